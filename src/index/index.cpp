@@ -1,0 +1,89 @@
+#include "index/index.hpp"
+
+#include <unicode/utf8.h>
+
+#include <string>
+#include <system_error>
+
+namespace larkspan::index {
+
+namespace {
+
+constexpr const char* kJournalBatch = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+
+// Runs on every open: creates what is missing and leaves what exists as it is.
+constexpr const char* kSchemaBatch =
+    "CREATE TABLE IF NOT EXISTS settings (id INTEGER PRIMARY KEY CHECK(id=1), json TEXT NOT NULL);\n"
+    "             CREATE TABLE IF NOT EXISTS items (\n"
+    "                id TEXT PRIMARY KEY, kind TEXT NOT NULL, source TEXT NOT NULL,\n"
+    "                game_dir TEXT, name TEXT NOT NULL, search TEXT NOT NULL,\n"
+    "                size INTEGER, time_ms INTEGER, ownership TEXT NOT NULL,\n"
+    "                available INTEGER NOT NULL, generation INTEGER NOT NULL, json TEXT NOT NULL);\n"
+    "             CREATE INDEX IF NOT EXISTS items_kind_size ON items(kind,size);\n"
+    "             CREATE INDEX IF NOT EXISTS items_kind_time ON items(kind,time_ms);\n"
+    "             CREATE INDEX IF NOT EXISTS items_game ON items(game_dir);\n"
+    "             CREATE INDEX IF NOT EXISTS items_source ON items(source);\n"
+    "             CREATE TABLE IF NOT EXISTS annotations (\n"
+    "                item_id TEXT PRIMARY KEY, favorite INTEGER NOT NULL DEFAULT 0,\n"
+    "                tags_json TEXT NOT NULL DEFAULT '[]', search TEXT NOT NULL DEFAULT '', last_opened_ms INTEGER);\n"
+    "             CREATE TABLE IF NOT EXISTS annotation_tags (\n"
+    "                item_id TEXT NOT NULL, tag TEXT NOT NULL, tag_key TEXT NOT NULL,\n"
+    "                PRIMARY KEY(item_id,tag_key));\n"
+    "             CREATE INDEX IF NOT EXISTS annotation_tags_key ON annotation_tags(tag_key,item_id);\n"
+    "             CREATE INDEX IF NOT EXISTS annotations_recent ON annotations(last_opened_ms);\n"
+    "             PRAGMA user_version=2;";
+
+bool is_utf8_without_nul(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int64_t>(text.size());
+  for (int64_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c <= 0) return false;  // ill-formed (negative) or NUL
+  }
+  return true;
+}
+
+Result<int64_t> read_user_version(sql::Connection& connection) {
+  auto statement = connection.prepare("PRAGMA user_version");
+  if (!statement) return statement.error();
+  auto stepped = statement->step();
+  if (!stepped) return stepped.error();
+  if (*stepped != sql::StepResult::Row) return Error("PRAGMA user_version returned no rows");
+  return statement->column_int64(0);
+}
+
+}  // namespace
+
+Result<Index> open(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) return Error(ec.message());
+  const std::string& text = absolute.native();
+  if (!is_utf8_without_nul(text)) {
+    return Error("index path is not Unicode text or holds a NUL character: " + path.string());
+  }
+
+  auto connection = sql::Connection::open(text);
+  if (!connection) return connection.error();
+  if (auto status = connection->set_busy_timeout(kBusyTimeoutMs); !status) return status.error();
+
+  auto version = read_user_version(*connection);
+  if (!version) return version.error();
+  if (*version < 0 || *version > kSchemaVersion) {
+    return Error("索引格式版本 " + std::to_string(*version) +
+                 " 高于此程序支持的版本 2；请使用更新的程序，不会覆盖现有索引");
+  }
+
+  if (auto status = connection->exec(kJournalBatch); !status) return status.error();
+
+  {
+    auto transaction = sql::Transaction::begin(*connection, "BEGIN DEFERRED");
+    if (!transaction) return transaction.error();
+    if (auto status = connection->exec(kSchemaBatch); !status) return status.error();
+    if (auto status = transaction->commit(); !status) return status.error();
+  }
+  return Index(std::move(*connection));
+}
+
+}  // namespace larkspan::index

@@ -1,0 +1,172 @@
+#include "index/sqlite_db.hpp"
+
+#include <sqlite3.h>
+
+#include <climits>
+
+namespace larkspan::index::sql {
+
+namespace {
+
+Error error_of(sqlite3* db, int rc) {
+  if (db != nullptr) return Error(sqlite3_errmsg(db));
+  return Error(sqlite3_errstr(rc));
+}
+
+const char* storage_class_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    case SQLITE_BLOB: return "Blob";
+    default: return "Null";
+  }
+}
+
+}  // namespace
+
+void Connection::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+Result<Connection> Connection::open(const std::string& absolute_path) {
+  // The path must start with '/': this build of SQLite may interpret "file:" names as URIs globally,
+  // and an absolute path can never be read as one.
+  if (absolute_path.empty() || absolute_path.front() != '/') {
+    return Error("database path is not absolute: " + absolute_path);
+  }
+  sqlite3* raw = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  const int rc = sqlite3_open_v2(absolute_path.c_str(), &raw, flags, nullptr);
+  Connection connection(raw);
+  if (rc != SQLITE_OK) return error_of(raw, rc);
+  if (raw == nullptr) return Error(sqlite3_errstr(SQLITE_NOMEM));
+  sqlite3_extended_result_codes(raw, 1);
+  return connection;
+}
+
+Status Connection::set_busy_timeout(int milliseconds) {
+  const int rc = sqlite3_busy_timeout(db_.get(), milliseconds);
+  if (rc != SQLITE_OK) return error_of(db_.get(), rc);
+  return {};
+}
+
+Status Connection::exec(const char* sql) {
+  const int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return error_of(db_.get(), rc);
+  return {};
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  if (sql.size() > static_cast<size_t>(INT_MAX)) return Error(sqlite3_errstr(SQLITE_TOOBIG));
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+  Statement statement(raw);
+  if (rc != SQLITE_OK) return error_of(db_.get(), rc);
+  if (raw == nullptr) return Error("statement text holds no statement");
+  return statement;
+}
+
+Error Connection::last_error() const { return Error(sqlite3_errmsg(db_.get())); }
+
+void Statement::Finalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+
+Status Statement::check_bind(int rc) const {
+  if (rc != SQLITE_OK) return error_of(sqlite3_db_handle(stmt_.get()), rc);
+  return {};
+}
+
+Status Statement::bind_int64(int index, int64_t value) {
+  return check_bind(sqlite3_bind_int64(stmt_.get(), index, value));
+}
+
+Status Statement::bind_text(int index, std::string_view value) {
+  return check_bind(sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+Status Statement::bind_null(int index) { return check_bind(sqlite3_bind_null(stmt_.get(), index)); }
+
+Status Statement::bind_optional_int64(int index, const std::optional<int64_t>& value) {
+  return value ? bind_int64(index, *value) : bind_null(index);
+}
+
+Status Statement::bind_optional_text(int index, const std::optional<std::string>& value) {
+  return value ? bind_text(index, *value) : bind_null(index);
+}
+
+Result<StepResult> Statement::step() {
+  const int rc = sqlite3_step(stmt_.get());
+  if (rc == SQLITE_ROW) return StepResult::Row;
+  if (rc == SQLITE_DONE) return StepResult::Done;
+  return error_of(sqlite3_db_handle(stmt_.get()), rc);
+}
+
+Status Statement::run() {
+  for (;;) {
+    auto stepped = step();
+    if (!stepped) return stepped.error();
+    if (*stepped == StepResult::Done) return {};
+  }
+}
+
+Status Statement::reset() {
+  const int rc = sqlite3_reset(stmt_.get());
+  if (rc != SQLITE_OK) return error_of(sqlite3_db_handle(stmt_.get()), rc);
+  return {};
+}
+
+bool Statement::column_is_null(int column) const { return sqlite3_column_type(stmt_.get(), column) == SQLITE_NULL; }
+
+Error Statement::column_type_error(int column) const {
+  const char* name = sqlite3_column_name(stmt_.get(), column);
+  return Error(std::string("Invalid column type ") + storage_class_name(sqlite3_column_type(stmt_.get(), column)) +
+               " at index: " + std::to_string(column) + ", name: " + (name != nullptr ? name : ""));
+}
+
+Result<std::string_view> Statement::column_text(int column) const {
+  if (sqlite3_column_type(stmt_.get(), column) != SQLITE_TEXT) return column_type_error(column);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
+  const int size = sqlite3_column_bytes(stmt_.get(), column);
+  if (text == nullptr) return error_of(sqlite3_db_handle(stmt_.get()), SQLITE_NOMEM);
+  return std::string_view(text, static_cast<size_t>(size));
+}
+
+Result<int64_t> Statement::column_int64(int column) const {
+  if (sqlite3_column_type(stmt_.get(), column) != SQLITE_INTEGER) return column_type_error(column);
+  return static_cast<int64_t>(sqlite3_column_int64(stmt_.get(), column));
+}
+
+Result<std::optional<int64_t>> Statement::column_optional_int64(int column) const {
+  if (column_is_null(column)) return std::optional<int64_t>();
+  auto value = column_int64(column);
+  if (!value) return value.error();
+  return std::optional<int64_t>(*value);
+}
+
+Result<Transaction> Transaction::begin(Connection& connection, const char* begin_sql) {
+  auto status = connection.exec(begin_sql);
+  if (!status) return status.error();
+  return Transaction(connection);
+}
+
+Transaction::~Transaction() {
+  if (connection_ != nullptr) (void)rollback();
+}
+
+Status Transaction::commit() {
+  Connection* connection = connection_;
+  auto status = connection->exec("COMMIT");
+  if (!status) return status;  // still open: the destructor rolls it back
+  connection_ = nullptr;
+  return {};
+}
+
+Status Transaction::rollback() {
+  Connection* connection = connection_;
+  connection_ = nullptr;
+  if (connection == nullptr) return {};
+  // A failed COMMIT can leave SQLite without an open transaction; then there is nothing to undo.
+  if (sqlite3_get_autocommit(connection->handle()) != 0) return {};
+  return connection->exec("ROLLBACK");
+}
+
+}  // namespace larkspan::index::sql
