@@ -1,0 +1,47 @@
+#pragma once
+// A path's one identity (its comparison key), its one way of being shown (its display text), the
+// link guard that every path from the user or the game passes before it is used, and the checked
+// directory open that walks start from.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dir_handle.hpp"
+#include "records/error.hpp"
+
+namespace larkspan::paths {
+
+// The text shown, searched and stored for a path: its bytes as UTF-8, each invalid sequence as U+FFFD.
+std::string display_text(const std::filesystem::path& path);
+
+// The identity of a path: two paths are the same for the program exactly when their keys are equal.
+// On this host the display text unchanged (names are case-sensitive). Keeps trailing separators,
+// "." and ".." as they are.
+std::string compare_key(const std::filesystem::path& path);
+
+// Whether the path with key `child_key` lies strictly below the one with key `parent_key`.
+bool is_inside(std::string_view child_key, std::string_view parent_key);
+
+// The path's exact text, or nothing when its bytes are not valid UTF-8 (such a path cannot be
+// written into JSON).
+std::optional<std::string> exact_text(const std::filesystem::path& path);
+
+// The link guard: refuses a relative path, a ".." and any link on the way (nearest the root first),
+// and returns the canonical path to work on.
+Result<std::filesystem::path> guard_no_links(const std::filesystem::path& path);
+
+// Opens a directory for a walk, refusing one that is a link or not a directory
+// ("目录不可访问或已经变为链接：{path}"); a failing open gives the bare system error.
+Result<platform::DirHandle> open_dir_checked(const std::filesystem::path& path);
+
+// The Windows rules for the same two forms, on a path given as UTF-16 code units (which may hold
+// unpaired surrogates): verbatim prefixes stripped for display; the key fully lower-cased
+// (Unicode default mappings with final sigma, no language-specific ones) with '/' turned into '\'.
+namespace windows_style {
+std::string display_text(std::u16string_view path);
+std::string compare_key(std::u16string_view path);
+}  // namespace windows_style
+
+}  // namespace larkspan::paths

@@ -1,0 +1,83 @@
+#pragma once
+// An open directory that walks go through: every name below it is opened or read relative to the
+// descriptor (openat/fstatat without following links), so a directory swapped for a link or moved
+// elsewhere after it was opened cannot redirect the walk.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/unique_fd.hpp"
+#include "records/error.hpp"
+
+namespace larkspan::platform {
+
+enum class EntryType {
+  File,
+  Directory,
+  Symlink,
+  Other,  // FIFO, socket, device
+};
+
+struct FileStat {
+  EntryType type = EntryType::Other;
+  uint64_t size = 0;
+  std::optional<int64_t> mtime_ms;  // absent for a time before 1970
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+};
+
+struct DirEntry {
+  std::string name;  // raw bytes of the name
+  FileStat stat;
+};
+
+// The metadata of a stat record (as read with lstat/fstatat(AT_SYMLINK_NOFOLLOW)).
+FileStat file_stat_from(const struct stat& st);
+
+class DirHandle {
+ public:
+  // Opens a directory by path: refuses a link or anything but a directory with
+  // "目录不可访问或已经变为链接：{path}"; a failing open gives the bare system error.
+  // This is the platform's half of paths::open_dir_checked; callers use that.
+  static Result<DirHandle> open(const std::filesystem::path& path);
+
+  DirHandle(DirHandle&&) noexcept = default;
+  DirHandle& operator=(DirHandle&&) noexcept = default;
+
+  // The entries of the directory, "." and ".." omitted, each with its own metadata (links not followed).
+  // An entry that vanishes between listing and reading its metadata is left out.
+  Result<std::vector<DirEntry>> list() const;
+
+  // Opens a child directory; a link or a non-directory is refused like open().
+  Result<DirHandle> open_dir(std::string_view name) const;
+
+  // Opens a child file for reading (O_NOFOLLOW|O_NONBLOCK); anything but a regular file is refused,
+  // so a FIFO never blocks the caller. A link gives "默认不跟随符号链接或重解析点：{path}".
+  Result<UniqueFd> open_file(std::string_view name) const;
+
+  // Metadata of a child, not following links.
+  Result<FileStat> stat(std::string_view name) const;
+  // Metadata of the directory itself.
+  Result<FileStat> stat_self() const;
+
+  int fd() const { return fd_.get(); }
+  // The path this handle was opened under (for messages; the descriptor is what counts).
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  DirHandle(UniqueFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+
+  UniqueFd fd_;
+  std::filesystem::path path_;
+};
+
+// Message for a directory that is not one any more, or has become a link.
+Error not_a_directory_error(const std::filesystem::path& path);
+
+}  // namespace larkspan::platform
