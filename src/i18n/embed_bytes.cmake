@@ -1,0 +1,24 @@
+# cmake -DINPUT=<file> -DOUTPUT=<source.cpp> -P embed_bytes.cmake
+# Writes a C++ source that defines larkspan::i18n::embedded_table_document() over the bytes of INPUT.
+get_filename_component(input_name "${INPUT}" NAME)
+file(READ "${INPUT}" hex HEX)
+string(LENGTH "${hex}" hex_length)
+math(EXPR byte_count "${hex_length} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n" bytes "${bytes}")
+file(WRITE "${OUTPUT}.tmp"
+"// Generated from ${input_name}; do not edit.
+#include <cstddef>
+#include <string_view>
+
+namespace larkspan::i18n {
+
+std::string_view embedded_table_document() {
+  static const unsigned char bytes[] = {
+${bytes}0x00};
+  return std::string_view(reinterpret_cast<const char*>(bytes), std::size_t{${byte_count}});
+}
+
+}  // namespace larkspan::i18n
+")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

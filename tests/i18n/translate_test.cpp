@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "i18n/i18n.hpp"
+
+namespace larkspan::i18n {
+namespace {
+
+struct Case {
+  const char* what;
+  std::string input;
+  std::string expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class TranslateEnglish : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TranslateEnglish, GivesTheEnglishForm) {
+  const Case& c = GetParam();
+  EXPECT_EQ(translate(c.input, true), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, TranslateEnglish,
+    ::testing::Values(
+        Case{"language names map to themselves", "中文", "中文"},
+        Case{"English maps to itself", "English", "English"},
+        Case{"exact key", "扫描已取消", "Scan cancelled"},
+        Case{"exact key wins over the template {}完成", "已完成", "Completed"},
+        Case{"exact key wins over the template with {} adapter", "启动器安装类型与 HMCL 适配器不一致",
+             "Installation type does not match the HMCL adapter"},
+        Case{"the same template fills other values", "启动器安装类型与 PCL2 适配器不一致",
+             "Installation type does not match the PCL2 adapter"},
+        Case{"placeholder at the start", "整理完成", "整理 completed"},
+        Case{"values go in by position", "只读重复候选检测：12 / 340 个文件", "Finding duplicates: 12 / 340 files"},
+        Case{"flagged value translated through a template", "pack.mcmeta 无法解析：元信息不可读取：bad json",
+             "Cannot parse pack.mcmeta: Metadata unreadable: bad json"},
+        Case{"name kept, flagged error translated", "fabric.mod.json 无法解析：元信息不可读取：bad json",
+             "Cannot parse fabric.mod.json: Metadata unreadable: bad json"},
+        Case{"flagged value that is an exact key", "fabric.mod.json 不可读取：扫描已取消",
+             "Cannot read fabric.mod.json: Scan cancelled"},
+        Case{"unflagged value stays as it is", "无法打开启动器：扫描已取消", "Could not open launcher: 扫描已取消"},
+        Case{"format part plays no role", "Windows COM 初始化失败：0x8001010E",
+             "Windows COM initialization failed: 0x8001010E"},
+        Case{"worked example: nested template in a flagged value", "扫描失败：无法解析路径：/home/lark/.minecraft",
+             "Scan failed: Cannot resolve path: /home/lark/.minecraft"},
+        Case{"two levels of flagged values", "文件操作失败：扫描失败：路径不可访问：/x；请查看操作记录和真实路径",
+             "File operation failed: Scan failed: Path unavailable: /x; review the history and actual paths"},
+        Case{"ownership value translated", "未识别实例 · 世界 1.20.1", "Unrecognized instance · World 1.20.1"},
+        Case{"leftmost lazy captures", "复制：a：b / 3 项完成；已完成", "复制: a：b / 3 items completed; 已完成"},
+        Case{"template captures across a line feed", "计划源：/a/b\n不是键的行", "Planned source: /a/b\n不是键的行"},
+        Case{"longer template wins across lines", "计划源：/a\n计划目标：/b\n",
+             "Planned source: /a\nPlanned target: /b\n"},
+        Case{"equal fixed text: earlier in the document wins", "源：x完成", "Source: x完成"},
+        Case{"line by line with empty lines kept", "自动识别\n\n不是键\n", "Auto-detect\n\n不是键\n"},
+        Case{"line by line through templates", "扫描已取消\n扫描完成：5 个条目", "Scan cancelled\nScan complete: 5 items"},
+        Case{"a carriage return stays in its piece", "扫描已取消\r\n扫描已取消", "扫描已取消\r\nScan cancelled"},
+        Case{"leading and trailing line feeds of a key", "\n来源离线：当前显示缓存", "\nSource offline: showing cached data"},
+        Case{"fragment keeps its edge space", " 项", " items"},
+        Case{"empty text", "", ""},
+        Case{"a single line feed", "\n", "\n"},
+        Case{"text already in English", "Scan cancelled", "Scan cancelled"},
+        Case{"unknown Chinese text", "这不是界面文本", "这不是界面文本"},
+        Case{"key with a trailing space is not trimmed", "扫描已取消 ", "扫描已取消 "}));
+
+TEST(Translate, EnglishOffReturnsEveryTextUnchanged) {
+  for (const char* text : {"已完成", "扫描失败：无法解析路径：/x", "中文", "自动识别\n\n", "", "Scan cancelled"}) {
+    EXPECT_EQ(translate(text, false), text);
+  }
+}
+
+TEST(Translate, TranslateLinesTranslatesEachPiece) {
+  EXPECT_EQ(translate_lines("已完成\n扫描已取消"), "Completed\nScan cancelled");
+  EXPECT_EQ(translate_lines("\n"), "\n");
+}
+
+TEST(Translate, DeeplyNestedValuesStopAtTheNestingLimit) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "扫描失败：";
+  text += "x";
+  std::string expected;
+  for (int i = 0; i < 65; ++i) expected += "Scan failed: ";
+  for (int i = 65; i < 200; ++i) expected += "扫描失败：";
+  expected += "x";
+  EXPECT_EQ(translate(text, true), expected);
+}
+
+TEST(Translate, LongValuesStillMatch) {
+  const std::string long_value(300000, 'x');
+  EXPECT_EQ(translate(long_value + "完成", true), long_value + " completed");
+  const std::string lines = "a：b\n" + std::string(5000, 'y') + "\n";
+  EXPECT_EQ(translate("计划源：" + lines + "\n计划目标：" + lines + "\n", true),
+            "Planned source: " + lines + "\nPlanned target: " + lines + "\n");
+}
+
+TEST(Translate, ConcurrentCallersAgree) {
+  const std::string text = "扫描失败：无法解析路径：/x";
+  std::vector<std::string> results(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int n = 0; n < 50; ++n) results[i] = translate(text, true);
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, "Scan failed: Cannot resolve path: /x");
+}
+
+TEST(Fill, ReplacesPlaceholdersByPosition) {
+  EXPECT_EQ(fill("扫描完成：{} 个条目；{} 项扫描问题", {"3", "1"}), "扫描完成：3 个条目；1 项扫描问题");
+  EXPECT_EQ(fill("{name} 无法解析：{error}", {"pack.mcmeta", "坏"}), "pack.mcmeta 无法解析：坏");
+  EXPECT_EQ(fill("0x{:08X}", {"00000005"}), "0x00000005");
+  EXPECT_EQ(fill("a{}b{}c", {"1"}), "a1bc");
+  EXPECT_EQ(fill("{x}", {"1", "2"}), "1");
+  EXPECT_EQ(fill("no placeholders", {"1"}), "no placeholders");
+  EXPECT_EQ(fill("{", {"1"}), "{");
+}
+
+TEST(Regex, EscapedLiteralsMatchThemselves) {
+  const std::string literal = "路径不能含有 ..：[翻译键] (a|b)* $^ \\ + ? {x}\n";
+  auto regex = Regex::compile("(?s)^" + escape_literal(literal) + "$");
+  ASSERT_TRUE(regex.ok()) << regex.error().chain();
+  EXPECT_TRUE(regex->match(literal).has_value());
+  EXPECT_FALSE(regex->match("路径不能含有 xx：[翻译键] (a|b)* $^ \\ + ? {x}\n").has_value());
+}
+
+TEST(Regex, DollarMatchesOnlyAtTheVeryEnd) {
+  auto regex = Regex::compile("(?s)^a(.*?)b$");
+  ASSERT_TRUE(regex.ok());
+  EXPECT_TRUE(regex->match("axb").has_value());
+  EXPECT_FALSE(regex->match("axb\n").has_value());
+  auto captures = regex->match("a\nb");
+  ASSERT_TRUE(captures.has_value());
+  EXPECT_EQ((*captures)[0], "\n");
+}
+
+}  // namespace
+}  // namespace larkspan::i18n
