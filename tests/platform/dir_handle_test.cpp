@@ -1,0 +1,184 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "platform/dir_handle.hpp"
+#include "support/temp_dir.hpp"
+
+namespace larkspan::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using larkspan::testing::TempDir;
+
+std::map<std::string, FileStat> by_name(const std::vector<DirEntry>& entries) {
+  std::map<std::string, FileStat> out;
+  for (const DirEntry& e : entries) out.emplace(e.name, e.stat);
+  return out;
+}
+
+class DirHandleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_.write("root/file.txt", "hello");
+    tmp_.mkdir("root/sub");
+    tmp_.write("root/sub/inner.txt", "x");
+    tmp_.mkdir("elsewhere");
+    tmp_.write("elsewhere/secret.txt", "secret");
+    fs::create_directory_symlink(tmp_.path() / "elsewhere", root() / "dirlink");
+    fs::create_symlink(root() / "file.txt", root() / "filelink");
+    ASSERT_EQ(::mkfifo((root() / "pipe").c_str(), 0600), 0);
+  }
+  fs::path root() const { return tmp_.path() / "root"; }
+
+  TempDir tmp_;
+};
+
+TEST_F(DirHandleTest, ListsEntriesWithTheirOwnMetadata) {
+  Result<DirHandle> dir = DirHandle::open(root());
+  ASSERT_TRUE(dir.ok()) << dir.error().message();
+  Result<std::vector<DirEntry>> listed = dir->list();
+  ASSERT_TRUE(listed.ok()) << listed.error().message();
+  const auto entries = by_name(*listed);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries.at("file.txt").type, EntryType::File);
+  EXPECT_EQ(entries.at("file.txt").size, 5u);
+  EXPECT_TRUE(entries.at("file.txt").mtime_ms.has_value());
+  EXPECT_EQ(entries.at("sub").type, EntryType::Directory);
+  EXPECT_EQ(entries.at("dirlink").type, EntryType::Symlink);
+  EXPECT_EQ(entries.at("filelink").type, EntryType::Symlink);
+  EXPECT_EQ(entries.at("pipe").type, EntryType::Other);
+
+  // A second listing on the same handle starts from the beginning again.
+  Result<std::vector<DirEntry>> again = dir->list();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->size(), 5u);
+}
+
+TEST_F(DirHandleTest, OpenRefusesLinksAndNonDirectories) {
+  struct Case {
+    fs::path path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {root() / "dirlink", "目录不可访问或已经变为链接：" + (root() / "dirlink").string()},
+      {root() / "file.txt", "目录不可访问或已经变为链接：" + (root() / "file.txt").string()},
+      {root() / "pipe", "目录不可访问或已经变为链接：" + (root() / "pipe").string()},
+      {root() / "missing", "No such file or directory (os error 2)"},
+      {root() / "file.txt" / "below", "Not a directory (os error 20)"},
+  };
+  for (const Case& c : cases) {
+    Result<DirHandle> dir = DirHandle::open(c.path);
+    ASSERT_FALSE(dir.ok()) << c.path;
+    EXPECT_EQ(dir.error().message(), c.message);
+    EXPECT_EQ(dir.error().cause(), nullptr);
+  }
+}
+
+TEST_F(DirHandleTest, ChildDirectoryOpenRefusesLinks) {
+  Result<DirHandle> dir = DirHandle::open(root());
+  ASSERT_TRUE(dir.ok());
+
+  Result<DirHandle> link = dir->open_dir("dirlink");
+  ASSERT_FALSE(link.ok());
+  EXPECT_EQ(link.error().message(), "目录不可访问或已经变为链接：" + (root() / "dirlink").string());
+
+  Result<DirHandle> file = dir->open_dir("file.txt");
+  ASSERT_FALSE(file.ok());
+  EXPECT_EQ(file.error().message(), "目录不可访问或已经变为链接：" + (root() / "file.txt").string());
+
+  Result<DirHandle> sub = dir->open_dir("sub");
+  ASSERT_TRUE(sub.ok()) << sub.error().message();
+  EXPECT_EQ(sub->path(), root() / "sub");
+  Result<std::vector<DirEntry>> inner = sub->list();
+  ASSERT_TRUE(inner.ok());
+  ASSERT_EQ(inner->size(), 1u);
+  EXPECT_EQ((*inner)[0].name, "inner.txt");
+
+  for (const char* bad : {"", ".", "..", "sub/inner.txt"}) {
+    EXPECT_FALSE(dir->open_dir(bad).ok()) << bad;
+    EXPECT_FALSE(dir->open_file(bad).ok()) << bad;
+    EXPECT_FALSE(dir->stat(bad).ok()) << bad;
+  }
+}
+
+TEST_F(DirHandleTest, SwappedDirectoryDoesNotRedirectAnOpenWalk) {
+  Result<DirHandle> sub = DirHandle::open(root() / "sub");
+  ASSERT_TRUE(sub.ok());
+  // The directory is moved away and a link to another tree takes its name.
+  fs::rename(root() / "sub", root() / "moved");
+  fs::create_directory_symlink(tmp_.path() / "elsewhere", root() / "sub");
+
+  Result<std::vector<DirEntry>> listed = sub->list();
+  ASSERT_TRUE(listed.ok());
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].name, "inner.txt");
+  EXPECT_FALSE(sub->stat("secret.txt").ok());
+  // Opening by the old path again meets the link and is refused.
+  EXPECT_FALSE(DirHandle::open(root() / "sub").ok());
+}
+
+TEST_F(DirHandleTest, FileOpenTakesOnlyRegularFilesAndNeverBlocksOnAFifo) {
+  Result<DirHandle> dir = DirHandle::open(root());
+  ASSERT_TRUE(dir.ok());
+
+  Result<UniqueFd> file = dir->open_file("file.txt");
+  ASSERT_TRUE(file.ok()) << file.error().message();
+  char buffer[8] = {};
+  EXPECT_EQ(::read(file->get(), buffer, sizeof buffer), 5);
+
+  // Without O_NONBLOCK this open would wait for a writer forever.
+  Result<UniqueFd> pipe = dir->open_file("pipe");
+  ASSERT_FALSE(pipe.ok());
+  EXPECT_EQ(pipe.error().message(), "不是普通文件或目录");
+
+  Result<UniqueFd> link = dir->open_file("filelink");
+  ASSERT_FALSE(link.ok());
+  EXPECT_EQ(link.error().message(), "默认不跟随符号链接或重解析点：" + (root() / "filelink").string());
+
+  Result<UniqueFd> sub = dir->open_file("sub");
+  ASSERT_FALSE(sub.ok());
+  EXPECT_EQ(sub.error().message(), "Is a directory (os error 21)");
+
+  Result<UniqueFd> missing = dir->open_file("missing");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
+}
+
+TEST_F(DirHandleTest, StatReadsLinksThemselvesAndDropsTimesBefore1970) {
+  Result<DirHandle> dir = DirHandle::open(root());
+  ASSERT_TRUE(dir.ok());
+
+  Result<FileStat> link = dir->stat("dirlink");
+  ASSERT_TRUE(link.ok());
+  EXPECT_EQ(link->type, EntryType::Symlink);
+
+  const struct timespec before_1970[2] = {{0, UTIME_OMIT}, {-1000, 0}};
+  ASSERT_EQ(::utimensat(dir->fd(), "file.txt", before_1970, AT_SYMLINK_NOFOLLOW), 0);
+  Result<FileStat> old = dir->stat("file.txt");
+  ASSERT_TRUE(old.ok());
+  EXPECT_EQ(old->mtime_ms, std::nullopt);
+
+  const struct timespec exact[2] = {{0, UTIME_OMIT}, {1, 500000000}};
+  ASSERT_EQ(::utimensat(dir->fd(), "file.txt", exact, AT_SYMLINK_NOFOLLOW), 0);
+  Result<FileStat> recent = dir->stat("file.txt");
+  ASSERT_TRUE(recent.ok());
+  EXPECT_EQ(recent->mtime_ms, std::optional<int64_t>(1500));
+
+  Result<FileStat> self = dir->stat_self();
+  ASSERT_TRUE(self.ok());
+  EXPECT_EQ(self->type, EntryType::Directory);
+  struct stat st {};
+  ASSERT_EQ(::stat(root().c_str(), &st), 0);
+  EXPECT_EQ(self->ino, static_cast<uint64_t>(st.st_ino));
+  EXPECT_EQ(self->dev, static_cast<uint64_t>(st.st_dev));
+}
+
+}  // namespace
+}  // namespace larkspan::platform
