@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 #include "platform/os_error.hpp"
@@ -62,11 +63,15 @@ Result<int> run_command(const std::vector<std::string>& argv, std::chrono::milli
     if (done < 0 && errno != EINTR) return last_os_error();
     if (std::chrono::steady_clock::now() >= deadline) {
       // Still running (a file manager that stays in the foreground): let it be, but reap it when it ends.
-      std::thread([pid] {
-        int ignored = 0;
-        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-        }
-      }).detach();
+      try {
+        std::thread([pid] {
+          int ignored = 0;
+          while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+          }
+        }).detach();
+      } catch (const std::system_error&) {
+        // No thread to spare: the finished program stays a zombie until the process ends.
+      }
       return 0;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
