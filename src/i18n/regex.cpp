@@ -18,6 +18,15 @@ std::string pcre2_message(int code) {
   return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
 }
 
+// One match attempt; when the JIT's fixed stack is too small for the subject, the interpreter (which keeps
+// its backtracking state on the heap) tries again.
+int run(const pcre2_code* code, std::string_view subject, std::size_t offset, pcre2_match_data* data) {
+  auto bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+  int rc = pcre2_match(code, bytes, subject.size(), offset, 0, data, nullptr);
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = pcre2_match(code, bytes, subject.size(), offset, PCRE2_NO_JIT, data, nullptr);
+  return rc;
+}
+
 }  // namespace
 
 void Regex::CodeDeleter::operator()(pcre2_real_code_8* code) const { pcre2_code_free(code); }
@@ -39,8 +48,7 @@ Result<Regex> Regex::compile(std::string_view pattern) {
 std::optional<std::vector<std::string_view>> Regex::match(std::string_view subject) const {
   MatchData data(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
   if (!data) return std::nullopt;
-  int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                       data.get(), nullptr);
+  int rc = run(code_.get(), subject, 0, data.get());
   if (rc <= 0) return std::nullopt;  // no match, a limit reached, or an engine error
   uint32_t groups = pcre2_get_ovector_count(data.get());
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
@@ -62,8 +70,7 @@ std::optional<std::pair<std::size_t, std::size_t>> Regex::find(std::string_view 
   if (offset > subject.size()) return std::nullopt;
   MatchData data(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
   if (!data) return std::nullopt;
-  int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), offset, 0,
-                       data.get(), nullptr);
+  int rc = run(code_.get(), subject, offset, data.get());
   if (rc <= 0) return std::nullopt;
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
   return std::make_pair(static_cast<std::size_t>(ovector[0]), static_cast<std::size_t>(ovector[1]));
