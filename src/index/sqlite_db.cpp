@@ -66,6 +66,8 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   return statement;
 }
 
+int64_t Connection::changes() const { return sqlite3_changes64(db_.get()); }
+
 Error Connection::last_error() const { return Error(sqlite3_errmsg(db_.get())); }
 
 void Statement::Finalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }

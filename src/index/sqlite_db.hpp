@@ -32,6 +32,9 @@ class Connection {
   Status exec(const char* sql);
   Result<Statement> prepare(std::string_view sql);
 
+  // Rows changed by the last INSERT, UPDATE or DELETE on this connection.
+  int64_t changes() const;
+
   // The connection's last error as an Error with SQLite's message.
   Error last_error() const;
   sqlite3* handle() const { return db_.get(); }

@@ -1,0 +1,177 @@
+#include "index/item_query.hpp"
+
+#include <array>
+
+#include "index/text_fold.hpp"
+#include "records/json_reader.hpp"
+
+namespace larkspan::index {
+
+namespace {
+
+constexpr std::string_view kListHead =
+    "SELECT i.json,COALESCE(a.favorite,0),COALESCE(a.tags_json,'[]'),a.last_opened_ms\n"
+    "             FROM items i LEFT JOIN annotations a ON a.item_id=i.id\n"
+    "             WHERE (i.search LIKE ?1 ESCAPE '\\' OR COALESCE(a.search,'') LIKE ?1 ESCAPE '\\')\n"
+    "             AND (?2 IS NULL OR i.kind=?2) AND (?3 IS NULL OR i.game_dir=?3) AND (?4 IS NULL OR i.source=?4)\n"
+    "             AND (?5=0 OR a.favorite=1)\n"
+    "             AND (?6 IS NULL OR EXISTS(SELECT 1 FROM annotation_tags t WHERE t.item_id=i.id AND t.tag_key=?6))\n"
+    "             AND (?7=0 OR a.last_opened_ms IS NOT NULL) ORDER BY";
+
+constexpr std::string_view kSingleItem =
+    "SELECT i.json,COALESCE(a.favorite,0),COALESCE(a.tags_json,'[]'),a.last_opened_ms\n"
+    "             FROM items i LEFT JOIN annotations a ON a.item_id=i.id WHERE i.id=?1";
+
+// Indexed by ItemSort; the only texts ever placed after ORDER BY.
+constexpr std::array<std::string_view, 7> kOrderTexts = {
+    "i.name COLLATE NOCASE ASC",
+    "i.size DESC",
+    "i.size IS NULL ASC, i.size ASC",
+    "i.time_ms DESC",
+    "i.time_ms IS NULL ASC, i.time_ms ASC",
+    "i.ownership COLLATE NOCASE ASC, i.name COLLATE NOCASE ASC",
+    "a.last_opened_ms IS NULL ASC, a.last_opened_ms DESC",
+};
+
+std::string list_query_sql(ItemSort sort) {
+  auto code = static_cast<size_t>(sort);
+  if (code >= kOrderTexts.size()) code = 0;
+  std::string sql(kListHead);
+  sql += ' ';
+  sql += kOrderTexts[code];
+  sql += ",i.id ASC";
+  return sql;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> read_tags_json(std::string_view text) {
+  records::JsonReader reader(text);
+  std::vector<std::string> tags;
+  if (auto status = reader.begin_array("a sequence"); !status) return status.error();
+  for (;;) {
+    auto more = reader.next_element();
+    if (!more) return more.error();
+    if (!*more) break;
+    auto tag = reader.read_string();
+    if (!tag) return tag.error();
+    tags.push_back(std::move(*tag));
+  }
+  if (auto status = reader.finish(); !status) return status.error();
+  return tags;
+}
+
+Result<records::Item> decode_item_row(std::string_view json, bool favorite, std::string_view tags_json,
+                                      std::optional<int64_t> last_opened_ms) {
+  records::JsonReader reader(json);
+  auto item = records::read_item(reader);
+  if (!item) return item.error();
+  if (auto status = reader.finish(); !status) return status.error();
+  auto tags = read_tags_json(tags_json);
+  if (!tags) return tags.error();
+  item->favorite = favorite;
+  item->tags = std::move(*tags);
+  item->last_opened_ms = last_opened_ms;
+  return std::move(*item);
+}
+
+Result<records::Item> map_item_row(const sql::Statement& row) {
+  auto json = row.column_text(0);
+  if (!json) return json.error();
+  auto favorite = row.column_int64(1);
+  if (!favorite) return favorite.error();
+  auto tags_json = row.column_text(2);
+  if (!tags_json) return tags_json.error();
+  auto last_opened = row.column_optional_int64(3);
+  if (!last_opened) return last_opened.error();
+  return decode_item_row(*json, *favorite != 0, *tags_json, *last_opened);
+}
+
+Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query) {
+  auto statement = index.connection().prepare(list_query_sql(query.sort));
+  if (!statement) return statement.error();
+  sql::Statement& s = *statement;
+  const auto kind = records::item_kind_from_code(query.kind);
+  std::optional<std::string> kind_text;
+  if (kind) kind_text = std::string(records::item_kind_index_text(*kind));
+  std::optional<std::string> tag_key;
+  if (query.tag) tag_key = lower_case(trim_white_space(*query.tag));
+
+  Status status = s.bind_text(1, like_pattern(query.text));
+  if (status) status = s.bind_optional_text(2, kind_text);
+  if (status) status = s.bind_optional_text(3, query.game_dir);
+  if (status) status = s.bind_optional_text(4, query.source);
+  if (status) status = s.bind_int64(5, query.favourites_only ? 1 : 0);
+  if (status) status = s.bind_optional_text(6, tag_key);
+  if (status) status = s.bind_int64(7, query.recent_only ? 1 : 0);
+  if (!status) return status.error();
+  return statement;
+}
+
+Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& query) {
+  auto statement = prepare_list_query(index, query);
+  if (!statement) return statement.error();
+  std::vector<records::Item> items;
+  for (;;) {
+    auto stepped = statement->step();
+    if (!stepped) return stepped.error();
+    if (*stepped == sql::StepResult::Done) break;
+    // A damaged row is skipped: the rest of the list stays usable, and get_item still reports it.
+    auto item = map_item_row(*statement);
+    if (item) items.push_back(std::move(*item));
+  }
+  return items;
+}
+
+Result<std::optional<records::Item>> get_item(Index& index, std::string_view id) {
+  auto statement = index.connection().prepare(kSingleItem);
+  if (!statement) return statement.error();
+  if (auto status = statement->bind_text(1, id); !status) return status.error();
+  auto stepped = statement->step();
+  if (!stepped) return stepped.error();
+  if (*stepped == sql::StepResult::Done) return std::optional<records::Item>();
+  auto item = map_item_row(*statement);
+  if (!item) return item.error();
+  return std::optional<records::Item>(std::move(*item));
+}
+
+namespace {
+
+Result<int64_t> single_integer(sql::Statement& statement) {
+  auto stepped = statement.step();
+  if (!stepped) return stepped.error();
+  if (*stepped != sql::StepResult::Row) return Error("Query returned no rows");
+  return statement.column_int64(0);
+}
+
+}  // namespace
+
+Result<int64_t> count_kind(Index& index, std::string_view kind_text) {
+  auto statement = index.connection().prepare("SELECT COUNT(*) FROM items WHERE kind=?1");
+  if (!statement) return statement.error();
+  if (auto status = statement->bind_text(1, kind_text); !status) return status.error();
+  return single_integer(*statement);
+}
+
+Result<int64_t> world_size_total(Index& index) {
+  auto statement = index.connection().prepare("SELECT COALESCE(SUM(size),0) FROM items WHERE kind='world'");
+  if (!statement) return statement.error();
+  return single_integer(*statement);
+}
+
+Result<IndexStatistics> statistics(Index& index) {
+  IndexStatistics result;
+  int64_t* const targets[] = {&result.worlds,         &result.versions, &result.instances,    &result.resource_packs,
+                              &result.mods,           &result.shader_packs, &result.data_packs};
+  for (size_t i = 0; i < records::kItemKinds.size(); ++i) {
+    auto count = count_kind(index, records::item_kind_index_text(records::kItemKinds[i]));
+    if (!count) return count.error();
+    *targets[i] = *count;
+  }
+  auto size = world_size_total(index);
+  if (!size) return size.error();
+  result.world_size = *size;
+  return result;
+}
+
+}  // namespace larkspan::index

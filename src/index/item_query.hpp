@@ -1,0 +1,75 @@
+#pragma once
+// Reading items back out of the index: the list query, one item by id, row decoding and statistics.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/index.hpp"
+#include "records/item.hpp"
+
+namespace larkspan::index {
+
+enum class ItemSort : uint8_t {
+  Name = 0,
+  SizeDescending = 1,
+  SizeAscending = 2,
+  TimeDescending = 3,
+  TimeAscending = 4,
+  Ownership = 5,
+  RecentlyOpened = 6,
+};
+
+inline constexpr uint8_t kAllKinds = 255;
+
+struct ItemQuery {
+  std::string text;                     // looked for as a substring after lower-casing; empty matches all
+  std::optional<std::string> game_dir;  // exact stored game directory display text
+  std::optional<std::string> source;    // exact source text
+  std::optional<std::string> tag;       // compared after trimming and lower-casing
+  bool favourites_only = false;
+  bool recent_only = false;
+  ItemSort sort = ItemSort::Name;
+  uint8_t kind = kAllKinds;  // 0 to 6 select one kind in ItemKind order; anything else all kinds
+};
+
+struct IndexStatistics {
+  int64_t worlds = 0;
+  int64_t versions = 0;
+  int64_t instances = 0;
+  int64_t world_size = 0;
+  int64_t resource_packs = 0;
+  int64_t mods = 0;
+  int64_t shader_packs = 0;
+  int64_t data_packs = 0;
+
+  bool operator==(const IndexStatistics&) const = default;
+};
+
+// The matching items in query order. A row whose stored JSON or tags cannot be decoded is left out, so
+// one damaged row does not hide the rest; database failures end the query.
+Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& query);
+
+// The item with this id, or nothing when there is no row. A row that cannot be decoded is an error.
+Result<std::optional<records::Item>> get_item(Index& index, std::string_view id);
+
+// Builds an Item from a row's stored JSON and its annotation values.
+Result<records::Item> decode_item_row(std::string_view json, bool favorite, std::string_view tags_json,
+                                      std::optional<int64_t> last_opened_ms);
+// Reads the four columns of a list or single-item row and decodes them.
+Result<records::Item> map_item_row(const sql::Statement& row);
+
+Result<IndexStatistics> statistics(Index& index);
+Result<int64_t> count_kind(Index& index, std::string_view kind_text);
+Result<int64_t> world_size_total(Index& index);
+
+// The list query's statement with its seven parameters bound, ready to step (shared with the benchmark,
+// which measures the bare statement).
+Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query);
+
+// Reads a JSON array of texts (an annotation's tags).
+Result<std::vector<std::string>> read_tags_json(std::string_view text);
+
+}  // namespace larkspan::index

@@ -1,0 +1,202 @@
+#include "index/item_store.hpp"
+
+#include <limits>
+
+#include "index/item_query.hpp"
+#include "index/text_fold.hpp"
+#include "paths/paths.hpp"
+
+namespace larkspan::index {
+
+namespace {
+
+constexpr std::string_view kUpsert =
+    "INSERT INTO items(id,kind,source,game_dir,name,search,size,time_ms,ownership,available,generation,json)\n"
+    "             VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)\n"
+    "             ON CONFLICT(id) DO UPDATE SET kind=excluded.kind,source=excluded.source,game_dir=excluded.game_dir,\n"
+    "                name=excluded.name,search=excluded.search,size=excluded.size,time_ms=excluded.time_ms,\n"
+    "                ownership=excluded.ownership,available=excluded.available,generation=excluded.generation,"
+    "json=excluded.json";
+
+constexpr std::string_view kGenerationTouch = "UPDATE items SET generation=?1 WHERE id=?2";
+
+constexpr std::string_view kOfflineStatus = "缓存条目：来源目录不可访问；保留历史索引，重新连接后刷新";
+
+void append_joined(std::string& out, const std::vector<std::string>& parts) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += parts[i];
+  }
+}
+
+std::string content_text(const records::Item& item) {
+  std::string text;
+  if (!item.content) return text;
+  const records::ContentMetadata& c = *item.content;
+  text += c.description.value_or("");
+  text += ' ';
+  text += c.declared_id.value_or("");
+  text += ' ';
+  text += c.declared_version.value_or("");
+  text += ' ';
+  append_joined(text, c.authors);
+  text += ' ';
+  append_joined(text, c.loaders);
+  text += ' ';
+  append_joined(text, c.compatibility);
+  return text;
+}
+
+// Binds the upsert's twelve values; the statement is reused across a batch.
+Status write_item_row(sql::Statement& upsert, const records::Item& item, int64_t generation) {
+  auto json = records::write_item(item);
+  if (!json) return json.error();
+  std::optional<std::string> game_dir;
+  if (item.game_dir) game_dir = paths::display_text(*item.game_dir);
+  std::optional<int64_t> size;
+  if (item.size) {
+    constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    size = static_cast<int64_t>(*item.size > kMax ? kMax : *item.size);
+  }
+  const std::optional<int64_t> time_ms = item.last_played_ms ? item.last_played_ms : item.modified_ms;
+
+  Status status = upsert.reset();
+  if (status) status = upsert.bind_text(1, item.id);
+  if (status) status = upsert.bind_text(2, records::item_kind_index_text(item.kind));
+  if (status) status = upsert.bind_text(3, item.source);
+  if (status) status = upsert.bind_optional_text(4, game_dir);
+  if (status) status = upsert.bind_text(5, item.name);
+  if (status) status = upsert.bind_text(6, item_search_text(item));
+  if (status) status = upsert.bind_optional_int64(7, size);
+  if (status) status = upsert.bind_optional_int64(8, time_ms);
+  if (status) status = upsert.bind_text(9, item.ownership);
+  if (status) status = upsert.bind_int64(10, item.available ? 1 : 0);
+  if (status) status = upsert.bind_int64(11, generation);
+  if (status) status = upsert.bind_text(12, *json);
+  if (status) status = upsert.run();
+  return status;
+}
+
+Status run_batch(Index& index, const std::vector<records::Item>& items, int64_t generation) {
+  auto touch = index.connection().prepare(kGenerationTouch);
+  if (!touch) return touch.error();
+  std::optional<sql::Statement> upsert;
+  for (const records::Item& item : items) {
+    Status status = touch->reset();
+    if (status) status = touch->bind_int64(1, generation);
+    if (status) status = touch->bind_text(2, item.id);
+    if (status) status = touch->run();
+    if (!status) return status;
+    if (index.connection().changes() > 0) continue;
+    if (!upsert) {
+      auto prepared = index.connection().prepare(kUpsert);
+      if (!prepared) return prepared.error();
+      upsert.emplace(std::move(*prepared));
+    }
+    if (auto written = write_item_row(*upsert, item, generation); !written) return written;
+  }
+  return {};
+}
+
+Status run_with_text(Index& index, std::string_view sql, std::string_view text) {
+  auto statement = index.connection().prepare(sql);
+  if (!statement) return statement.error();
+  if (auto status = statement->bind_text(1, text); !status) return status;
+  return statement->run();
+}
+
+}  // namespace
+
+std::string item_search_text(const records::Item& item) {
+  std::string text;
+  text += item.name;
+  text += ' ';
+  text += item.folder;
+  text += ' ';
+  text += paths::display_text(item.path);
+  text += ' ';
+  text += paths::display_text(item.root);
+  text += ' ';
+  text += item.ownership;
+  text += ' ';
+  text += item.version_id.value_or("");
+  text += ' ';
+  text += item.game_version.value_or("");
+  text += ' ';
+  text += content_text(item);
+  return lower_case(text);
+}
+
+Status upsert_item(Index& index, const records::Item& item, int64_t generation) {
+  auto upsert = index.connection().prepare(kUpsert);
+  if (!upsert) return upsert.error();
+  return write_item_row(*upsert, item, generation);
+}
+
+Status store_items(Index& index, const std::vector<records::Item>& items, int64_t generation) {
+  auto transaction = sql::Transaction::begin(index.connection(), "BEGIN IMMEDIATE");
+  if (!transaction) return transaction.error();
+  if (auto status = run_batch(index, items, generation); !status) {
+    // A failing ROLLBACK is reported in place of the failure that caused it.
+    if (auto rolled_back = transaction->rollback(); !rolled_back) return rolled_back;
+    return status;
+  }
+  return transaction->commit();
+}
+
+Status delete_stale_items(Index& index, std::string_view source, int64_t generation) {
+  auto statement = index.connection().prepare("DELETE FROM items WHERE source=?1 AND generation<>?2");
+  if (!statement) return statement.error();
+  Status status = statement->bind_text(1, source);
+  if (status) status = statement->bind_int64(2, generation);
+  if (status) status = statement->run();
+  return status;
+}
+
+Status delete_items(Index& index, const std::vector<std::string>& ids) {
+  auto transaction = sql::Transaction::begin(index.connection(), "BEGIN DEFERRED");
+  if (!transaction) return transaction.error();
+  auto statement = index.connection().prepare("DELETE FROM items WHERE id=?1");
+  if (!statement) return statement.error();
+  for (const std::string& id : ids) {
+    Status status = statement->reset();
+    if (status) status = statement->bind_text(1, id);
+    if (status) status = statement->run();
+    if (!status) return status;  // the guard rolls back
+  }
+  return transaction->commit();
+}
+
+Status delete_source_items(Index& index, std::string_view source) {
+  return run_with_text(index, "DELETE FROM items WHERE source=?1", source);
+}
+
+Status mark_source_offline(Index& index, std::string_view source) {
+  ItemQuery query;
+  query.source = std::string(source);
+  query.sort = ItemSort::Name;
+  query.kind = kAllKinds;
+  auto items = query_items(index, query);
+  if (!items) return items.error();
+  for (records::Item& item : *items) {
+    item.available = false;
+    item.metadata_status = std::string(kOfflineStatus);
+    if (auto status = upsert_item(index, item, 0); !status) return status;
+  }
+  return {};
+}
+
+Status item_exists(Index& index, std::string_view id) {
+  auto statement = index.connection().prepare("SELECT EXISTS(SELECT 1 FROM items WHERE id=?1)");
+  if (!statement) return statement.error();
+  if (auto status = statement->bind_text(1, id); !status) return status;
+  auto stepped = statement->step();
+  if (!stepped) return stepped.error();
+  if (*stepped != sql::StepResult::Row) return Error("Query returned no rows");
+  auto exists = statement->column_int64(0);
+  if (!exists) return exists.error();
+  if (*exists == 0) return Error("索引条目不存在：" + std::string(id));
+  return {};
+}
+
+}  // namespace larkspan::index

@@ -1,0 +1,40 @@
+#pragma once
+// Writing and removing item rows, each stamped with the scan generation that last wrote or confirmed it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/index.hpp"
+#include "records/item.hpp"
+
+namespace larkspan::index {
+
+// Inserts the item's row, or replaces every column of the row with the same id.
+Status upsert_item(Index& index, const records::Item& item, int64_t generation);
+
+// One BEGIN IMMEDIATE transaction: an item that has a row only gets its generation advanced; an item
+// without a row is written whole.
+Status store_items(Index& index, const std::vector<records::Item>& items, int64_t generation);
+
+// Deletes the source's rows whose generation differs from `generation`.
+Status delete_stale_items(Index& index, std::string_view source, int64_t generation);
+
+// One transaction: deletes the rows with these ids (ids without a row are not an error).
+Status delete_items(Index& index, const std::vector<std::string>& ids);
+
+// Deletes every row of the source.
+Status delete_source_items(Index& index, std::string_view source);
+
+// Rewrites every row of the source as an unavailable, cached entry of generation 0.
+Status mark_source_offline(Index& index, std::string_view source);
+
+// Succeeds when an item row with this id exists; fails with "索引条目不存在：{id}" otherwise.
+Status item_exists(Index& index, std::string_view id);
+
+// The lower-case text the list query searches: name, folder, paths, ownership, version ids and the
+// declared metadata.
+std::string item_search_text(const records::Item& item);
+
+}  // namespace larkspan::index
