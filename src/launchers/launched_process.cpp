@@ -1,0 +1,28 @@
+#include "launchers/launched_process.hpp"
+
+#include "paths/paths.hpp"
+
+namespace larkspan::launchers {
+namespace {
+
+Result<LaunchedProcess> start(LaunchedProcess::Via via, const platform::ProcessSpec& spec,
+                              platform::ProcessStarter& starter) {
+  Result<std::unique_ptr<platform::StartedProcess>> started = starter.start(spec);
+  if (!started.ok()) {
+    return Error("无法打开启动器：" + paths::display_text(spec.program), started.error());
+  }
+  return LaunchedProcess(via, std::move(started).value());
+}
+
+}  // namespace
+
+Result<LaunchedProcess> spawn_launcher(const LaunchCommand& command, platform::ProcessStarter& starter) {
+  return start(LaunchedProcess::Via::Spawned, platform::ProcessSpec{command.program, command.args, command.working_dir},
+               starter);
+}
+
+Result<LaunchedProcess> shell_open(const LaunchCommand& command, platform::ProcessStarter& starter) {
+  return start(LaunchedProcess::Via::Shell, platform::ProcessSpec{command.program, {}, command.working_dir}, starter);
+}
+
+}  // namespace larkspan::launchers

@@ -1,0 +1,45 @@
+#pragma once
+// Starting a prepared launcher or a bound script, and looking at it afterwards without blocking.
+// A started program is never waited for, ended or otherwise controlled.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "launchers/launch_command.hpp"
+#include "platform/process_starter.hpp"
+#include "records/error.hpp"
+
+namespace larkspan::launchers {
+
+class LaunchedProcess {
+ public:
+  // How the program was started: a launcher directly, or a script opened as a file of its own.
+  enum class Via { Spawned, Shell };
+
+  LaunchedProcess(Via via, std::unique_ptr<platform::StartedProcess> process)
+      : via_(via), process_(std::move(process)) {}
+
+  Via via() const { return via_; }
+
+  // None while the program runs, else its exit code, or the system's error. Never blocks.
+  Result<std::optional<uint32_t>> try_wait() { return process_->try_wait(); }
+
+ private:
+  Via via_;
+  std::unique_ptr<platform::StartedProcess> process_;
+};
+
+// Starts the command's program with its arguments in its working directory. A failure gives
+// "无法打开启动器：{}" (the program's display text) with the system's error as the cause.
+Result<LaunchedProcess> spawn_launcher(const LaunchCommand& command,
+                                       platform::ProcessStarter& starter = platform::system_process_starter());
+
+// Opens a program or script by itself, in the command's working directory, without arguments.
+// The system decides what the file is: an executable script starts, a file the system has no
+// handler for fails with "无法打开启动器：{}" and the system's error as the cause. No shell,
+// interpreter or elevation is ever brought in.
+Result<LaunchedProcess> shell_open(const LaunchCommand& command,
+                                   platform::ProcessStarter& starter = platform::system_process_starter());
+
+}  // namespace larkspan::launchers
