@@ -1,0 +1,34 @@
+#pragma once
+// The storage analysis run: checks and orders the roots, walks them two levels down, then measures
+// the deeper directories itself (fewer than 8) or with four walker threads, grafting each part in.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "records/error.hpp"
+#include "records/item.hpp"
+#include "space/progress.hpp"
+#include "space/space_events.hpp"
+#include "space/space_tree.hpp"
+
+namespace larkspan::space {
+
+inline constexpr uint64_t kOwnWalkMinBudget = 256;
+inline constexpr size_t kParallelFrom = 8;
+inline constexpr size_t kWalkerThreads = 4;
+
+Result<SpaceTree> analyze_sources(const std::vector<std::filesystem::path>& roots,
+                                  const std::vector<records::Item>& items, const std::atomic<bool>& cancel,
+                                  SpaceProgress& progress);
+
+Result<SpaceTree> analyze_directory(const std::filesystem::path& directory, const std::vector<records::Item>& items,
+                                    const std::atomic<bool>& cancel, SpaceProgress& progress);
+
+// Body of the "space-analysis" task (the controller holds the task guard around it): runs the
+// analysis and sends SpaceResult, or SpaceStatus "空间分析失败：{error:#}" when it fails.
+void space_analysis_task(const std::vector<std::filesystem::path>& roots, const std::vector<records::Item>& items,
+                         const std::atomic<bool>& cancel, uint64_t generation, const SpaceEventSender& sender);
+
+}  // namespace larkspan::space

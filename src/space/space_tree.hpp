@@ -1,0 +1,95 @@
+#pragma once
+// The storage analysis tree: nodes for files and directories below node 0 ("全部来源"),
+// with byte totals per content category.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace larkspan::space {
+
+// Most nodes a tree ever holds, whatever the budget.
+inline constexpr uint64_t kMaxNodes = 100000;
+
+enum class SpaceCategory : uint8_t { World = 0, ResourcePack = 1, Mod = 2, ShaderPack = 3, DataPack = 4, Other = 5 };
+inline constexpr size_t kCategoryCount = 6;
+
+// The label the storage page shows for a category ("存档", "资源包", ...).
+std::string_view category_label(SpaceCategory category);
+
+struct SpaceNode {
+  std::string name;
+  std::string label;
+  std::vector<uint64_t> children;
+  std::optional<std::filesystem::path> path;
+  std::optional<std::string> item_id;
+  uint64_t bytes = 0;
+  SpaceCategory category = SpaceCategory::Other;
+  uint64_t omitted = 0;
+  bool complete = true;
+  bool is_dir = false;
+};
+
+struct SpaceTree {
+  std::vector<SpaceNode> nodes;
+  uint64_t bytes[kCategoryCount] = {0, 0, 0, 0, 0, 0};
+  uint64_t files = 0;
+  uint64_t skipped = 0;
+  bool cancelled = false;
+};
+
+// A directory two levels below a root that the first phase of a run leaves for later.
+struct WorkDir {
+  uint64_t node = 0;
+  std::filesystem::path path;
+};
+
+// The index item facts the tree takes over for a node at an item's path.
+struct ItemFacts {
+  std::string id;
+  std::string name;
+  std::string ownership;
+};
+
+// Comparison key of an item's path -> the item (a later item with an equal key replaces an earlier one).
+using ItemLookup = std::unordered_map<std::string, ItemFacts>;
+
+inline uint64_t saturating_add(uint64_t a, uint64_t b) {
+  uint64_t sum = a + b;
+  return sum < a ? UINT64_MAX : sum;
+}
+
+// A tree holding node 0 alone; `complete` is node 0's completeness.
+SpaceTree new_tree(bool complete);
+
+// Appends a node for `path` below `parent`, or, when the tree is full for this kind of entry,
+// counts it in the parent's `omitted` and returns the parent's index.
+uint64_t add_node(SpaceTree& tree, const std::filesystem::path& path, uint64_t parent, bool is_dir,
+                  const ItemLookup& lookup, uint64_t budget, bool forced);
+
+// The category of the innermost folder of the path named like one of the five content folders.
+SpaceCategory classify_path(const std::filesystem::path& path);
+
+// Bottom-up totals: each node's bytes become its subtree's, its completeness the AND of its subtree's.
+void sum_totals(SpaceTree& tree);
+
+// The parent index of every node (node 0 is its own parent).
+std::vector<uint64_t> parent_table(const SpaceTree& tree);
+
+// Marks a node and every ancestor up to node 0 incomplete.
+void mark_incomplete_upwards(SpaceTree& tree, const std::vector<uint64_t>& parents, uint64_t node);
+
+// Comparison key of a work directory's path -> its node in the main tree.
+using WorkDirIndex = std::unordered_map<std::string, uint64_t>;
+
+// Grafts a summed subtree (its node 0 a placeholder whose children are walked work directories) into
+// the main tree, carrying its totals up to node 0. Each main-tree work directory that received a
+// subtree root is flagged in `covered` (indexed like `parents`' nodes) when it is given.
+void merge_subtree(SpaceTree& main, SpaceTree subtree, const WorkDirIndex& work_dirs,
+                   std::vector<bool>* covered = nullptr);
+
+}  // namespace larkspan::space

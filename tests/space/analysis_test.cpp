@@ -1,0 +1,233 @@
+#include "space/analysis.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+
+#include "space/walker.hpp"
+#include "support/temp_dir.hpp"
+
+namespace larkspan::space {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Collected {
+  std::vector<SpaceEvent> events;
+  SpaceEventSender sender() {
+    return [this](SpaceEvent e) {
+      events.push_back(std::move(e));
+      return true;
+    };
+  }
+};
+
+// root/mods/w{i}/deep/f{n} (n files of i+1 bytes each) plus root/saves/top.dat (3 bytes).
+// Returns the total number of bytes written.
+uint64_t make_tree(const testing::TempDir& dir, int work_dirs, int files_each) {
+  uint64_t total = 0;
+  for (int i = 0; i < work_dirs; ++i) {
+    for (int n = 0; n < files_each; ++n) {
+      dir.write("root/mods/w" + std::to_string(i) + "/deep/f" + std::to_string(n), std::string(i + 1, 'x'));
+      total += i + 1;
+    }
+  }
+  dir.write("root/saves/top.dat", "abc");
+  return total + 3;
+}
+
+uint64_t category_sum(const SpaceTree& tree) {
+  return std::accumulate(std::begin(tree.bytes), std::end(tree.bytes), uint64_t{0},
+                         [](uint64_t a, uint64_t b) { return saturating_add(a, b); });
+}
+
+const SpaceNode* find_node(const SpaceTree& tree, const fs::path& path) {
+  for (const SpaceNode& node : tree.nodes) {
+    if (node.path && *node.path == path) return &node;
+  }
+  return nullptr;
+}
+
+Result<SpaceTree> analyze(const std::vector<fs::path>& roots, const std::atomic<bool>& cancel,
+                          const SpaceEventSender& sender = {}, const std::vector<records::Item>& items = {}) {
+  SpaceProgress progress = SpaceProgress::starting_now(sender, 1);
+  return analyze_sources(roots, items, cancel, progress);
+}
+
+TEST(AnalyzeSources, NoRootsGiveNodeZeroAloneAndComplete) {
+  std::atomic<bool> cancel{false};
+  Result<SpaceTree> tree = analyze({}, cancel);
+  ASSERT_TRUE(tree.ok());
+  EXPECT_EQ(tree->nodes.size(), 1u);
+  EXPECT_EQ(tree->nodes[0].name, "全部来源");
+  EXPECT_TRUE(tree->nodes[0].complete);
+  EXPECT_EQ(tree->files, 0u);
+  EXPECT_EQ(tree->skipped, 0u);
+  EXPECT_EQ(category_sum(*tree), 0u);
+}
+
+TEST(AnalyzeSources, RefusedRootsAreCountedNotErrors) {
+  testing::TempDir dir;
+  dir.mkdir("real");
+  fs::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+  std::atomic<bool> cancel{false};
+  Result<SpaceTree> tree = analyze({"relative/path", dir.path() / "link", dir.path() / "missing"}, cancel);
+  ASSERT_TRUE(tree.ok());
+  EXPECT_EQ(tree->nodes.size(), 1u);
+  EXPECT_FALSE(tree->nodes[0].complete);
+  EXPECT_EQ(tree->skipped, 3u);
+
+  SpaceProgress progress = SpaceProgress::starting_now({}, 1);
+  Result<SpaceTree> one = analyze_directory(dir.path() / "link", {}, cancel, progress);
+  ASSERT_TRUE(one.ok());
+  EXPECT_EQ(one->nodes.size(), 1u);
+  EXPECT_FALSE(one->nodes[0].complete);
+  EXPECT_EQ(one->skipped, 1u);
+}
+
+TEST(AnalyzeSources, RepeatedAndNestedRootsAreMeasuredOnce) {
+  testing::TempDir dir;
+  const uint64_t total = make_tree(dir, 2, 3);
+  std::atomic<bool> cancel{false};
+  Result<SpaceTree> tree = analyze({dir.path() / "root/mods", dir.path() / "root", dir.path() / "root/"}, cancel);
+  ASSERT_TRUE(tree.ok());
+  EXPECT_EQ(tree->files, 7u);
+  EXPECT_EQ(tree->nodes[0].bytes, total);
+  EXPECT_EQ(tree->nodes[0].children.size(), 1u);
+}
+
+// Both ways through the second phase give the same complete, consistent tree.
+class SecondPhase : public ::testing::TestWithParam<int> {};
+
+TEST_P(SecondPhase, MeasuresEveryWorkDirectoryCompletely) {
+  const int work_dirs = GetParam();
+  testing::TempDir dir;
+  const uint64_t total = make_tree(dir, work_dirs, 5);
+  const fs::path root = fs::canonical(dir.path() / "root");
+  std::vector<records::Item> items(1);
+  items[0].path = root / "mods/w0";
+  items[0].id = "mod:w0";
+  items[0].name = "Work Zero";
+  items[0].ownership = "Owner0";
+  std::atomic<bool> cancel{false};
+  Result<SpaceTree> tree = analyze({dir.path() / "root"}, cancel, {}, items);
+  ASSERT_TRUE(tree.ok()) << tree.error().chain();
+  EXPECT_FALSE(tree->cancelled);
+  EXPECT_EQ(tree->files, static_cast<uint64_t>(work_dirs * 5 + 1));
+  EXPECT_EQ(tree->skipped, 0u);
+  EXPECT_EQ(tree->nodes[0].bytes, total);
+  EXPECT_EQ(category_sum(*tree), total);
+  EXPECT_EQ(tree->bytes[static_cast<size_t>(SpaceCategory::World)], 3u);
+  EXPECT_TRUE(tree->nodes[0].complete);
+  for (int i = 0; i < work_dirs; ++i) {
+    const SpaceNode* w = find_node(*tree, root / ("mods/w" + std::to_string(i)));
+    ASSERT_NE(w, nullptr) << i;
+    EXPECT_EQ(w->bytes, static_cast<uint64_t>(5 * (i + 1)));
+    EXPECT_TRUE(w->complete);
+    const SpaceNode* file = find_node(*tree, root / ("mods/w" + std::to_string(i) + "/deep/f4"));
+    ASSERT_NE(file, nullptr) << i;
+    EXPECT_EQ(file->category, SpaceCategory::Mod);
+    EXPECT_EQ(file->label, i == 0 ? "Owner0" : "");
+  }
+  const SpaceNode* item = find_node(*tree, root / "mods/w0");
+  EXPECT_EQ(item->name, "Work Zero");
+  EXPECT_EQ(item->item_id, "mod:w0");
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnWalkAndWalkerThreads, SecondPhase, ::testing::Values(1, 7, 8, 13));
+
+TEST(AnalyzeSources, CancelInTheFirstPhaseKeepsWhatWasReadAsLowerBounds) {
+  testing::TempDir dir;
+  for (int i = 0; i < 1100; ++i) dir.write("root/a/file" + std::to_string(i), "xx");
+  dir.write("root/b/w/deep", "12345");
+  std::atomic<bool> cancel{false};
+  // The first progress report (at the 1024th file) cancels.
+  SpaceEventSender sender = [&](SpaceEvent) {
+    cancel = true;
+    return true;
+  };
+  Result<SpaceTree> tree = analyze({dir.path() / "root"}, cancel, sender);
+  ASSERT_TRUE(tree.ok());
+  EXPECT_TRUE(tree->cancelled);
+  EXPECT_FALSE(tree->nodes[0].complete);
+  EXPECT_EQ(tree->files, 1024u);
+  EXPECT_EQ(tree->nodes[0].bytes, 2048u);
+  EXPECT_EQ(category_sum(*tree), 2048u);
+  // A work directory met before the cancel has no contents, is a lower bound and counts as skipped.
+  const SpaceNode* w = find_node(*tree, fs::canonical(dir.path()) / "root/b/w");
+  if (w != nullptr) {
+    EXPECT_TRUE(w->children.empty());
+    EXPECT_FALSE(w->complete);
+    EXPECT_EQ(tree->skipped, 1u);
+  } else {
+    EXPECT_EQ(tree->skipped, 0u);
+  }
+}
+
+TEST(AnalyzeSources, CancelWhileWalkerThreadsRunEndsCancelledWithConsistentTotals) {
+  testing::TempDir dir;
+  for (int i = 0; i < 8; ++i) {
+    for (int n = 0; n < 600; ++n) dir.write("root/top/w" + std::to_string(i) + "/f" + std::to_string(n), "x");
+  }
+  std::atomic<bool> cancel{false};
+  SpaceEventSender sender = [&](SpaceEvent) {
+    cancel = true;
+    return true;
+  };
+  Result<SpaceTree> tree = analyze({dir.path() / "root"}, cancel, sender);
+  ASSERT_TRUE(tree.ok());
+  // Each walker has 1200 files; the first to reach 1024 reports and the run cancels.
+  EXPECT_TRUE(tree->cancelled);
+  EXPECT_FALSE(tree->nodes[0].complete);
+  EXPECT_LT(tree->files, 4800u);
+  EXPECT_EQ(tree->nodes[0].bytes, tree->files);
+  EXPECT_EQ(category_sum(*tree), tree->files);
+  const fs::path root = fs::canonical(dir.path() / "root");
+  uint64_t unfinished = 0;
+  for (int i = 0; i < 8; ++i) {
+    const SpaceNode* w = find_node(*tree, root / ("top/w" + std::to_string(i)));
+    ASSERT_NE(w, nullptr);
+    if (w->bytes < 600) {
+      EXPECT_FALSE(w->complete) << i;
+      ++unfinished;
+    }
+  }
+  EXPECT_GT(unfinished, 0u);
+  EXPECT_FALSE(find_node(*tree, root / "top")->complete);
+}
+
+TEST(WalkWorker, WorkDirectoriesReplacedByLinksGiveAnEmptyIncompleteSubtree) {
+  testing::TempDir dir;
+  dir.mkdir("real");
+  fs::create_directory_symlink(dir.path() / "real", dir.path() / "w1");
+  fs::create_directory_symlink(dir.path() / "real", dir.path() / "w2");
+  WalkerReceiver receiver;
+  std::atomic<bool> cancel{false};
+  std::atomic<uint64_t> counter{0};
+  walk_worker({dir.path() / "w1", dir.path() / "w2"}, receiver.make_sender(), {}, cancel, counter);
+  std::optional<WalkerMessage> message = receiver.receive();
+  ASSERT_TRUE(message.has_value());
+  const Subtree* subtree = std::get_if<Subtree>(&*message);
+  ASSERT_NE(subtree, nullptr);
+  EXPECT_EQ(subtree->tree.nodes.size(), 1u);
+  EXPECT_FALSE(subtree->tree.nodes[0].complete);
+  EXPECT_EQ(subtree->tree.skipped, 2u);
+  EXPECT_FALSE(receiver.receive().has_value());  // the only sender is gone
+}
+
+TEST(SpaceAnalysisTask, SendsTheTreeWithItsGeneration) {
+  testing::TempDir dir;
+  make_tree(dir, 1, 1);
+  std::atomic<bool> cancel{false};
+  Collected out;
+  space_analysis_task({dir.path() / "root"}, {}, cancel, 77, out.sender());
+  ASSERT_FALSE(out.events.empty());
+  const SpaceResult* result = std::get_if<SpaceResult>(&out.events.back());
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->generation, 77u);
+  EXPECT_EQ(result->tree.files, 2u);
+}
+
+}  // namespace
+}  // namespace larkspan::space
