@@ -1,0 +1,19 @@
+#pragma once
+// Running the launch script of a binding. It lives beside the script check it needs; the
+// operation is the launchers' own.
+
+#include "launchers/launched_process.hpp"
+#include "platform/process_starter.hpp"
+#include "records/error.hpp"
+#include "records/item.hpp"
+#include "records/settings.hpp"
+
+namespace larkspan::launchers {
+
+// Checks the binding and its script, then opens the script by itself (no arguments) in the
+// script's working directory, both as stored in the binding. The installation is not started.
+Result<LaunchedProcess> run_linked_script(const records::LauncherInstallation& installation,
+                                          const records::LaunchMapping& mapping, const records::Item& version,
+                                          platform::ProcessStarter& starter = platform::system_process_starter());
+
+}  // namespace larkspan::launchers
