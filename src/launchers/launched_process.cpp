@@ -1,5 +1,7 @@
 #include "launchers/launched_process.hpp"
 
+#include <thread>
+
 #include "paths/paths.hpp"
 
 namespace larkspan::launchers {
@@ -15,6 +17,11 @@ Result<LaunchedProcess> start(LaunchedProcess::Via via, const platform::ProcessS
 }
 
 }  // namespace
+
+Result<std::optional<uint32_t>> look_after_start(LaunchedProcess& process, std::chrono::milliseconds wait) {
+  std::this_thread::sleep_for(wait);
+  return process.try_wait();
+}
 
 Result<LaunchedProcess> spawn_launcher(const LaunchCommand& command, platform::ProcessStarter& starter) {
   return start(LaunchedProcess::Via::Spawned, platform::ProcessSpec{command.program, command.args, command.working_dir},

@@ -2,6 +2,7 @@
 // Starting a prepared launcher or a bound script, and looking at it afterwards without blocking.
 // A started program is never waited for, ended or otherwise controlled.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +30,13 @@ class LaunchedProcess {
   Via via_;
   std::unique_ptr<platform::StartedProcess> process_;
 };
+
+// How long a started launcher or script is left to run before it is looked at once: long enough
+// for one that fails at once to have ended.
+inline constexpr std::chrono::milliseconds kLaunchWait{250};
+
+// Sleeps `wait` on the calling thread, then looks at the process once (never blocking beyond that).
+Result<std::optional<uint32_t>> look_after_start(LaunchedProcess& process, std::chrono::milliseconds wait = kLaunchWait);
 
 // Starts the command's program with its arguments in its working directory. A failure gives
 // "无法打开启动器：{}" (the program's display text) with the system's error as the cause.

@@ -87,7 +87,8 @@ template <class Action>
 int count_opens(const fs::path& file, Action action) {
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   EXPECT_GE(fd, 0);
-  EXPECT_GE(inotify_add_watch(fd, file.c_str(), IN_OPEN), 0);
+  // Closes are watched too: inotify merges identical events that follow each other unread.
+  EXPECT_GE(inotify_add_watch(fd, file.c_str(), IN_OPEN | IN_CLOSE), 0);
   action();
   int opens = 0;
   alignas(inotify_event) char buffer[4096];

@@ -160,5 +160,26 @@ TEST(SpawnLauncher, WindowsProgramFailsWithTheSystemsError) {
   EXPECT_EQ(process.error().chain(), "无法打开启动器：" + exe.string() + ": Exec format error (os error 8)");
 }
 
+TEST(LookAfterStart, WaitsTheLaunchWaitThenLooksOnce) {
+  LauncherLayout layout;
+  const fs::path quits = make_executable(layout.base / "quits.exe", "#!/usr/bin/sh\nexit 3\n");
+  const fs::path stays = make_executable(layout.base / "stays.exe", "#!/usr/bin/sh\nsleep 1\n");
+  EXPECT_EQ(kLaunchWait, std::chrono::milliseconds(250));
+
+  Result<LaunchedProcess> quitting = spawn_launcher(LaunchCommand{quits, {}, layout.base});
+  ASSERT_TRUE(quitting.ok()) << quitting.error().chain();
+  Result<std::optional<uint32_t>> quit_state = look_after_start(*quitting);
+  ASSERT_TRUE(quit_state.ok()) << quit_state.error().chain();
+  EXPECT_EQ(*quit_state, 3U);
+
+  Result<LaunchedProcess> staying = spawn_launcher(LaunchCommand{stays, {}, layout.base});
+  ASSERT_TRUE(staying.ok()) << staying.error().chain();
+  const auto before = std::chrono::steady_clock::now();
+  Result<std::optional<uint32_t>> stay_state = look_after_start(*staying);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, kLaunchWait);
+  ASSERT_TRUE(stay_state.ok()) << stay_state.error().chain();
+  EXPECT_EQ(*stay_state, std::nullopt);  // still running; dropping it leaves it running
+}
+
 }  // namespace
 }  // namespace larkspan::launchers
