@@ -1,6 +1,7 @@
 // META-INF/mods.toml and META-INF/neoforge.mods.toml.
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,127 @@ std::optional<std::string> nesting_error(std::string_view text) {
   return std::nullopt;
 }
 
+// The TOML reader (toml++ 3.3) reaches undefined behaviour when it meets certain non-ASCII
+// characters where it tests for white space: in quoted keys, after a line-ending backslash, and
+// anywhere outside strings. So the document it parses is made ASCII first, with the same meaning:
+// non-ASCII characters in basic strings become \u / \U escapes, literal strings become basic strings
+// written the same way, comments lose their non-ASCII characters, and a non-ASCII character
+// anywhere else (never valid TOML) is an error here. The bytes are valid UTF-8 at this point.
+Result<std::string> ascii_document(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(text);
+  }
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  std::size_t i = 0;
+  std::size_t line = 1;
+  const auto starts = [&](std::string_view token) { return text.substr(i, token.size()) == token; };
+  // Writes the non-ASCII character at i as an escape and advances; false for an ASCII byte.
+  const auto escape_non_ascii = [&]() {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) return false;
+    const std::size_t width = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t value = lead & (width == 2 ? 0x1F : width == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < width && i + k < text.size(); ++k) {
+      value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, value > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(value));
+    out += buffer;
+    i += width;
+    return true;
+  };
+  const auto closing_run = [&](char quote) {
+    std::size_t run = 0;
+    while (i + run < text.size() && text[i + run] == quote && run < 5) ++run;
+    return run;
+  };
+  const auto basic_string = [&](std::string_view quote) {
+    out += quote;
+    i += quote.size();
+    const bool multi = quote.size() == 3;
+    while (i < text.size()) {
+      if (multi && starts(quote)) {
+        const std::size_t run = closing_run('"');
+        out.append(run, '"');
+        i += run;
+        return;
+      }
+      const char c = text[i];
+      if (!multi && (c == '"' || c == '\n')) break;
+      if (c == '\n') ++line;
+      if (c == '\\' && i + 1 < text.size()) {
+        out += '\\';
+        ++i;
+        // An escaped non-ASCII character is invalid; it stays invalid.
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+          out += '?';
+          escape_non_ascii();
+          continue;
+        }
+        if (text[i] == '\n') ++line;
+        out += text[i++];
+        continue;
+      }
+      if (!escape_non_ascii()) out += text[i++];
+    }
+    if (i < text.size() && text[i] == '"') out += text[i++];
+  };
+  const auto literal_string = [&](std::string_view quote) {
+    const bool multi = quote.size() == 3;
+    out += multi ? "\"\"\"" : "\"";
+    i += quote.size();
+    while (i < text.size()) {
+      if (multi && starts(quote)) {
+        const std::size_t run = closing_run('\'');
+        out.append(run - 3, '\'');
+        out += "\"\"\"";
+        i += run;
+        return;
+      }
+      const char c = text[i];
+      if (!multi && (c == '\'' || c == '\n')) break;
+      if (c == '\n') ++line;
+      if (c == '\\' || c == '"') {
+        out += '\\';
+        out += c;
+        ++i;
+      } else if (!escape_non_ascii()) {
+        out += text[i++];
+      }
+    }
+    if (i < text.size() && text[i] == '\'') {
+      out += '"';
+      ++i;
+    }
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '#') {
+      while (i < text.size() && text[i] != '\n') {
+        out += static_cast<unsigned char>(text[i]) < 0x80 ? text[i] : '?';
+        ++i;
+      }
+    } else if (starts("\"\"\"")) {
+      basic_string("\"\"\"");
+    } else if (c == '"') {
+      basic_string("\"");
+    } else if (starts("'''")) {
+      literal_string("'''");
+    } else if (c == '\'') {
+      literal_string("'");
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      return Error("unexpected non-ASCII character outside a string at line " + std::to_string(line));
+    } else {
+      if (c == '\n') ++line;
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
 std::optional<std::string> text_member(const toml::table& table, std::string_view key, std::size_t max_chars) {
   const toml::node* node = table.get(key);
   if (node == nullptr) return std::nullopt;
@@ -169,11 +291,18 @@ void read_dependencies(const toml::table& dependencies, CollectedMetadata& colle
 
 Status read_mods_toml(std::string_view bytes, std::string_view loader_word, CollectedMetadata& collected) {
   if (auto error = utf8_error(bytes)) return Error(std::move(*error));
+  // NUL is never valid TOML, and the reader mishandles it in some positions: refuse it up front.
+  if (const auto nul = bytes.find('\0'); nul != std::string_view::npos) {
+    return Error("TOML document contains a NUL byte at index " + std::to_string(nul));
+  }
   if (auto error = nesting_error(bytes)) return Error(std::move(*error));
+
+  Result<std::string> ascii = ascii_document(bytes);
+  if (!ascii) return ascii.error();
 
   toml::table document;
   try {
-    document = toml::parse(bytes);
+    document = toml::parse(*ascii);
   } catch (const toml::parse_error& error) {
     const auto& where = error.source().begin;
     return Error(std::string(error.description()) + " at line " + std::to_string(where.line) + " column " +

@@ -273,3 +273,40 @@ TEST(McmodInfo, StructuralFailures) {
 
 }  // namespace
 }  // namespace larkspan::content
+
+namespace larkspan::content {
+namespace {
+
+// Reproducers found by fuzzing the TOML reader: each must end in a clean error or a clean reading.
+TEST(ModsToml, FuzzRegressions) {
+  for (std::string_view bytes : {std::string_view("[\0", 2), std::string_view("\xce\xa6"), std::string_view("x = 1\xc3\xa9"),
+                                 std::string_view("\"\"\"\\\xc3\xa9\"\"\""), std::string_view("[\n"), std::string_view("a=1\n[=")}) {
+    CollectedMetadata c;
+    EXPECT_FALSE(read_mods_toml(bytes, "Forge", c).ok());
+  }
+}
+
+TEST(ModsToml, NonAsciiTextKeepsItsMeaning) {
+  CollectedMetadata c;
+  ASSERT_TRUE(read_mods_toml("\xEF\xBB\xBF# 注释 é\n"
+                             "[[mods]]\n"
+                             "\"modId\"=\"模组\"\n"
+                             "displayName='Φ \"quoted\" \\ back'\n"
+                             "description=\"\"\"第一行\\\n"
+                             "    第二行 😀\"\"\"\n"
+                             "authors='''\n"
+                             "Élise''''\n"
+                             "[[dependencies.\"模组\"]]\n"
+                             "modId=\"minecraft\"\n"
+                             "versionRange=\"[1.20,)\"\n",
+                             "Forge", c)
+                  .ok());
+  EXPECT_EQ(c.ids, Lines{"模组"});
+  EXPECT_EQ(c.names, Lines{"Φ \"quoted\" \\ back"});
+  EXPECT_EQ(c.descriptions, Lines{"第一行第二行 😀"});
+  EXPECT_EQ(c.authors, Lines{"Élise'"});
+  EXPECT_EQ(c.compatibility, Lines{"模组 → minecraft: [1.20,)"});
+}
+
+}  // namespace
+}  // namespace larkspan::content

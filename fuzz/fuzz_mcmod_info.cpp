@@ -1,0 +1,17 @@
+// Descriptor bytes through the mcmod.info reader and the assembly of the reading.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "content/metadata_reading.hpp"
+#include "content/mod_descriptors.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace larkspan;
+  content::CollectedMetadata collected;
+  (void)content::read_mcmod_info(std::string_view(reinterpret_cast<const char*>(data), size), collected);
+  if (collected.preview_entry) (void)content::is_safe_icon_entry(*collected.preview_entry);
+  content::assemble_reading(std::move(collected), records::ItemKind::Mod);
+  return 0;
+}
