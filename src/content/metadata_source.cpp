@@ -55,6 +55,9 @@ Result<std::optional<std::string>> read_archive_member(MetadataSource& source, c
 Result<bool> folder_member_exists(const std::filesystem::path& folder, std::string_view name) {
   Result<platform::DirHandle> dir = paths::open_dir_checked(folder);
   if (!dir) {
+    if (is_not_found(dir.error())) {
+      return false;
+    }
     return dir.error();
   }
   size_t start = 0;

@@ -262,6 +262,16 @@ TEST(ArchiveSource, FolderEntriesStayInsideAndNeverBlock) {
   EXPECT_EQ(source.budget(), kMiB - 6);
 }
 
+TEST(ArchiveSource, FolderRemovedAfterOpeningHasNoEntries) {
+  TempDir dir;
+  dir.write("gone/pack.mcmeta", "{}");
+  MetadataSource source = open_ok(dir.path() / "gone", kMiB);
+  std::filesystem::remove_all(dir.path() / "gone");
+  Result<std::optional<std::string>> read = read_archive_entry(source, "pack.mcmeta", kMiB);
+  ASSERT_TRUE(read) << read.error().chain();
+  EXPECT_FALSE(read->has_value());
+}
+
 TEST(ArchiveSource, RealPackAndModArchives) {
   LARKSPAN_REQUIRE_TESTDATA("PrismLauncher/tests/testdata/ResourcePackParse/test_resource_pack_idk.zip", pack);
   MetadataSource source = open_ok(pack, 4 * kMiB);
