@@ -1,0 +1,36 @@
+#include "scanner/make_item.hpp"
+
+#include "content/metadata_fs.hpp"
+#include "paths/paths.hpp"
+#include "platform/path_text.hpp"
+
+namespace larkspan::scanner {
+
+std::string item_name(const std::filesystem::path& path) {
+  // The last real name: a trailing separator or "." does not end the path's names.
+  std::filesystem::path last;
+  for (const std::filesystem::path& part : path.relative_path()) {
+    if (part.empty() || part == ".") continue;
+    last = part;
+  }
+  if (last.empty() || last == "..") return paths::display_text(path);
+  return platform::lossy_utf8(last.native());
+}
+
+records::Item make_item(records::ItemKind kind, std::filesystem::path path, std::filesystem::path root,
+                        std::string source) {
+  records::Item item;
+  item.id = std::string(records::item_kind_index_text(kind)) + ":" + paths::compare_key(path);
+  item.kind = kind;
+  item.source = std::move(source);
+  item.root = std::move(root);
+  item.name = item_name(path);
+  item.folder = item.name;
+  item.ownership = std::string(kUnknownOwnership);
+  // The path's own time: the platform stats it through its parent without following a link.
+  if (Result<platform::FileStat> stat = content::stat_no_follow(path)) item.modified_ms = stat->mtime_ms;
+  item.path = std::move(path);
+  return item;
+}
+
+}  // namespace larkspan::scanner

@@ -1,0 +1,22 @@
+#pragma once
+// The item of one path as discovery and the file operations first build it: id, names and the
+// path's own modification time; everything else empty until the callers and the refresh fill it.
+
+#include <filesystem>
+#include <string>
+
+#include "records/item.hpp"
+
+namespace larkspan::scanner {
+
+inline constexpr std::string_view kUnknownOwnership = "未识别实例";
+
+// Never fails: an unreadable time leaves `modified_ms` empty.
+records::Item make_item(records::ItemKind kind, std::filesystem::path path, std::filesystem::path root,
+                        std::string source);
+
+// The last component of `path` as text (invalid UTF-8 as U+FFFD); the whole path as text when it
+// has none (a root, or a path ending in "..").
+std::string item_name(const std::filesystem::path& path);
+
+}  // namespace larkspan::scanner
