@@ -1,0 +1,80 @@
+#include "scanner/metadata_worker.hpp"
+
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "content/metadata_reading.hpp"
+
+namespace larkspan::scanner {
+
+bool is_content_kind(records::ItemKind kind) {
+  using records::ItemKind;
+  return kind == ItemKind::ResourcePack || kind == ItemKind::Mod || kind == ItemKind::ShaderPack ||
+         kind == ItemKind::DataPack;
+}
+
+void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, app::Sender<records::Item> results) {
+  for (;;) {
+    if (cancel.load()) return;
+    std::optional<records::Item> item;
+    {
+      std::lock_guard lock(queue.mutex);
+      if (queue.items.empty()) return;
+      item = std::move(queue.items.front());
+      queue.items.pop_front();
+    }
+    if (is_content_kind(item->kind)) content::refresh_item_metadata(*item);
+    if (!results.send(std::move(*item))) return;
+  }
+}
+
+Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, SizeCache& cache,
+                            std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer) {
+  WorkQueue queue;
+  queue.items.assign(std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
+  tail.clear();
+
+  std::mutex failure_mutex;
+  std::optional<Error> failure;
+  auto fail = [&](Error error) {
+    {
+      std::lock_guard lock(failure_mutex);
+      if (!failure) failure = std::move(error);
+    }
+    cancel.store(true);
+  };
+
+  auto [sender, receiver] = app::make_channel<records::Item>(kWorkerResultCapacity);
+  std::vector<std::thread> workers;
+  workers.reserve(kMetadataWorkers);
+  for (std::size_t i = 0; i < kMetadataWorkers; ++i) {
+    try {
+      workers.emplace_back([&queue, &cancel, &fail, results = sender]() mutable {
+        try {
+          metadata_worker(queue, cancel, std::move(results));
+        } catch (const std::exception& e) {
+          fail(Error("元信息读取线程异常结束", Error(e.what())));
+        } catch (...) {
+          fail(Error("元信息读取线程异常结束"));
+        }
+      });
+    } catch (const std::system_error& e) {
+      fail(Error("无法创建元信息读取线程", Error(e.what())));
+      break;
+    }
+  }
+  sender.release();
+
+  while (std::optional<records::Item> item = receiver.receive()) {
+    measure_size(std::move(*item), total, cache, cancel, summary, writer);
+  }
+  for (std::thread& worker : workers) worker.join();
+
+  std::lock_guard lock(failure_mutex);
+  if (failure) return *failure;
+  return {};
+}
+
+}  // namespace larkspan::scanner

@@ -1,0 +1,45 @@
+#pragma once
+// The four metadata workers of a refresh's size phase: they read the content metadata of packs and
+// mods in parallel while the refresh thread measures and writes what they hand back. They never
+// touch the index and never send events.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "app/channel.hpp"
+#include "records/error.hpp"
+#include "records/item.hpp"
+#include "scanner/refresh_summary.hpp"
+#include "scanner/refresh_writer.hpp"
+#include "scanner/size_measure.hpp"
+
+namespace larkspan::scanner {
+
+inline constexpr std::size_t kMetadataWorkers = 4;
+inline constexpr std::size_t kWorkerResultCapacity = 16;
+// Content items from which on the workers are used.
+inline constexpr std::size_t kWorkersFrom = 16;
+
+struct WorkQueue {
+  std::mutex mutex;
+  std::deque<records::Item> items;
+};
+
+// Whether the kind is read by content::refresh_item_metadata (packs and mods).
+bool is_content_kind(records::ItemKind kind);
+
+// The body of one worker: takes items from the front of the queue until it is empty or the cancel
+// flag is set, fills the metadata of packs and mods and sends each item back (waiting while the
+// result channel is full). Ends when the receiver is gone.
+void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, app::Sender<records::Item> results);
+
+// The worker mode of the size phase: the tail goes to four workers and the calling thread measures
+// each item as it comes back. Fails when a worker cannot be started or ends on an exception (the
+// cancel flag is then set so the others stop); everything measured before stays written.
+Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, SizeCache& cache,
+                            std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer);
+
+}  // namespace larkspan::scanner

@@ -1,0 +1,163 @@
+#include "scanner/refresh_index.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "content/level_dat.hpp"
+#include "content/metadata_fs.hpp"
+#include "content/metadata_reading.hpp"
+#include "index/index.hpp"
+#include "index/item_store.hpp"
+#include "paths/clock.hpp"
+#include "paths/files.hpp"
+#include "scanner/discovery.hpp"
+#include "scanner/incremental.hpp"
+#include "scanner/metadata_worker.hpp"
+#include "scanner/orderings.hpp"
+#include "scanner/refresh_summary.hpp"
+#include "scanner/refresh_writer.hpp"
+#include "scanner/size_measure.hpp"
+
+namespace larkspan::scanner {
+
+namespace {
+
+using records::Item;
+using records::ItemKind;
+
+// Versions first, instances last, everything else in discovery order between them.
+int first_pass_rank(const Item& item) {
+  if (item.kind == ItemKind::Version) return 0;
+  if (item.kind == ItemKind::Instance) return 2;
+  return 1;
+}
+
+void read_world(Item& world) {
+  content::LevelSummary level = content::read_level_dat(world.path);
+  world.last_played_ms = level.last_played_ms;
+  world.metadata_status = std::move(level.metadata_status);
+  world.game_version = std::move(level.game_version);
+  if (level.name) world.name = std::move(*level.name);
+
+  const std::filesystem::path icon = world.path / "icon.png";
+  if (files::read_capped(icon, kWorldIconCap)) {
+    Result<platform::FileStat> stat = content::stat_no_follow(icon);
+    world.preview_modified_ms = stat ? stat->mtime_ms : std::nullopt;
+    world.icon = icon;
+  }
+}
+
+std::string final_status(const RefreshSummary& summary) {
+  std::string text = "扫描完成：" + std::to_string(summary.completed) + " 个条目";
+  if (!summary.issues.empty()) text += "；" + std::to_string(summary.issues.size()) + " 项扫描问题";
+  return text;
+}
+
+}  // namespace
+
+Result<bool> refresh_index(RefreshJob& job) {
+  std::atomic<bool>& cancel = *job.cancel;
+  Result<index::Index> opened = index::open(job.index_path);
+  if (!opened) return opened.error();
+  index::Index& index = *opened;
+
+  const int64_t generation = clock::now_ms();
+  ScanWriter writer(index, job.full(), generation, job.events, cancel);
+  RefreshSummary summary;
+
+  Discovery discovery = discover(job.settings.sources, cancel);
+  summary.scanned_sources = std::move(discovery.complete_sources);
+  summary.offline_sources = std::move(discovery.offline_sources);
+  summary.issues = std::move(discovery.issues);
+
+  std::vector<Item> items;
+  std::vector<std::string> vanished;
+  if (job.full()) {
+    items = std::move(discovery.items);
+  } else {
+    std::unordered_set<std::string> discovered_ids;
+    discovered_ids.reserve(discovery.items.size());
+    for (const Item& item : discovery.items) discovered_ids.insert(item.id);
+    const ChangedPaths changed(*job.changed);
+    vanished = vanished_items(job.known_items, discovered_ids, changed, summary.scanned_sources);
+    items = reduce_to_changed(std::move(discovery.items), job.known_items, changed);
+  }
+
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item& a, const Item& b) { return first_pass_rank(a) < first_pass_rank(b); });
+
+  for (const std::string& issue : summary.issues) apply_scan_message(writer, ScanIssue{issue});
+  apply_scan_message(writer, ScanBatch{items});
+
+  // First pass: world files, and the early write of worlds, versions and instances.
+  const uint64_t total = items.size();
+  std::vector<Item> sized;
+  sized.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (cancel.load()) {
+      summary.cancelled = true;
+      break;
+    }
+    Item& item = items[i];
+    apply_scan_message(writer, ScanProgress{"读取元信息 · " + item.name, i, total});
+    if (item.kind == ItemKind::World) read_world(item);
+    if (item.kind == ItemKind::World || item.kind == ItemKind::Version || item.kind == ItemKind::Instance) {
+      apply_scan_message(writer, ScanUpsertKeepingSize{item});
+    }
+    sized.push_back(std::move(item));
+  }
+  items.clear();
+
+  // Size phase: versions and instances first, so the worlds and packs inside them hit the cache.
+  std::stable_sort(sized.begin(), sized.end(), item_rank_before);
+  auto tail_begin = std::find_if(sized.begin(), sized.end(), [](const Item& item) {
+    return item.kind != ItemKind::Version && item.kind != ItemKind::Instance;
+  });
+  SizeCache cache;
+  for (auto it = sized.begin(); it != tail_begin; ++it) {
+    measure_size(std::move(*it), total, cache, cancel, summary, writer);
+  }
+  std::vector<Item> tail(std::make_move_iterator(tail_begin), std::make_move_iterator(sized.end()));
+  sized.clear();
+
+  const auto content_items = std::count_if(tail.begin(), tail.end(), [](const Item& item) {
+    return is_content_kind(item.kind);
+  });
+  Status workers;
+  if (static_cast<std::size_t>(content_items) >= kWorkersFrom && !cancel.load()) {
+    workers = run_metadata_workers(std::move(tail), total, cache, cancel, summary, writer);
+  } else {
+    for (Item& item : tail) {
+      if (cancel.load()) {
+        summary.cancelled = true;
+        break;
+      }
+      if (is_content_kind(item.kind)) content::refresh_item_metadata(item);
+      measure_size(std::move(item), total, cache, cancel, summary, writer);
+    }
+  }
+
+  if (cancel.load()) summary.cancelled = true;
+  if (writer.first_error) return *writer.first_error;
+  if (!workers) return workers.error();
+  if (summary.cancelled) {
+    if (job.events) job.events(StatusEvent{"扫描已取消；保留已读取结果，可刷新重试"});
+    return true;
+  }
+
+  if (job.full()) {
+    for (const std::string& source : summary.scanned_sources) {
+      if (Status deleted = index::delete_stale_items(index, source, generation); !deleted) return deleted.error();
+    }
+  } else if (!vanished.empty()) {
+    if (Status deleted = index::delete_items(index, vanished); !deleted) return deleted.error();
+  }
+  for (const std::string& source : summary.offline_sources) {
+    if (Status marked = index::mark_source_offline(index, source); !marked) return marked.error();
+  }
+
+  if (job.events) job.events(StatusEvent{final_status(summary)});
+  return false;
+}
+
+}  // namespace larkspan::scanner

@@ -1,0 +1,37 @@
+#pragma once
+// One index refresh: discovery of every source, the batch of all items, world files and content
+// metadata, sizes, and at the end the removal of what is gone and the marking of offline sources.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "records/error.hpp"
+#include "records/item.hpp"
+#include "records/settings.hpp"
+#include "scanner/refresh_events.hpp"
+
+namespace larkspan::scanner {
+
+inline constexpr uint64_t kWorldIconCap = 2 * 1024 * 1024;
+
+// What a run is given. `changed` present makes it incremental.
+struct RefreshJob {
+  RefreshEventSink events;
+  std::filesystem::path index_path;
+  records::Settings settings;
+  // Incremental runs: every indexed item as the controller read it before the run.
+  std::vector<records::Item> known_items;
+  std::optional<std::vector<std::filesystem::path>> changed;
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+
+  bool full() const { return !changed.has_value(); }
+};
+
+// Runs one refresh; returns whether it stopped early because of the cancel flag, or the error that
+// ended it (index not opened, a failed write, a failed cleanup, a metadata worker that failed).
+Result<bool> refresh_index(RefreshJob& job);
+
+}  // namespace larkspan::scanner

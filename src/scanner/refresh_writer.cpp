@@ -1,0 +1,81 @@
+#include "scanner/refresh_writer.hpp"
+
+#include <type_traits>
+
+#include "index/item_query.hpp"
+#include "index/item_store.hpp"
+#include "scanner/data_pack_rescan.hpp"
+
+namespace larkspan::scanner {
+
+namespace {
+
+void send(ScanWriter& writer, RefreshEvent event) {
+  if (writer.events) writer.events(std::move(event));
+}
+
+Status store_batch(ScanWriter& writer, const std::vector<records::Item>& items) {
+  if (writer.full) {
+    index::ItemQuery query;
+    query.kind = static_cast<uint8_t>(records::ItemKind::DataPack);
+    Result<std::vector<records::Item>> stored = index::query_items(writer.index, query);
+    if (!stored) return stored.error();
+    const std::vector<std::string> stale = rescan_data_packs(*stored, items);
+    if (!stale.empty()) {
+      if (Status deleted = index::delete_items(writer.index, stale); !deleted) return deleted;
+    }
+  }
+  return index::store_items(writer.index, items, writer.generation);
+}
+
+Status upsert_keeping_size(ScanWriter& writer, records::Item& item) {
+  if (Result<std::optional<records::Item>> stored = index::get_item(writer.index, item.id); stored && *stored) {
+    item.size = (*stored)->size;
+    item.size_complete = (*stored)->size_complete;
+  }
+  return index::upsert_item(writer.index, item, writer.generation);
+}
+
+void progress(ScanWriter& writer, const ScanProgress& message, ScanWriter::Clock::time_point now) {
+  const auto elapsed = now > writer.last_progress ? now - writer.last_progress : ScanWriter::Clock::duration::zero();
+  if (elapsed < kProgressInterval) return;
+  const uint64_t total = message.total == 0 ? 1 : message.total;
+  const float fraction = static_cast<float>(message.done) / static_cast<float>(total);
+  send(writer, ProgressEvent{message.text, fraction});
+  send(writer, IndexChangedEvent{});
+  writer.last_progress = now;
+}
+
+}  // namespace
+
+void apply_scan_message_at(ScanWriter& writer, ScanMessage message, ScanWriter::Clock::time_point now) {
+  if (writer.first_error) return;
+  Status written = std::visit(
+      [&](auto& m) -> Status {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, ScanBatch>) {
+          return store_batch(writer, m.items);
+        } else if constexpr (std::is_same_v<M, ScanUpsertKeepingSize>) {
+          return upsert_keeping_size(writer, m.item);
+        } else if constexpr (std::is_same_v<M, ScanUpsert>) {
+          return index::upsert_item(writer.index, m.item, writer.generation);
+        } else if constexpr (std::is_same_v<M, ScanProgress>) {
+          progress(writer, m, now);
+          return {};
+        } else {
+          send(writer, IssueEvent{std::move(m.text)});
+          return {};
+        }
+      },
+      message);
+  if (!written) {
+    writer.first_error = written.error();
+    writer.cancel.store(true);
+  }
+}
+
+void apply_scan_message(ScanWriter& writer, ScanMessage message) {
+  apply_scan_message_at(writer, std::move(message), ScanWriter::Clock::now());
+}
+
+}  // namespace larkspan::scanner

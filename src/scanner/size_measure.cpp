@@ -1,0 +1,222 @@
+#include "scanner/size_measure.hpp"
+
+#include <limits>
+
+#include "content/metadata_fs.hpp"
+#include "paths/paths.hpp"
+#include "scanner/list_dir.hpp"
+#include "scanner/orderings.hpp"
+
+namespace larkspan::scanner {
+
+namespace {
+
+using records::ItemKind;
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+bool is_version_or_instance(ItemKind kind) { return kind == ItemKind::Version || kind == ItemKind::Instance; }
+
+Error cancelled_error() { return Error("扫描已取消"); }
+
+// Whether a file directly in the item's own directory counts towards its size.
+bool counts_at_top(const SizeStepState& state, std::string_view name) {
+  const std::optional<std::string_view> extension = name_extension(name);
+  const bool jar_or_json = extension && (*extension == "jar" || *extension == "json");
+  if (state.kind == ItemKind::Version) return jar_or_json;
+  if (state.kind == ItemKind::Instance && !state.path_is_root) return !jar_or_json;
+  return true;
+}
+
+struct OpenDirectory {
+  platform::DirHandle handle;
+  std::vector<platform::DirEntry> entries;
+  std::size_t next = 0;
+  std::size_t frame = 0;
+};
+
+// The walk below an already guarded (canonical) directory path.
+Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeStepState& state,
+                                 const std::atomic<bool>& cancel) {
+  Result<platform::DirHandle> own = paths::open_dir_checked(canonical);
+  if (!own) return own.error();
+  if (cancel.load()) return cancelled_error();
+  const Result<platform::FileStat> own_stat = own->stat_self();
+  if (!own_stat) return own_stat.error();
+  const uint64_t device = own_stat->dev;
+
+  state.frames.clear();
+  auto total_of_frame0 = [&] { return SizeTotal{state.frames[0].bytes, state.frames[0].complete}; };
+  if (!measure_size_step(state, EnterDirectory{std::nullopt, canonical, 0})) {
+    measure_size_step(state, LeaveDirectory{0});
+    return total_of_frame0();
+  }
+  Result<std::vector<platform::DirEntry>> listing = own->list();
+  if (!listing) {
+    measure_size_step(state, Incomplete{0});
+    measure_size_step(state, LeaveDirectory{0});
+    return total_of_frame0();
+  }
+
+  std::vector<OpenDirectory> stack;
+  stack.push_back(OpenDirectory{std::move(*own), std::move(*listing), 0, 0});
+  while (!stack.empty()) {
+    if (cancel.load()) return cancelled_error();
+    OpenDirectory& top = stack.back();
+    if (top.next == top.entries.size()) {
+      const std::size_t frame = top.frame;
+      stack.pop_back();
+      measure_size_step(state, LeaveDirectory{frame});
+      continue;
+    }
+    const platform::DirEntry& entry = top.entries[top.next++];
+    const std::size_t parent = top.frame;
+    switch (entry.stat.type) {
+      case platform::EntryType::Symlink:
+        measure_size_step(state, Incomplete{parent});
+        break;
+      case platform::EntryType::Directory: {
+        // Another file system mounted here counts like a reparse point: not followed.
+        if (entry.stat.dev != device || stack.size() >= kMaxOpenDirectories) {
+          measure_size_step(state, Incomplete{parent});
+          break;
+        }
+        Result<platform::DirHandle> child = top.handle.open_dir(entry.name);
+        if (!child) {
+          measure_size_step(state, Incomplete{parent});
+          break;
+        }
+        const std::size_t index = state.frames.size();
+        std::filesystem::path child_path = state.frames[parent].path / entry.name;
+        if (!measure_size_step(state, EnterDirectory{parent, std::move(child_path), index})) {
+          measure_size_step(state, LeaveDirectory{index});
+          break;
+        }
+        Result<std::vector<platform::DirEntry>> child_listing = child->list();
+        if (!child_listing) {
+          measure_size_step(state, Incomplete{index});
+          measure_size_step(state, LeaveDirectory{index});
+          break;
+        }
+        // `top` may dangle after this push.
+        stack.push_back(OpenDirectory{std::move(*child), std::move(*child_listing), 0, index});
+        break;
+      }
+      default:
+        measure_size_step(state, FileFound{parent, entry.name, entry.stat.size});
+        break;
+    }
+  }
+  return total_of_frame0();
+}
+
+Result<SizeTotal> measure(records::Item& item, SizeStepState& state, const std::atomic<bool>& cancel) {
+  Result<std::filesystem::path> canonical = paths::guard_no_links(item.path);
+  if (!canonical) return canonical.error();
+  if (cancel.load()) return cancelled_error();
+  Result<platform::FileStat> stat = content::stat_no_follow(*canonical);
+  if (!stat) return stat.error();
+  if (stat->type != platform::EntryType::Directory) return SizeTotal{stat->size, true};
+  if (!is_version_or_instance(item.kind)) {
+    if (std::optional<SizeTotal> cached = state.cache.find(item.path)) return *cached;
+  }
+  return walk_canonical(*canonical, state, cancel);
+}
+
+}  // namespace
+
+std::optional<SizeTotal> SizeCache::find(const std::filesystem::path& path) const {
+  auto found = totals_.find(component_key(path));
+  if (found == totals_.end()) return std::nullopt;
+  return found->second;
+}
+
+void SizeCache::put(const std::filesystem::path& path, SizeTotal total) { totals_[component_key(path)] = total; }
+
+bool measure_size_step(SizeStepState& state, const WalkEvent& event) {
+  if (const auto* enter = std::get_if<EnterDirectory>(&event)) {
+    SizeFrame frame;
+    frame.parent = enter->parent;
+    frame.path = enter->path;
+    bool descend = true;
+    if (enter->parent && *enter->parent == 0 &&
+        (state.kind == ItemKind::Version ||
+         (state.kind == ItemKind::Instance && state.path_is_root && enter->path.filename().native() == "versions"))) {
+      descend = false;
+    } else if (!enter->parent && is_version_or_instance(state.kind)) {
+      descend = true;
+    } else if (std::optional<SizeTotal> cached = state.cache.find(enter->path)) {
+      frame.bytes = cached->bytes;
+      frame.complete = cached->complete;
+      frame.record = true;
+      descend = false;
+    } else {
+      frame.record = true;
+    }
+    state.frames.push_back(std::move(frame));
+    return descend;
+  }
+  if (const auto* file = std::get_if<FileFound>(&event)) {
+    ++state.files_seen;
+    if (file->parent != 0 || counts_at_top(state, file->name)) {
+      SizeFrame& parent = state.frames[file->parent];
+      parent.bytes = saturating_add(parent.bytes, file->size);
+    }
+    if (state.writer != nullptr && state.files_seen % kFilesPerProgress == 0) {
+      apply_scan_message(*state.writer,
+                         ScanProgress{state.progress_text + " · 已读取 " + std::to_string(state.files_seen) + " 个文件",
+                                      state.completed, state.total});
+    }
+    return true;
+  }
+  if (const auto* leave = std::get_if<LeaveDirectory>(&event)) {
+    const SizeFrame& frame = state.frames[leave->index];
+    if (frame.record) state.cache.put(frame.path, SizeTotal{frame.bytes, frame.complete});
+    if (frame.parent) {
+      SizeFrame& parent = state.frames[*frame.parent];
+      parent.bytes = saturating_add(parent.bytes, frame.bytes);
+      if (!frame.complete) parent.complete = false;
+    }
+    return true;
+  }
+  const auto& incomplete = std::get<Incomplete>(event);
+  state.frames[incomplete.index].complete = false;
+  return true;
+}
+
+Result<SizeTotal> walk_directory_size(const std::filesystem::path& path, SizeStepState& state,
+                                      const std::atomic<bool>& cancel) {
+  Result<std::filesystem::path> canonical = paths::guard_no_links(path);
+  if (!canonical) return canonical.error();
+  return walk_canonical(*canonical, state, cancel);
+}
+
+void measure_size(records::Item item, uint64_t total, SizeCache& cache, const std::atomic<bool>& cancel,
+                  RefreshSummary& summary, ScanWriter& writer) {
+  if (cancel.load()) {
+    summary.cancelled = true;
+    return;
+  }
+  SizeStepState state{item.kind, same_components(item.path, item.root), cache, {}, 0, &writer, summary.completed,
+                      total, "统计目录大小 · " + item.name};
+  apply_scan_message(writer, ScanProgress{state.progress_text, summary.completed, total});
+
+  Result<SizeTotal> measured = measure(item, state, cancel);
+  if (measured) {
+    item.size = measured->bytes;
+    item.size_complete = measured->complete;
+    if (!measured->complete) item.metadata_status += kLowerBoundNote;
+  } else if (cancel.load()) {
+    summary.cancelled = true;
+    return;
+  } else {
+    item.available = false;
+    item.metadata_status += "；大小计算失败：" + measured.error().message();
+  }
+  apply_scan_message(writer, ScanUpsert{std::move(item)});
+  ++summary.completed;
+}
+
+}  // namespace larkspan::scanner
