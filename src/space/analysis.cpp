@@ -56,7 +56,7 @@ Result<void> walk_work_dirs_in_turn(SpaceTree& main, const std::vector<WorkDir>&
         builder.progress = &progress;
         builder.progress_base = base;
         WalkResult walked =
-            walk_root(root, cancel, [&](const WalkEvent& event) { return apply_event(builder, event); });
+            walk_root(root, cancel, [&](WalkEvent& event) { return apply_event(builder, event); });
         if (walked.outcome == WalkOutcome::Failed) {
           sub.skipped = saturating_add(sub.skipped, 1);
           sub.nodes[0].complete = false;
@@ -153,7 +153,7 @@ Result<SpaceTree> analyze_sources(const std::vector<std::filesystem::path>& root
     builder.work_dirs = &work_dirs;
     builder.progress = &progress;
     WalkResult walked =
-        walk_root(root, cancel, [&](const WalkEvent& event) { return apply_top_event(builder, event); });
+        walk_root(root, cancel, [&](WalkEvent& event) { return apply_top_event(builder, event); });
     if (walked.outcome == WalkOutcome::Failed) {
       main.skipped = saturating_add(main.skipped, 1);
       main.nodes[0].complete = false;

@@ -1,5 +1,6 @@
 #include "space/space_tree.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "paths/paths.hpp"
@@ -53,6 +54,11 @@ SpaceTree new_tree(bool complete) {
 
 uint64_t add_node(SpaceTree& tree, const std::filesystem::path& path, uint64_t parent, bool is_dir,
                   const ItemLookup& lookup, uint64_t budget, bool forced) {
+  return add_node(tree, std::filesystem::path(path), parent, is_dir, lookup, budget, forced);
+}
+
+uint64_t add_node(SpaceTree& tree, std::filesystem::path&& path, uint64_t parent, bool is_dir,
+                  const ItemLookup& lookup, uint64_t budget, bool forced, std::optional<SpaceCategory> category) {
   const uint64_t count = tree.nodes.size();
   const uint64_t limit = is_dir ? budget : budget / 5 * 4 + (budget % 5) * 4 / 5;
   if (count >= kMaxNodes || (!forced && count >= limit)) {
@@ -73,8 +79,8 @@ uint64_t add_node(SpaceTree& tree, const std::filesystem::path& path, uint64_t p
     node.name = node_name(path);
     node.label = tree.nodes[parent].label;
   }
-  node.path = path;
-  node.category = classify_path(path);
+  node.category = category ? *category : classify_path(path);
+  node.path = std::move(path);
   node.is_dir = is_dir;
   tree.nodes.push_back(std::move(node));
   tree.nodes[parent].children.push_back(count);
@@ -132,6 +138,7 @@ void merge_subtree(SpaceTree& main, SpaceTree subtree, const WorkDirIndex& work_
   const std::vector<uint64_t> main_parents = parent_table(main);
   const std::vector<uint64_t> sub_parents = parent_table(subtree);
   std::vector<uint64_t> remap(subtree.nodes.size(), 0);
+  main.nodes.reserve(std::min<uint64_t>(kMaxNodes, main.nodes.size() + subtree.nodes.size()));
 
   auto carry_up = [&](uint64_t from, uint64_t bytes, bool complete) {
     for (uint64_t a = from;; a = main_parents[a]) {

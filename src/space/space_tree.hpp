@@ -70,6 +70,10 @@ SpaceTree new_tree(bool complete);
 // counts it in the parent's `omitted` and returns the parent's index.
 uint64_t add_node(SpaceTree& tree, const std::filesystem::path& path, uint64_t parent, bool is_dir,
                   const ItemLookup& lookup, uint64_t budget, bool forced);
+// The same, taking the path over; `category`, when given, is classify_path(path) already computed.
+uint64_t add_node(SpaceTree& tree, std::filesystem::path&& path, uint64_t parent, bool is_dir,
+                  const ItemLookup& lookup, uint64_t budget, bool forced,
+                  std::optional<SpaceCategory> category = std::nullopt);
 
 // The category of the innermost folder of the path named like one of the five content folders.
 SpaceCategory classify_path(const std::filesystem::path& path);

@@ -20,7 +20,7 @@ uint64_t mapped_node(const TreeBuilder& builder, std::optional<uint64_t> id) {
 }
 
 template <class Sink>
-bool apply(TreeBuilder& b, const WalkEvent& event, Sink&& serve_progress) {
+bool apply(TreeBuilder& b, WalkEvent& event, Sink&& serve_progress) {
   SpaceTree& tree = b.tree;
   switch (event.kind) {
     case WalkEventKind::RootEntered:
@@ -39,10 +39,12 @@ bool apply(TreeBuilder& b, const WalkEvent& event, Sink&& serve_progress) {
         return false;
       }
       const bool forced = event.kind == WalkEventKind::RootEntered;
-      const uint64_t node = add_node(tree, event.path, parent, true, b.lookup, b.budget, forced);
+      const bool collect = depth == 2 && b.work_dirs != nullptr;
+      std::filesystem::path kept = collect ? event.path : std::filesystem::path();
+      const uint64_t node = add_node(tree, std::move(event.path), parent, true, b.lookup, b.budget, forced);
       b.nodes[event.id] = node;
-      if (depth == 2 && node != parent && b.work_dirs != nullptr) {
-        b.work_dirs->push_back(WorkDir{node, event.path});
+      if (collect && node != parent) {
+        b.work_dirs->push_back(WorkDir{node, std::move(kept)});
         return false;
       }
       return true;
@@ -54,10 +56,11 @@ bool apply(TreeBuilder& b, const WalkEvent& event, Sink&& serve_progress) {
         tree.nodes[parent].complete = false;
         return true;
       }
-      const uint64_t node = add_node(tree, event.path, parent, false, b.lookup, b.budget, false);
+      const SpaceCategory own = classify_path(event.path);
+      const uint64_t node = add_node(tree, std::move(event.path), parent, false, b.lookup, b.budget, false, own);
       tree.files += 1;
       tree.nodes[node].bytes = saturating_add(tree.nodes[node].bytes, event.size);
-      const size_t category = static_cast<size_t>(classify_path(event.path));
+      const size_t category = static_cast<size_t>(own);
       tree.bytes[category] = saturating_add(tree.bytes[category], event.size);
       if (tree.files % 1024 == 0) serve_progress();
       return true;
@@ -81,13 +84,13 @@ void mark_open_directories_incomplete(TreeBuilder& builder) {
   for (const auto& [id, node] : builder.nodes) builder.tree.nodes[node].complete = false;
 }
 
-bool apply_top_event(TreeBuilder& builder, const WalkEvent& event) {
+bool apply_top_event(TreeBuilder& builder, WalkEvent& event) {
   return apply(builder, event, [&] {
     if (builder.progress != nullptr) report_progress(*builder.progress, builder.tree.files);
   });
 }
 
-bool apply_event(TreeBuilder& builder, const WalkEvent& event) {
+bool apply_event(TreeBuilder& builder, WalkEvent& event) {
   return apply(builder, event, [&] {
     if (builder.progress != nullptr) {
       report_progress(*builder.progress, saturating_add(builder.progress_base, builder.tree.files));
@@ -95,7 +98,7 @@ bool apply_event(TreeBuilder& builder, const WalkEvent& event) {
   });
 }
 
-bool apply_event_in_worker(TreeBuilder& builder, const WalkEvent& event) {
+bool apply_event_in_worker(TreeBuilder& builder, WalkEvent& event) {
   return apply(builder, event, [&] {
     WorkerProgress* worker = builder.worker;
     if (worker == nullptr || worker->counter == nullptr) return;

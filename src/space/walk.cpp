@@ -74,6 +74,7 @@ WalkResult walk_root(const std::filesystem::path& root, const std::atomic<bool>&
   stack.reserve(16);
   stack.push_back(Frame{std::move(*root_dir), std::move(*root_entries), 0, *guarded, 0});
   uint64_t next_id = 1;
+  std::string text;  // reused to build each file's path
 
   while (!stack.empty()) {
     if (cancelled(cancel)) {
@@ -122,10 +123,12 @@ WalkResult walk_root(const std::filesystem::path& root, const std::atomic<bool>&
       stack.push_back(Frame{std::move(*child), std::move(*entries), 0, std::move(child_path), id});
       continue;
     }
+    text.assign(top.path.native());
+    if (text.empty() || text.back() != '/') text.push_back('/');
+    text.append(entry.name);
     event.kind = WalkEventKind::File;
     event.parent = parent;
-    event.path = top.path;
-    event.path /= entry.name;
+    event.path = std::filesystem::path(text);
     event.size = entry.stat.size;
     apply(event);
   }

@@ -26,8 +26,9 @@ struct WalkEvent {
 // Most directories open at once in one walk, the root's included.
 inline constexpr size_t kMaxWalkDepth = 1024;
 
-// The apply function answers, for RootEntered and DirEntered, whether to descend.
-using WalkApply = std::function<bool(const WalkEvent&)>;
+// The apply function answers, for RootEntered and DirEntered, whether to descend. It may move the
+// event's path out (the walk builds a fresh one for every event).
+using WalkApply = std::function<bool(WalkEvent&)>;
 
 enum class WalkOutcome { Completed, Cancelled, Failed };
 

@@ -30,6 +30,7 @@ void walk_worker(std::vector<std::filesystem::path> work_dirs, WalkerSender send
 
   SpaceTree tree = new_tree(refused == 0);
   tree.skipped = refused;
+  tree.nodes.reserve(kWalkerBudget);
   const ItemLookup lookup = build_item_lookup(items);
   WorkerProgress progress;
   progress.counter = &file_counter;
@@ -40,7 +41,7 @@ void walk_worker(std::vector<std::filesystem::path> work_dirs, WalkerSender send
     TreeBuilder builder(tree, lookup, kWalkerBudget);
     builder.worker = &progress;
     WalkResult walked =
-        walk_root(dirs[i], cancel, [&](const WalkEvent& event) { return apply_event_in_worker(builder, event); });
+        walk_root(dirs[i], cancel, [&](WalkEvent& event) { return apply_event_in_worker(builder, event); });
     if (walked.outcome == WalkOutcome::Failed) {
       tree.skipped = saturating_add(tree.skipped, 1);
       tree.nodes[0].complete = false;
