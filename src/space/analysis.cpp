@@ -39,8 +39,7 @@ Result<void> walk_work_dirs_in_turn(SpaceTree& main, const std::vector<WorkDir>&
       main.skipped = saturating_add(main.skipped, work_dirs.size() - k);
       break;
     }
-    const uint64_t nodes = main.nodes.size();
-    const uint64_t budget = std::max<uint64_t>(kOwnWalkMinBudget, nodes < kMaxNodes ? kMaxNodes - nodes : 0);
+    const uint64_t budget = own_walk_budget(main.nodes.size());
 
     Result<std::filesystem::path> guarded = paths::guard_no_links(work_dirs[k].path);
     SpaceTree sub = new_tree(guarded.ok());
@@ -86,8 +85,7 @@ Result<void> walk_work_dirs_in_parallel(SpaceTree& main, const std::vector<WorkD
   {
     WalkerReceiver receiver;
     for (size_t t = 0; t < kWalkerThreads; ++t) {
-      std::vector<std::filesystem::path> share;
-      for (size_t k = t; k < work_dirs.size(); k += kWalkerThreads) share.push_back(work_dirs[k].path);
+      std::vector<std::filesystem::path> share = walker_share(work_dirs, t);
       WalkerSender sender = receiver.make_sender();
       try {
         threads.emplace_back([share = std::move(share), sender = std::move(sender), &items, &cancel,
@@ -125,6 +123,16 @@ Result<void> walk_work_dirs_in_parallel(SpaceTree& main, const std::vector<WorkD
 }
 
 }  // namespace
+
+uint64_t own_walk_budget(uint64_t main_nodes) {
+  return std::max<uint64_t>(kOwnWalkMinBudget, main_nodes < kMaxNodes ? kMaxNodes - main_nodes : 0);
+}
+
+std::vector<std::filesystem::path> walker_share(const std::vector<WorkDir>& work_dirs, size_t walker) {
+  std::vector<std::filesystem::path> share;
+  for (size_t k = walker; k < work_dirs.size(); k += kWalkerThreads) share.push_back(work_dirs[k].path);
+  return share;
+}
 
 Result<SpaceTree> analyze_sources(const std::vector<std::filesystem::path>& roots,
                                   const std::vector<records::Item>& items, const std::atomic<bool>& cancel,

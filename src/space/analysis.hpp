@@ -19,6 +19,12 @@ inline constexpr uint64_t kOwnWalkMinBudget = 256;
 inline constexpr size_t kParallelFrom = 8;
 inline constexpr size_t kWalkerThreads = 4;
 
+// Node budget of a work directory the run walks itself: what the main tree has left, at least 256.
+uint64_t own_walk_budget(uint64_t main_nodes);
+
+// The work directories walker `walker` (0 to 3) receives: those at positions k with k mod 4 == walker.
+std::vector<std::filesystem::path> walker_share(const std::vector<WorkDir>& work_dirs, size_t walker);
+
 Result<SpaceTree> analyze_sources(const std::vector<std::filesystem::path>& roots,
                                   const std::vector<records::Item>& items, const std::atomic<bool>& cancel,
                                   SpaceProgress& progress);

@@ -197,6 +197,17 @@ TEST(AnalyzeSources, CancelWhileWalkerThreadsRunEndsCancelledWithConsistentTotal
   EXPECT_FALSE(find_node(*tree, root / "top")->complete);
 }
 
+TEST(SecondPhasePlan, BudgetsAndTheDealOfWorkDirectories) {
+  EXPECT_EQ(own_walk_budget(1), 99999u);
+  EXPECT_EQ(own_walk_budget(50000), 50000u);
+  EXPECT_EQ(own_walk_budget(99900), 256u);
+  EXPECT_EQ(own_walk_budget(kMaxNodes), 256u);
+  std::vector<WorkDir> dirs;
+  for (int k = 0; k < 8; ++k) dirs.push_back(WorkDir{static_cast<uint64_t>(k + 1), "/w" + std::to_string(k)});
+  EXPECT_EQ(walker_share(dirs, 0), (std::vector<fs::path>{"/w0", "/w4"}));
+  EXPECT_EQ(walker_share(dirs, 3), (std::vector<fs::path>{"/w3", "/w7"}));
+}
+
 TEST(WalkWorker, WorkDirectoriesReplacedByLinksGiveAnEmptyIncompleteSubtree) {
   testing::TempDir dir;
   dir.mkdir("real");
