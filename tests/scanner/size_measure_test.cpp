@@ -1,0 +1,150 @@
+// Size measurement of single items, the walk's step rules and the refresh writer's throttling.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "index/index.hpp"
+#include "index/item_query.hpp"
+#include "scanner/refresh_summary.hpp"
+#include "scanner/refresh_writer.hpp"
+#include "scanner/size_measure.hpp"
+#include "support/temp_dir.hpp"
+
+namespace larkspan::scanner {
+namespace {
+
+using records::ItemKind;
+
+struct SizeFixture : ::testing::Test {
+  testing::TempDir dir;
+  std::filesystem::path base = std::filesystem::canonical(dir.path());
+  Result<index::Index> index = index::open(base / "index.db");
+  std::atomic<bool> cancel{false};
+  std::vector<RefreshEvent> events;
+  ScanWriter writer{*index, true, 1, [this](RefreshEvent e) { events.push_back(std::move(e)); return true; }, cancel};
+  RefreshSummary summary;
+  SizeCache cache;
+
+  records::Item item(ItemKind kind, const std::filesystem::path& path, std::optional<std::filesystem::path> root = {}) {
+    records::Item out;
+    out.kind = kind;
+    out.path = path;
+    out.root = root.value_or(base);
+    out.name = path.filename().string();
+    out.id = std::string(records::item_kind_index_text(kind)) + ":" + path.string();
+    out.metadata_status = "s";
+    return out;
+  }
+
+  records::Item measured(const records::Item& in) {
+    measure_size(in, 1, cache, cancel, summary, writer);
+    Result<std::optional<records::Item>> out = index::get_item(*index, in.id);
+    EXPECT_TRUE(out.ok() && out->has_value()) << in.id;
+    return out.ok() && out->has_value() ? **out : records::Item{};
+  }
+};
+
+TEST_F(SizeFixture, ItemRulesAndLowerBounds) {
+  dir.write("v/1.0/1.0.json", std::string(10, 'a'));
+  dir.write("v/1.0/1.0.jar", std::string(20, 'a'));
+  dir.write("v/1.0/1.0.JAR", std::string(40, 'a'));
+  dir.write("v/1.0/log.txt", std::string(80, 'a'));
+  dir.write("v/1.0/sub/deep.jar", std::string(160, 'a'));
+  dir.write("iso/1.0.json", std::string(10, 'a'));
+  dir.write("iso/1.0.jar", std::string(20, 'a'));
+  dir.write("iso/options.txt", std::string(5, 'a'));
+  dir.write("iso/saves/w/level.dat", std::string(7, 'a'));
+  dir.write("root/versions/x.jar", std::string(1000, 'a'));
+  dir.write("root/Versions/y.bin", std::string(3, 'a'));
+  dir.write("root/options.txt", std::string(2, 'a'));
+  dir.write("mod.jar", std::string(33, 'a'));
+  dir.mkdir("empty");
+  dir.write("linked/a.bin", std::string(4, 'a'));
+  std::filesystem::create_symlink(base / "mod.jar", base / "linked/link.jar");
+
+  struct Case {
+    records::Item item;
+    uint64_t size;
+    bool complete;
+  };
+  const std::vector<Case> cases = {
+      {item(ItemKind::Version, base / "v/1.0"), 30, true},       // only the top-level json and jar
+      {item(ItemKind::Instance, base / "iso"), 12, true},        // everything but the top-level json and jar
+      {item(ItemKind::Instance, base / "root", base / "root"), 5, true},  // "versions" left out, "Versions" walked
+      {item(ItemKind::Mod, base / "mod.jar"), 33, true},
+      {item(ItemKind::World, base / "empty"), 0, true},
+      {item(ItemKind::ResourcePack, base / "linked"), 4, false},
+  };
+  for (const Case& c : cases) {
+    const records::Item out = measured(c.item);
+    EXPECT_EQ(out.size, c.size) << c.item.id;
+    EXPECT_EQ(out.size_complete, c.complete) << c.item.id;
+    EXPECT_TRUE(out.available) << c.item.id;
+    EXPECT_EQ(out.metadata_status, c.complete ? "s" : "s；大小为下限：部分文件不可访问或跳过链接") << c.item.id;
+  }
+  EXPECT_EQ(summary.completed, cases.size());
+  // The isolated instance's world landed in the cache on the way.
+  ASSERT_TRUE(cache.find(base / "iso/saves/w"));
+  EXPECT_EQ(cache.find(base / "iso/saves/w")->bytes, 7u);
+}
+
+TEST_F(SizeFixture, CachedDirectoryIsNotWalkedAgain) {
+  dir.write("w/level.dat", std::string(7, 'a'));
+  cache.put(base / "w", SizeTotal{12345, false});
+  const records::Item out = measured(item(ItemKind::World, base / "w"));
+  EXPECT_EQ(out.size, 12345u);
+  EXPECT_FALSE(out.size_complete);
+}
+
+TEST_F(SizeFixture, ItemBehindALinkBecomesUnavailableWithItsDiscoverySize) {
+  dir.write("real/level.dat", "x");
+  std::filesystem::create_directory_symlink(base / "real", base / "w");
+  records::Item in = item(ItemKind::World, base / "w");
+  in.size = 99;
+  const records::Item out = measured(in);
+  EXPECT_FALSE(out.available);
+  EXPECT_EQ(out.size, 99u);
+  EXPECT_TRUE(out.metadata_status.starts_with("s；大小计算失败："));
+}
+
+TEST_F(SizeFixture, CancelledMeasurementIsNeitherWrittenNorCounted) {
+  dir.write("w/level.dat", "x");
+  cancel.store(true);
+  measure_size(item(ItemKind::World, base / "w"), 1, cache, cancel, summary, writer);
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_EQ(summary.completed, 0u);
+  Result<std::optional<records::Item>> out = index::get_item(*index, item(ItemKind::World, base / "w").id);
+  ASSERT_TRUE(out.ok());
+  EXPECT_FALSE(out->has_value());
+}
+
+TEST_F(SizeFixture, StepSaturatesAndOffersProgressEvery1024Files) {
+  SizeStepState state{ItemKind::World, false, cache, {}, 0, &writer, 0, 1, "统计目录大小 · w"};
+  ASSERT_TRUE(measure_size_step(state, EnterDirectory{std::nullopt, base / "w", 0}));
+  const uint64_t max = std::numeric_limits<uint64_t>::max();
+  for (int i = 0; i < 1023; ++i) measure_size_step(state, FileFound{0, "f", max / 2});
+  EXPECT_EQ(state.frames[0].bytes, max);
+  EXPECT_TRUE(events.empty());
+  writer.last_progress = ScanWriter::Clock::now() - std::chrono::seconds(1);
+  measure_size_step(state, FileFound{0, "f", 1});
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(std::get<ProgressEvent>(events[0]).text, "统计目录大小 · w · 已读取 1024 个文件");
+  EXPECT_TRUE(std::holds_alternative<IndexChangedEvent>(events[1]));
+}
+
+TEST_F(SizeFixture, WriterThrottlesProgressTo200Milliseconds) {
+  const auto start = ScanWriter::Clock::now();
+  writer.last_progress = start - std::chrono::seconds(1);
+  apply_scan_message_at(writer, ScanProgress{"a", 3, 0}, start);
+  apply_scan_message_at(writer, ScanProgress{"b", 1, 2}, start + std::chrono::milliseconds(199));
+  apply_scan_message_at(writer, ScanProgress{"c", 1, 2}, start + std::chrono::milliseconds(200));
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(std::get<ProgressEvent>(events[0]).text, "a");
+  EXPECT_FLOAT_EQ(std::get<ProgressEvent>(events[0]).fraction, 3.0f);  // a total of 0 counts as 1
+  EXPECT_EQ(std::get<ProgressEvent>(events[2]).text, "c");
+  EXPECT_FLOAT_EQ(std::get<ProgressEvent>(events[2]).fraction, 0.5f);
+}
+
+}  // namespace
+}  // namespace larkspan::scanner
