@@ -95,7 +95,10 @@ class Walk {
       result_.incomplete_sources.push_back(key);
       return;
     }
-    for (const ListedEntry& entry : list_entries(folder, result_.issues).entries) {
+    const Listing listing = list_entries(folder, result_.issues);
+    // Opened but not listed: the versions seen before must keep their rows.
+    if (!listing.readable) result_.incomplete_sources.push_back(key);
+    for (const ListedEntry& entry : listing.entries) {
       if (entry.stat.type != platform::EntryType::Directory) continue;
       if (cancelled()) return;
       if (!version_folders_.insert(paths::compare_key(entry.path)).second) continue;

@@ -25,7 +25,9 @@ Listing list_entries(const std::filesystem::path& folder, std::vector<std::strin
   for (platform::DirEntry& entry : *entries) {
     std::filesystem::path path = folder / entry.name;
     const bool link = entry.stat.type == platform::EntryType::Symlink;
-    const bool mount_point = entry.stat.dev != self->dev;
+    // A directory on another device is a mount point. Only directories are compared: on overlay
+    // file systems a plain file may report the device of the layer it lives on.
+    const bool mount_point = entry.stat.type == platform::EntryType::Directory && entry.stat.dev != self->dev;
     if (link || mount_point) {
       issues.push_back("跳过链接 / 重解析点：" + paths::display_text(path));
       continue;

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "paths/paths.hpp"
 #include "scanner_fixture.hpp"
@@ -341,6 +343,60 @@ TEST(Discover, RealVersionJsonInAVersionFolder) {
   ASSERT_EQ(versions.size(), 1u);
   EXPECT_EQ(versions[0]->version_id, "1.9");
   EXPECT_FALSE(versions[0]->loader);
+}
+
+}  // namespace
+}  // namespace larkspan::scanner
+
+namespace larkspan::scanner {
+namespace {
+
+// FIFOs where discovery reads or lists: nothing waits for a writer, none becomes an item.
+TEST(Discover, FifosNeverBlock) {
+  TempDir dir;
+  const std::filesystem::path v = dir.mkdir("versions/1.20.1");
+  ASSERT_EQ(::mkfifo((v / "only.json").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir.path() / "launcher_profiles.json").c_str(), 0600), 0);
+  dir.mkdir("saves/World/datapacks");
+  ASSERT_EQ(::mkfifo((dir.path() / "saves/World/datapacks/pipe.zip").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir.path() / "saves/pipe").c_str(), 0600), 0);
+
+  const Discovery d = run({root_source(dir.path())});
+  const records::Item* version = find_item(d, ItemKind::Version, v);
+  ASSERT_NE(version, nullptr);
+  EXPECT_FALSE(version->version_id);
+  EXPECT_TRUE(version->metadata_status.starts_with("未识别版本定义：")) << version->metadata_status;
+  EXPECT_THAT(d.issues, ElementsAre("官方配置读取失败：不是普通文件或目录"));
+  EXPECT_THAT(names_of(items_of(d, ItemKind::World)), ElementsAre("World"));
+  EXPECT_THAT(items_of(d, ItemKind::DataPack), IsEmpty());
+  EXPECT_THAT(d.complete_sources, ElementsAre(paths::compare_key(dir.path())));
+}
+
+}  // namespace
+}  // namespace larkspan::scanner
+
+namespace larkspan::scanner {
+namespace {
+
+TEST(Discover, DeniedFolders) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempDir dir;
+  const std::filesystem::path denied_source = dir.mkdir("denied-source");
+  const std::filesystem::path mc = dir.mkdir("mc");
+  const std::filesystem::path v = dir.mkdir("mc/versions/locked");
+  const std::filesystem::path pack = dir.write("mc/saves/W/datapacks/locked.zip", "x");
+  std::filesystem::permissions(denied_source, std::filesystem::perms::none);
+  std::filesystem::permissions(v, std::filesystem::perms::none);
+  std::filesystem::permissions(pack, std::filesystem::perms::none);
+
+  const Discovery d = run({root_source(mc), custom_source(denied_source)});
+  EXPECT_THAT(d.offline_sources, ElementsAre(paths::compare_key(denied_source)));
+  EXPECT_TRUE(test::contains(d.issues, "无权读取目录：" + paths::display_text(denied_source)));
+  // The locked version folder is still a version item; its source is incomplete, and so it is for
+  // the data pack archive whose access was denied.
+  EXPECT_NE(find_item(d, ItemKind::Version, v), nullptr);
+  EXPECT_EQ(std::count(d.incomplete_sources.begin(), d.incomplete_sources.end(), paths::compare_key(mc)), 2);
+  EXPECT_THAT(d.complete_sources, IsEmpty());
 }
 
 }  // namespace
