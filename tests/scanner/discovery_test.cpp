@@ -94,6 +94,8 @@ TEST(Discover, IsolatedVersionFolderIsAlsoAGameDirectory) {
   dir.mkdir("versions/iso/mods");
   dir.write("versions/iso/mods/sodium.jar", "x");
   dir.mkdir("versions/iso/saves/Island");
+  dir.write("versions/iso/saves/Island/datapacks/dp/pack.mcmeta", "{}");
+  dir.mkdir("versions/iso/saves/Island/datapacks/dp/data");
   dir.mkdir("saves/Shared");
   const std::filesystem::path plain = dir.mkdir("versions/plain");
   dir.write("versions/plain/plain.json", version_json("plain"));
@@ -125,6 +127,11 @@ TEST(Discover, IsolatedVersionFolderIsAlsoAGameDirectory) {
   EXPECT_EQ(island->loader, "Fabric");
   EXPECT_FALSE(island->game_version);
   EXPECT_EQ(island->ownership, "独立目录 · Iso-Fabric");
+  const records::Item* pack = find_item(d, ItemKind::DataPack, iso / "saves" / "Island" / "datapacks" / "dp");
+  ASSERT_NE(pack, nullptr);
+  EXPECT_EQ(pack->ownership, "独立目录 · Iso-Fabric · 世界 Island");
+  EXPECT_EQ(pack->game_dir, iso);
+  EXPECT_EQ(pack->version_id, "Iso-Fabric");
   const records::Item* mod = find_item(d, ItemKind::Mod, iso / "mods" / "sodium.jar");
   ASSERT_NE(mod, nullptr);
   EXPECT_EQ(mod->version_id, "Iso-Fabric");
@@ -139,7 +146,7 @@ TEST(Discover, IsolatedVersionFolderIsAlsoAGameDirectory) {
   std::vector<ItemKind> kinds;
   for (const records::Item& item : d.items) kinds.push_back(item.kind);
   EXPECT_THAT(kinds, ElementsAre(ItemKind::Version, ItemKind::Version, ItemKind::Instance, ItemKind::World,
-                                 ItemKind::Instance, ItemKind::Mod, ItemKind::World));
+                                 ItemKind::Instance, ItemKind::Mod, ItemKind::World, ItemKind::DataPack));
   EXPECT_THAT(d.complete_sources, ElementsAre(paths::compare_key(dir.path())));
 }
 
