@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -29,6 +30,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using larkspan::records::Item;
 using larkspan::records::ItemKind;
+
+// CPU time (user + system) of this process or of its waited-for children, in milliseconds.
+double cpu_ms(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -94,12 +102,17 @@ int main(int argc, char** argv) {
 
   constexpr int kRuns = 3;
   double best_ms = 1e18;
+  double best_cpu = 1e18;
   larkspan::duplicates::DuplicateScan scan;
   for (int run = 0; run <= kRuns; ++run) {  // run 0 warms the cache
     progress_events = 0;
     const Clock::time_point start = Clock::now();
+    const double cpu_start = cpu_ms(RUSAGE_SELF);
     scan = larkspan::duplicates::find_duplicates(items, cancel, sender);
-    if (run > 0) best_ms = std::min(best_ms, ms_since(start));
+    if (run > 0) {
+      best_ms = std::min(best_ms, ms_since(start));
+      best_cpu = std::min(best_cpu, cpu_ms(RUSAGE_SELF) - cpu_start);
+    }
   }
 
   // The files the finder read: those whose size occurs at least twice among the candidates.
@@ -114,13 +127,18 @@ int main(int argc, char** argv) {
     if (files.size() >= 2) hashed.insert(hashed.end(), files.begin(), files.end());
   }
   double best_b3 = 1e18;
+  double best_b3_cpu = 1e18;
   for (int run = 0; run <= kRuns; ++run) {
     const Clock::time_point start = Clock::now();
+    const double cpu_start = cpu_ms(RUSAGE_CHILDREN);
     if (!run_b3sum(hashed)) {
       std::fprintf(stderr, "b3sum failed\n");
       return 1;
     }
-    if (run > 0) best_b3 = std::min(best_b3, ms_since(start));
+    if (run > 0) {
+      best_b3 = std::min(best_b3, ms_since(start));
+      best_b3_cpu = std::min(best_b3_cpu, cpu_ms(RUSAGE_CHILDREN) - cpu_start);
+    }
   }
 
   size_t members = 0;
@@ -131,5 +149,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(scan.bytes_hashed), scan.notes.size(), progress_events, best_ms);
   std::printf("b3sum_files=%zu b3sum_ms=%.1f\n", hashed.size(), best_b3);
   std::printf("ratio=%.2f\n", best_ms / best_b3);
+  // CPU time as well: on a busy machine it compares the work done more steadily than wall time.
+  std::printf("cpu_ms=%.1f b3sum_cpu_ms=%.1f\n", best_cpu, best_b3_cpu);
   return 0;
 }

@@ -173,9 +173,11 @@ DuplicateScan find_duplicates(const std::vector<Item>& items, const std::atomic<
                               const DuplicateEventSender& events) {
   DuplicateScan scan;
   std::unordered_set<std::string> seen;
-  std::map<uint64_t, std::vector<Item>> buckets;
+  // Candidates by size, as positions in `items`; the result copies only the members of groups.
+  std::map<uint64_t, std::vector<size_t>> buckets;
 
-  for (const Item& item : items) {
+  for (size_t index = 0; index < items.size(); ++index) {
+    const Item& item = items[index];
     if (cancelled(cancel)) {
       scan.cancelled = true;
       return scan;
@@ -193,7 +195,7 @@ DuplicateScan find_duplicates(const std::vector<Item>& items, const std::atomic<
     }
     if (meta->is_dir || meta->is_link) continue;
     if (!seen.insert(paths::compare_key(*guarded)).second) continue;
-    buckets[meta->size].push_back(item);
+    buckets[meta->size].push_back(index);
   }
 
   uint64_t total = 0;
@@ -209,21 +211,22 @@ DuplicateScan find_duplicates(const std::vector<Item>& items, const std::atomic<
   progress.report(0, total, true);
   std::vector<std::byte> buffer(kReadChunk, std::byte{0});
 
-  std::map<std::pair<uint64_t, std::string>, std::vector<Item>> by_digest;
+  std::map<std::pair<uint64_t, std::string>, std::vector<size_t>> by_digest;
   uint64_t processed = 0;
-  for (auto& [size, copies] : buckets) {
-    for (Item& copy : copies) {
+  for (auto& [size, candidates] : buckets) {
+    for (size_t index : candidates) {
+      const Item& candidate = items[index];
       HashContext ctx{cancel, buffer, scan.bytes_hashed, progress, processed, total};
-      FileOutcome outcome = check_and_hash(copy, size, ctx);
+      FileOutcome outcome = check_and_hash(candidate, size, ctx);
       if (std::holds_alternative<Stopped>(outcome)) {
         scan.cancelled = true;
         break;
       }
       if (auto* accepted = std::get_if<Accepted>(&outcome)) {
         scan.files_hashed += 1;
-        by_digest[{size, std::move(accepted->digest)}].push_back(std::move(copy));
+        by_digest[{size, std::move(accepted->digest)}].push_back(index);
       } else {
-        scan.notes.push_back(note_for(copy, std::get<Refused>(outcome).reason));
+        scan.notes.push_back(note_for(candidate, std::get<Refused>(outcome).reason));
       }
       processed += 1;
       progress.report(processed, total, false);
@@ -234,7 +237,10 @@ DuplicateScan find_duplicates(const std::vector<Item>& items, const std::atomic<
 
   for (auto& [key, members] : by_digest) {
     if (members.size() < 2) continue;
-    scan.groups.push_back(DuplicateGroup{key.second, std::move(members), key.first});
+    DuplicateGroup group{key.second, {}, key.first};
+    group.members.reserve(members.size());
+    for (size_t index : members) group.members.push_back(items[index]);
+    scan.groups.push_back(std::move(group));
   }
   return scan;
 }
