@@ -11,6 +11,10 @@ namespace {
 
 constexpr const char* kJournalBatch = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
 
+// Reading a list touches every row of `items`: map the file instead of copying each page through
+// the connection's small default cache, and give a refresh batch room for the pages it rewrites.
+constexpr const char* kCacheBatch = "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;";
+
 // Runs on every open: creates what is missing and leaves what exists as it is.
 constexpr const char* kSchemaBatch =
     "CREATE TABLE IF NOT EXISTS settings (id INTEGER PRIMARY KEY CHECK(id=1), json TEXT NOT NULL);\n"
@@ -76,6 +80,7 @@ Result<Index> open(const std::filesystem::path& path) {
   }
 
   if (auto status = connection->exec(kJournalBatch); !status) return status.error();
+  if (auto status = connection->exec(kCacheBatch); !status) return status.error();
 
   {
     auto transaction = sql::Transaction::begin(*connection, "BEGIN DEFERRED");
