@@ -1,0 +1,269 @@
+#include "operations/copy_unit.hpp"
+
+#include <blake3.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "operations/backup.hpp"
+#include "operations/commit.hpp"
+#include "operations/journal.hpp"
+#include "operations/plan_basics.hpp"
+#include "operations/snapshot.hpp"
+#include "paths/paths.hpp"
+#include "platform/dir_handle.hpp"
+#include "platform/fileops_commit.hpp"
+#include "platform/fileops_copy.hpp"
+
+namespace larkspan::operations {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DirHandle;
+using records::Action;
+using records::Entry;
+
+Error cancelled() { return Error(std::string(kCancelledText)); }
+
+// A relative path of the plan may only name things below its root: plain names, no "..", ".", root.
+bool is_plain_relative(const fs::path& relative) {
+  if (relative.empty()) return true;
+  if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory()) return false;
+  for (const fs::path& part : relative) {
+    const std::string& name = part.native();
+    if (name.empty() || name == "." || name == "..") return false;
+  }
+  return true;
+}
+
+// Directories below a root opened component by component without following links or leaving the
+// root's file system; the last one opened is kept for the entries that follow in the same folder.
+class TreeCursor {
+ public:
+  explicit TreeCursor(const DirHandle& root) : root_(root) {}
+
+  Result<const DirHandle*> dir(const fs::path& relative) {
+    if (relative.empty()) return &root_;
+    if (cached_ && cached_path_ == relative) return &*cached_;
+    Result<platform::FileStat> top = root_.stat_self();
+    if (!top) return top.error();
+    std::optional<DirHandle> current;
+    for (const fs::path& part : relative) {
+      const DirHandle& from = current ? *current : root_;
+      Result<DirHandle> next = from.open_dir(part.native());
+      if (!next) return next.error();
+      Result<platform::FileStat> stat = next->stat_self();
+      if (!stat) return stat.error();
+      if (stat->dev != top->dev) return Error("操作不允许包含链接或重解析点");
+      current.emplace(std::move(next).value());
+    }
+    cached_.emplace(std::move(*current));
+    cached_path_ = relative;
+    return &*cached_;
+  }
+
+ private:
+  const DirHandle& root_;
+  std::optional<DirHandle> cached_;
+  fs::path cached_path_;
+};
+
+struct Located {
+  const DirHandle* parent;
+  std::string name;
+};
+
+// Where an entry lies: for the root entry the top item itself under its parent, otherwise below the
+// root folder.
+Result<Located> locate(TreeCursor& tree, const DirHandle& top_parent, const std::string& top_name,
+                       const fs::path& relative) {
+  if (relative.empty()) return Located{&top_parent, top_name};
+  Result<const DirHandle*> parent = tree.dir(relative.parent_path());
+  if (!parent) return parent.error();
+  return Located{*parent, relative.filename().native()};
+}
+
+Status copy_file(const CopyUnitStep& step, const Entry& entry, const Located& from, const Located& to,
+                 const std::string& progress_text, char* buffer) {
+  Result<platform::UniqueFd> source = from.parent->open_file(from.name);
+  if (!source) return source.error();
+  Result<struct stat> before = platform::stat_fd(source->get());
+  if (!before) return before.error();
+  const struct timespec t0 = before->st_mtim;
+  Result<platform::UniqueFd> copy = platform::create_new_file(to.parent->fd(), to.name);
+  if (!copy) return copy.error();
+  blake3_hasher hasher;
+  blake3_hasher_init(&hasher);
+  uint64_t copied = 0;
+  for (;;) {
+    if (step.cancel->load()) return cancelled();
+    Result<std::size_t> n = platform::read_some(source->get(), buffer, kChunkBytes);
+    if (!n) return n.error();
+    if (*n == 0) break;
+    if (Status ok = platform::write_all(copy->get(), std::string_view(buffer, *n)); !ok) return ok;
+    blake3_hasher_update(&hasher, buffer, *n);
+    copied += *n;
+    *step.done += *n;
+    step.progress->update(*step.done, progress_text);
+  }
+  if (Status ok = platform::sync_file(copy->get()); !ok) return ok;
+  unsigned char digest[32];
+  blake3_hasher_finalize(&hasher, digest, sizeof digest);
+  Result<struct stat> after = platform::stat_fd(source->get());
+  if (!after) return after.error();
+  const bool same_time = after->st_mtim.tv_sec == t0.tv_sec && after->st_mtim.tv_nsec == t0.tv_nsec;
+  if (copied != entry.size || !entry.hash || *entry.hash != hex_digest(digest) || !same_time) {
+    return Error("复制期间源文件变化，未提交目标");
+  }
+  return platform::set_modified_time(copy->get(), t0);
+}
+
+// Flushes the entries of every folder of the payload, so that the committed tree is whole on disk.
+Status sync_folders(const std::vector<Entry>& entries, TreeCursor& payload_tree) {
+  for (const Entry& entry : entries) {
+    if (!entry.directory) continue;
+    Result<const DirHandle*> dir = payload_tree.dir(entry.relative);
+    if (!dir) return dir.error();
+    if (Status ok = platform::sync_directory((*dir)->fd()); !ok) return ok;
+  }
+  return {};
+}
+
+Status copy_entries(const CopyUnitStep& step, const fs::path& resolved_source, const DirHandle& temp) {
+  const std::vector<Entry>& entries = *step.entries;
+  const std::string progress_text = std::string(action_word(step.report->plan.action)) + " · " +
+                                    paths::display_text(step.source);
+  Result<DirHandle> source_parent = paths::open_dir_checked(resolved_source.parent_path());
+  if (!source_parent) return source_parent.error();
+  const std::string source_name = resolved_source.filename().native();
+  const std::string payload_name = step.payload.filename().native();
+
+  const bool tree = !entries.empty() && entries.front().relative.empty() && entries.front().directory;
+  std::optional<DirHandle> source_root;
+  std::optional<DirHandle> payload_root;
+  if (tree) {
+    if (Status ok = platform::make_new_directory(temp.fd(), payload_name); !ok) return ok;
+    Result<DirHandle> s = source_parent->open_dir(source_name);
+    if (!s) return s.error();
+    source_root.emplace(std::move(s).value());
+    Result<DirHandle> p = temp.open_dir(payload_name);
+    if (!p) return p.error();
+    payload_root.emplace(std::move(p).value());
+  }
+  std::optional<TreeCursor> source_tree;
+  std::optional<TreeCursor> payload_tree;
+  if (tree) {
+    source_tree.emplace(*source_root);
+    payload_tree.emplace(*payload_root);
+  }
+
+  // One zero-filled buffer for the unit (see snapshot_tree).
+  const std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kChunkBytes);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& entry = entries[i];
+    if (step.cancel->load()) return cancelled();
+    if (!is_plain_relative(entry.relative) || (i > 0 && entry.relative.empty()) || (i == 0 && !entry.relative.empty()) ||
+        (!tree && i > 0)) {
+      return Error("操作清单含有无效的相对路径");
+    }
+    if (entry.directory) {
+      if (entry.relative.empty()) continue;  // the payload folder itself
+      Result<const DirHandle*> parent = payload_tree->dir(entry.relative.parent_path());
+      if (!parent) return parent.error();
+      if (Status ok = platform::make_new_directory((*parent)->fd(), entry.relative.filename().native()); !ok) return ok;
+      continue;
+    }
+    Located from{&*source_parent, source_name};
+    Located to{&temp, payload_name};
+    if (tree) {
+      Result<Located> f = locate(*source_tree, *source_parent, source_name, entry.relative);
+      if (!f) return f.error();
+      Result<Located> t = locate(*payload_tree, temp, payload_name, entry.relative);
+      if (!t) return t.error();
+      from = *f;
+      to = *t;
+    }
+    if (Status ok = copy_file(step, entry, from, to, progress_text, buffer.get()); !ok) return ok;
+  }
+  step.progress->flush();
+  if (tree) {
+    if (Status ok = sync_folders(entries, *payload_tree); !ok) return ok;
+  }
+  return platform::sync_directory(temp.fd());
+}
+
+Status commit_backup(const CopyUnitStep& step, const fs::path& resolved_source, const DirHandle& temp) {
+  if (!resolved_source.has_filename()) return Error("源缺少名称");
+  const std::string name = paths::display_text(resolved_source.filename());
+  if (Status ok = platform::make_new_directory(temp.fd(), "content"); !ok) return ok;
+  if (Status ok = commit_rename(step.payload, step.temp_dir / "content" / name); !ok) return ok;
+  records::Backup manifest;
+  manifest.format = 1;
+  manifest.kind = step.kind;
+  manifest.name = name;
+  manifest.entries = *step.entries;
+  manifest.source = step.source;
+  {
+    Result<platform::UniqueFd> file = platform::create_new_file(temp.fd(), kManifestName);
+    if (!file) return file.error();
+    if (Status ok = write_backup_manifest(file->get(), manifest); !ok) return ok;
+    if (Status ok = platform::sync_file(file->get()); !ok) return ok;
+  }
+  if (Status ok = platform::sync_directory(temp.fd()); !ok) return ok;
+  return commit_rename(step.temp_dir, step.destination);
+}
+
+Status recycle_moved_source(const CopyUnitStep& step) {
+  records::Report& report = *step.report;
+  report.outcomes.push_back(records::Outcome{step.source, step.destination, false,
+                                             "目标副本已校验提交；正在将原件移入回收站"});
+  if (Status ok = write_report(*step.context, report); !ok) return ok;
+  if (step.cancel->load()) return cancelled();
+  Result<std::vector<Entry>> again = snapshot_tree(step.source, *step.cancel, snapshot_options_for(step.kind));
+  if (!again) return again.error();
+  if (again->size() != step.entries->size() || !entries_equal(*again, *step.entries)) {
+    return Error("原件变化；保留源与已提交目标，请检查两份数据");
+  }
+  step.locks->clear();
+  if (Status ok = step.services->move_to_recycle_bin(step.source, *step.cancel); !ok) {
+    return Error("目标已保留；原件无法移入回收站，未永久删除，请检查两份数据", ok.error());
+  }
+  report.outcomes.pop_back();
+  return {};
+}
+
+}  // namespace
+
+Status copy_unit(const CopyUnitStep& step) {
+  Result<fs::path> source = paths::guard_no_links(step.source);
+  if (!source) return source.error();
+  if (!source->has_relative_path()) return Error("源缺少名称");
+  Result<DirHandle> temp = paths::open_dir_checked(step.temp_dir);
+  if (!temp) return temp.error();
+  if (step.payload != step.temp_dir / step.payload.filename()) return Error("操作清单含有无效的相对路径");
+
+  if (Status ok = copy_entries(step, *source, *temp); !ok) return ok;
+
+  const SnapshotOptions options = snapshot_options_for(step.kind);
+  Result<std::vector<Entry>> copy = snapshot_tree(step.payload, *step.cancel, options);
+  if (!copy) return copy.error();
+  if (!entries_match(*copy, *step.entries)) return Error("目标副本校验失败，原件保留");
+  Result<std::vector<Entry>> original = snapshot_tree(step.source, *step.cancel, options);
+  if (!original) return original.error();
+  if (original->size() != step.entries->size() || !entries_equal(*original, *step.entries)) {
+    return Error("源在复制期间发生变化，原件保留");
+  }
+  if (step.cancel->load()) return cancelled();
+
+  const Action action = step.report->plan.action;
+  if (action == Action::Backup) {
+    if (Status ok = commit_backup(step, *source, *temp); !ok) return ok;
+  } else {
+    if (Status ok = commit_rename(step.payload, step.destination); !ok) return ok;
+  }
+  if (action == Action::Move) return recycle_moved_source(step);
+  return {};
+}
+
+}  // namespace larkspan::operations

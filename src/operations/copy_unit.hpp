@@ -1,0 +1,37 @@
+#pragma once
+// The step Copy, Move, Backup and Restore units share: copy the planned entries into the staging
+// payload while hashing them, verify the copy and the source against the plan, commit with a rename
+// that never replaces, lay out the backup folder, and for a Move recycle the source last.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "operations/context.hpp"
+#include "operations/events.hpp"
+#include "operations/services.hpp"
+#include "records/error.hpp"
+#include "records/operation.hpp"
+
+namespace larkspan::operations {
+
+struct CopyUnitStep {
+  records::ItemKind kind = records::ItemKind::World;
+  std::filesystem::path source;
+  const std::vector<records::Entry>* entries = nullptr;
+  std::filesystem::path payload;  // "payload" inside the staging folder; not created yet
+  const std::atomic<bool>* cancel = nullptr;
+  uint64_t* done = nullptr;  // bytes copied in the whole run
+  ProgressReporter* progress = nullptr;
+  records::Report* report = nullptr;  // the journal record being built; its action selects the variant
+  std::filesystem::path temp_dir;
+  std::filesystem::path destination;
+  const OperationContext* context = nullptr;
+  WorldLocks* locks = nullptr;  // released before a moved source is recycled
+  const RunServices* services = nullptr;
+};
+
+Status copy_unit(const CopyUnitStep& step);
+
+}  // namespace larkspan::operations

@@ -1,0 +1,53 @@
+#include "operations/journal.hpp"
+
+#include <system_error>
+
+#include "operations/plan_basics.hpp"
+#include "paths/paths.hpp"
+#include "platform/fileops_commit.hpp"
+#include "platform/fileops_copy.hpp"
+#include "platform/os_error.hpp"
+
+namespace larkspan::operations {
+
+namespace fs = std::filesystem;
+
+bool is_plain_id(std::string_view id) {
+  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
+         id.find('\0') == std::string_view::npos;
+}
+
+Status replace_file(const fs::path& source, const fs::path& target) { return platform::replace_file(source, target); }
+
+Status write_report(const OperationContext& context, const records::Report& report) {
+  // The id names files; one that is not a single plain name would write elsewhere.
+  if (!is_plain_id(report.plan.id)) return Error("操作编号无效：" + report.plan.id);
+  std::error_code ec;
+  fs::create_directories(context.journal_dir, ec);
+  if (ec) return platform::os_error(ec.value());
+  Result<fs::path> folder = paths::guard_no_links(context.journal_dir);
+  if (!folder) return folder.error();
+  const std::string final_name = report.plan.id + ".json";
+  const std::string temp_name = "." + report.plan.id + "." + new_operation_id() + ".tmp";
+  Result<platform::DirHandle> dir = paths::open_dir_checked(*folder);
+  if (!dir) return dir.error();
+  Result<platform::UniqueFd> file = platform::create_new_file(dir->fd(), temp_name);
+  if (!file) return file.error();
+  const int fd = file->get();
+  std::string buffer;
+  records::ByteSink sink = [&](std::string_view bytes) -> Status {
+    buffer.append(bytes);
+    if (buffer.size() < 65536) return {};
+    Status ok = platform::write_all(fd, buffer);
+    buffer.clear();
+    return ok;
+  };
+  if (Status ok = records::write_pretty(report, sink); !ok) return ok;
+  buffer.push_back('\n');
+  if (Status ok = platform::write_all(fd, buffer); !ok) return ok;
+  if (Status ok = platform::sync_file(fd); !ok) return ok;
+  file->reset();
+  return replace_file(*folder / temp_name, *folder / final_name);
+}
+
+}  // namespace larkspan::operations
