@@ -153,6 +153,9 @@ Result<SpaceTree> analyze_sources(const std::vector<std::filesystem::path>& root
 
   SpaceTree main = new_tree(refused == 0);
   main.skipped = refused;
+  // Room for the largest tree at once: growing it by copying would touch every node again, and
+  // pages of the reservation that are never used are never touched.
+  main.nodes.reserve(kMaxNodes);
   const ItemLookup lookup = build_item_lookup(items);
   std::vector<WorkDir> work_dirs;
 

@@ -92,7 +92,7 @@ using WorkDirIndex = std::unordered_map<std::string, uint64_t>;
 
 // Grafts a summed subtree (its node 0 a placeholder whose children are walked work directories) into
 // the main tree, carrying its totals up to node 0. Each main-tree work directory that received a
-// subtree root is flagged in `covered` (indexed like `parents`' nodes) when it is given.
+// subtree root is flagged in `covered` (indexed by main-tree node) when it is given.
 void merge_subtree(SpaceTree& main, SpaceTree subtree, const WorkDirIndex& work_dirs,
                    std::vector<bool>* covered = nullptr);
 
