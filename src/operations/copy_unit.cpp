@@ -225,7 +225,7 @@ Status recycle_moved_source(const CopyUnitStep& step) {
   if (again->size() != step.entries->size() || !entries_equal(*again, *step.entries)) {
     return Error("原件变化；保留源与已提交目标，请检查两份数据");
   }
-  step.locks->clear();
+  // The world locks stay held through the recycle (a locked folder can be moved here).
   if (Status ok = step.services->move_to_recycle_bin(step.source, *step.cancel); !ok) {
     return Error("目标已保留；原件无法移入回收站，未永久删除，请检查两份数据", ok.error());
   }

@@ -176,10 +176,9 @@ RunResult run_plan(const OperationContext& context, const records::Plan& plan, c
           switch (plan.action) {
             case Action::Rename:
               if (!unit.destination) return Error("缺少重命名目标");
-              locks->clear();
+              // Here a folder with open files can be renamed, so the locks stay held through the rename.
               return commit_rename(unit.source, *unit.destination);
             case Action::Recycle:
-              locks->clear();
               return services.move_to_recycle_bin(unit.source, cancel);
             case Action::Copy:
             case Action::Move:

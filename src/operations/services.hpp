@@ -26,3 +26,10 @@ struct RunServices {
 };
 
 }  // namespace larkspan::operations
+
+namespace larkspan::operations {
+
+// The program's own steps: the world locks and the Recycle Bin (the user's trash).
+RunServices default_run_services();
+
+}  // namespace larkspan::operations

@@ -1,0 +1,441 @@
+#include "operations/run.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "operations/backup.hpp"
+#include "operations/commit.hpp"
+#include "operations/copy_unit.hpp"
+#include "operations/history.hpp"
+#include "operations/journal.hpp"
+#include "operations/plan_builder.hpp"
+#include "operations/plan_basics.hpp"
+#include "operations/snapshot.hpp"
+#include "ops_fixture.hpp"
+#include "records/operation.hpp"
+
+namespace larkspan::operations {
+namespace {
+
+using records::Action;
+using records::ItemKind;
+using testing::GameLayout;
+using testing::names_in;
+using testing::read_file;
+using testing::tree_bytes;
+namespace fs = std::filesystem;
+
+struct RunTest : ::testing::Test {
+  GameLayout g;
+  std::atomic<bool> cancel{false};
+  std::vector<OperationEvent> events;
+  EventSender sender = [this](OperationEvent e) { events.push_back(std::move(e)); };
+
+  records::Item world(const std::string& name) {
+    g.temp.write("custom/saves/" + name + "/level.dat", "level of " + name);
+    g.temp.write("custom/saves/" + name + "/region/r.0.0.mca", std::string(700000, 'r'));
+    g.temp.write("custom/saves/" + name + "/session.lock", "lock");
+    g.temp.mkdir("custom/saves/" + name + "/empty");
+    return g.item(ItemKind::World, g.game / "saves" / name);
+  }
+  records::Plan plan(const std::vector<records::Item>& items, Action action, std::optional<fs::path> target,
+                     std::string name = "") {
+    auto p = build_plan(g.context(), items, action, target, name, ConflictPolicy::Stop, VersionScope::JsonAndJar, cancel);
+    if (!p) throw std::runtime_error(p.error().chain());
+    return std::move(p).value();
+  }
+  RunResult run(const records::Plan& p) {
+    RunServices services = g.services();
+    return run_plan(g.context(), p, cancel, sender, services);
+  }
+  static records::Report finished(const RunResult& r) {
+    if (const auto* failed = std::get_if<RunFailed>(&r)) throw std::runtime_error(failed->message);
+    return std::get<RunFinished>(r).report;
+  }
+  records::Report journal(const std::string& id) {
+    auto r = records::read_report(read_file(g.data / "operations" / (id + ".json")));
+    if (!r) throw std::runtime_error(r.error().chain());
+    return std::move(r).value();
+  }
+  int progress_events() const {
+    int n = 0;
+    for (const auto& e : events) n += std::holds_alternative<ProgressEvent>(e) ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(RunTest, CopyCommitsAVerifiedTreeWithItsTimesAndJournalsEachStep) {
+  auto w = world("W");
+  const fs::path target = g.temp.mkdir("backups/../custom/saves").lexically_normal();
+  (void)target;
+  g.temp.mkdir("other/saves");
+  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
+  const auto before = tree_bytes(g.game / "saves" / "W");
+  records::Plan p = plan({w}, Action::Copy, g.temp.path() / "other" / "saves");
+  const auto& report = finished(run(p));
+  ASSERT_EQ(report.outcomes.size(), 1u);
+  EXPECT_TRUE(report.outcomes[0].success) << report.outcomes[0].message;
+  EXPECT_EQ(report.outcomes[0].message, "复制完成");
+  EXPECT_TRUE(report.finished);
+  const fs::path copy = g.temp.path() / "other" / "saves" / "W";
+  auto copied = tree_bytes(copy);
+  auto expected = before;
+  expected.erase("session.lock");  // the world's run lock is never copied
+  EXPECT_EQ(copied, expected);
+  EXPECT_EQ(tree_bytes(g.game / "saves" / "W"), before);
+  EXPECT_EQ(fs::last_write_time(copy / "level.dat"), fs::last_write_time(g.game / "saves/W/level.dat"));
+  EXPECT_EQ(names_in(g.temp.path() / "other" / "saves"), std::vector<std::string>{"W"});
+  EXPECT_EQ(journal(p.id), report);
+  EXPECT_GE(progress_events(), 1);
+  const auto& last = std::get<ProgressEvent>(events.back());
+  EXPECT_FLOAT_EQ(last.fraction, 1.0f);
+  EXPECT_EQ(last.text, "复制 · " + (g.game / "saves" / "W").string());
+}
+
+TEST_F(RunTest, MoveRecyclesTheOriginalOnlyAfterTheCommit) {
+  auto w = world("W");
+  g.temp.mkdir("other/saves");
+  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
+  const auto before = tree_bytes(g.game / "saves" / "W");
+  records::Plan p = plan({w}, Action::Move, g.temp.path() / "other" / "saves");
+  const auto& report = finished(run(p));
+  ASSERT_EQ(report.outcomes.size(), 1u);
+  EXPECT_EQ(report.outcomes[0].message, "移动完成");
+  EXPECT_FALSE(fs::exists(g.game / "saves" / "W"));
+  EXPECT_EQ(tree_bytes(g.trash / "0"), before);
+  EXPECT_TRUE(fs::exists(g.temp.path() / "other/saves/W/level.dat"));
+}
+
+TEST_F(RunTest, MoveWhoseRecycleFailsKeepsBothCopies) {
+  auto w = world("W");
+  g.temp.mkdir("other/saves");
+  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
+  records::Plan p = plan({w}, Action::Move, g.temp.path() / "other" / "saves");
+  RunServices services = g.services();
+  services.move_to_recycle_bin = [](const fs::path&, const std::atomic<bool>&) -> Status { return Error("no trash"); };
+  const auto result = run_plan(g.context(), p, cancel, sender, services);
+  const auto& report = finished(result);
+  ASSERT_EQ(report.outcomes.size(), 2u);
+  EXPECT_EQ(report.outcomes[0].message, "目标副本已校验提交；正在将原件移入回收站");
+  EXPECT_EQ(report.outcomes[1].message, "目标已保留；原件无法移入回收站，未永久删除，请检查两份数据: no trash");
+  EXPECT_FALSE(report.finished);
+  EXPECT_TRUE(fs::exists(g.game / "saves/W/level.dat"));
+  EXPECT_TRUE(fs::exists(g.temp.path() / "other/saves/W/level.dat"));
+}
+
+TEST_F(RunTest, BackupLeavesAManifestAndRestoresIntoAContentFolder) {
+  auto w = world("W");
+  const auto before = tree_bytes(g.game / "saves" / "W");
+  records::Plan p = plan({w}, Action::Backup, g.outside);
+  ASSERT_TRUE(finished(run(p)).finished);
+  const fs::path folder = g.outside / ("W.backup-" + p.id);
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"content", "larkspan-backup.json"}));
+  const std::string manifest = read_file(folder / "larkspan-backup.json");
+  EXPECT_EQ(manifest.back(), '}');
+  EXPECT_EQ(manifest.substr(0, 18), "{\n  \"format\": 1,\n ");
+  auto read = records::read_backup(manifest);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->name, "W");
+  EXPECT_EQ(read->entries, p.units[0].entries);
+  EXPECT_EQ(read->source, p.units[0].source);
+
+  fs::rename(g.game / "saves" / "W", g.temp.path() / "W.moved-away");
+  auto restore = build_restore_plan(g.context(), folder, g.game / "saves", ConflictPolicy::Stop, cancel);
+  ASSERT_TRUE(restore.ok()) << restore.error().chain();
+  EXPECT_EQ(restore->units[0].destination, g.game / "saves" / "W");
+  ASSERT_TRUE(finished(run(*restore)).finished);
+  auto expected = before;
+  expected.erase("session.lock");
+  EXPECT_EQ(tree_bytes(g.game / "saves" / "W"), expected);
+  EXPECT_EQ(tree_bytes(folder / "content" / "W"), expected);
+}
+
+TEST_F(RunTest, RestoreRefusesChangedOrForeignBackups) {
+  auto w = world("W");
+  records::Plan p = plan({w}, Action::Backup, g.outside);
+  ASSERT_TRUE(finished(run(p)).finished);
+  const fs::path folder = g.outside / ("W.backup-" + p.id);
+  const fs::path manifest_path = folder / "larkspan-backup.json";
+  const std::string manifest = read_file(manifest_path);
+  auto error_of = [&](const fs::path& target) {
+    auto r = build_restore_plan(g.context(), folder, target, ConflictPolicy::Stop, cancel);
+    return r.ok() ? std::string() : r.error().message();
+  };
+  EXPECT_EQ(error_of(g.game / "saves"), "目标重名，未覆盖：" + (g.game / "saves" / "W").string() +
+                                            "；可选择自动加序号后重新预览");
+  auto numbered = build_restore_plan(g.context(), folder, g.game / "saves", ConflictPolicy::AddNumber, cancel);
+  ASSERT_TRUE(numbered.ok());
+  EXPECT_EQ(numbered->units[0].destination, g.game / "saves" / "W (1)");
+
+  auto rewrite = [&](const std::string& from, const std::string& to) {
+    std::string text = manifest;
+    text.replace(text.find(from), from.size(), to);
+    fs::permissions(manifest_path, fs::perms::owner_write, fs::perm_options::add);
+    std::ofstream(manifest_path, std::ios::trunc) << text;
+  };
+  rewrite("\"format\": 1", "\"format\": 2");
+  EXPECT_EQ(error_of(g.game / "saves"), "备份格式不受支持");
+  rewrite("\"name\": \"W\"", "\"name\": \"../W\"");
+  EXPECT_EQ(error_of(g.game / "saves"), std::string(kInvalidNameText));
+  rewrite("\"name\": \"W\"", "\"name\": \"W\"");
+  std::ofstream(folder / "content" / "W" / "level.dat", std::ios::app) << "!";
+  EXPECT_EQ(error_of(g.game / "saves"), "备份校验失败；没有写入目标");
+}
+
+TEST_F(RunTest, ACopyStepNeverWritesOutsideItsPayload) {
+  // A plan whose entries climb out of the source is refused by the step itself.
+  auto w = world("W");
+  const fs::path temp = g.temp.mkdir("backups/.larkspan-x-0.partial");
+  std::vector<records::Entry> entries = {records::Entry{"", true, 0, std::nullopt, std::nullopt},
+                                         records::Entry{"../../escape", true, 0, std::nullopt, std::nullopt}};
+  records::Report report;
+  report.plan.action = Action::Restore;
+  uint64_t done = 0;
+  ProgressReporter progress(sender, 1);
+  WorldLocks locks;
+  RunServices services = g.services();
+  OperationContext context = g.context();
+  CopyUnitStep step;
+  step.kind = ItemKind::World;
+  step.source = g.game / "saves" / "W";
+  step.entries = &entries;
+  step.payload = temp / "payload";
+  step.cancel = &cancel;
+  step.done = &done;
+  step.progress = &progress;
+  step.report = &report;
+  step.temp_dir = temp;
+  step.destination = g.outside / "W";
+  step.context = &context;
+  step.locks = &locks;
+  step.services = &services;
+  Status result = copy_unit(step);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message(), "操作清单含有无效的相对路径");
+  EXPECT_FALSE(fs::exists(g.temp.path() / "escape"));
+  EXPECT_FALSE(fs::exists(g.outside / "escape"));
+  EXPECT_FALSE(fs::exists(g.outside / "W"));
+}
+
+TEST_F(RunTest, ASourceChangedAfterThePreviewStopsItsUnit) {
+  auto a = world("A");
+  auto b = world("B");
+  records::Plan p = plan({a, b}, Action::Backup, g.outside);
+  std::ofstream(g.game / "saves" / "B" / "level.dat", std::ios::app) << "x";
+  const auto& report = finished(run(p));
+  ASSERT_EQ(report.outcomes.size(), 2u);
+  EXPECT_TRUE(report.outcomes[0].success);
+  EXPECT_EQ(report.outcomes[1].message, "确认后源文件发生变化，请重新预览：" + (g.game / "saves" / "B").string());
+  EXPECT_FALSE(report.finished);
+  EXPECT_EQ(names_in(g.outside), std::vector<std::string>{"A.backup-" + p.id});
+}
+
+TEST_F(RunTest, ALinkOrPipeAddedAfterThePreviewFailsBeforeAnythingIsWritten) {
+  auto w = world("W");
+  records::Plan p = plan({w}, Action::Backup, g.outside);
+  fs::create_symlink("/etc", g.game / "saves" / "W" / "region" / "evil");
+  auto report = finished(run(p));
+  EXPECT_EQ(report.outcomes[0].message, "默认不跟随符号链接或重解析点：" + (g.game / "saves/W/region/evil").string());
+  fs::remove(g.game / "saves" / "W" / "region" / "evil");
+  ASSERT_EQ(::mkfifo((g.game / "saves" / "W" / "pipe").c_str(), 0600), 0);
+  report = finished(run(p));
+  EXPECT_EQ(report.outcomes[0].message, std::string(kSpecialFileText) + (g.game / "saves/W/pipe").string());
+  EXPECT_TRUE(names_in(g.outside).empty());
+}
+
+TEST_F(RunTest, AFileChangingWhileCopiedFailsTheUnitAndLeavesTheSourceAlone) {
+  for (const bool grow : {true, false}) {
+    auto w = world(grow ? "G" : "T");
+    const fs::path big = g.game / "saves" / (grow ? "G" : "T") / "region" / "r.0.0.mca";
+    records::Plan p = plan({w}, Action::Backup, g.outside);
+    // Progress is sent at most every 200 ms: the first event (on the small file) waits that long, so
+    // that the one after the first chunk of the big file is sent too; that one changes the big file.
+    bool changed = false;
+    EventSender change = [&](OperationEvent e) {
+      if (changed || !std::holds_alternative<ProgressEvent>(e)) return;
+      if (std::get<ProgressEvent>(e).fraction < 0.5f) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return;
+      }
+      changed = true;
+      if (grow) {
+        std::ofstream(big, std::ios::app) << "more";
+      } else {
+        struct timeval times[2] = {{1000, 0}, {1000, 0}};
+        ::utimes(big.c_str(), times);
+      }
+    };
+    RunServices services = g.services();
+    const auto result = run_plan(g.context(), p, cancel, change, services);
+    const auto& report = finished(result);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(report.outcomes[0].message, "复制期间源文件变化，未提交目标");
+    EXPECT_TRUE(read_file(big).starts_with(std::string(700000, 'r')));
+    EXPECT_TRUE(names_in(g.outside).empty()) << "nothing committed, staging removed";
+  }
+}
+
+TEST_F(RunTest, ATargetThatAppearsAfterConfirmationIsNeverOverwritten) {
+  g.temp.write("custom/mods/a.jar", "a");
+  g.temp.write("custom/mods/b.jar", "b");
+  records::Plan p = plan({g.item(ItemKind::Mod, g.game / "mods/a.jar"), g.item(ItemKind::Mod, g.game / "mods/b.jar")},
+                         Action::Backup, g.outside);
+  const fs::path second = *p.units[1].destination;
+  g.temp.write(second.lexically_relative(g.temp.path()), "someone else's");
+  const auto& report = finished(run(p));
+  ASSERT_EQ(report.outcomes.size(), 2u);
+  EXPECT_TRUE(report.outcomes[0].success);
+  EXPECT_EQ(report.outcomes[1].message, "目标在确认后出现，未覆盖：" + second.string());
+  EXPECT_EQ(read_file(second), "someone else's");
+  EXPECT_TRUE(fs::exists(*p.units[0].destination));
+}
+
+TEST_F(RunTest, RenameAndRecycleSendNoProgressAndCancelStopsBeforeUnits) {
+  g.temp.write("custom/resourcepacks/a.zip", "a");
+  records::Plan rename = plan({g.item(ItemKind::ResourcePack, g.game / "resourcepacks/a.zip")}, Action::Rename,
+                              std::nullopt, "b.zip");
+  EXPECT_TRUE(finished(run(rename)).finished);
+  EXPECT_EQ(read_file(g.game / "resourcepacks/b.zip"), "a");
+  records::Plan recycle = plan({g.item(ItemKind::ResourcePack, g.game / "resourcepacks/b.zip")}, Action::Recycle,
+                               std::nullopt);
+  const auto& recycled = finished(run(recycle));
+  EXPECT_TRUE(recycled.finished);
+  EXPECT_FALSE(recycled.outcomes[0].destination.has_value());
+  EXPECT_EQ(read_file(g.trash / "0"), "a");
+  EXPECT_EQ(progress_events(), 0);
+
+  g.temp.write("custom/mods/m.jar", "m");
+  records::Plan copy = plan({g.item(ItemKind::Mod, g.game / "mods/m.jar")}, Action::Backup, g.outside);
+  cancel = true;
+  const auto& cancelled = finished(run(copy));
+  ASSERT_EQ(cancelled.outcomes.size(), 1u);
+  EXPECT_EQ(cancelled.outcomes[0].message, std::string(kCancelledText));
+  EXPECT_FALSE(cancelled.finished);
+  EXPECT_EQ(journal(copy.id), cancelled);
+}
+
+TEST_F(RunTest, FailedChecksAndBusyWorldsEndTheRunBeforeTheJournal) {
+  auto a = world("A");
+  auto b = world("B");
+  records::Plan p = plan({a, b}, Action::Backup, g.outside);
+  fs::remove_all(g.game / "saves" / "B");
+  auto result = run(p);
+  ASSERT_TRUE(std::holds_alternative<RunFailed>(result));
+  const auto& failed = std::get<RunFailed>(result);
+  EXPECT_EQ(failed.touched.size(), 4u);
+  EXPECT_TRUE(failed.message.starts_with("文件操作失败：路径不可访问："));
+  EXPECT_TRUE(failed.message.ends_with("；请查看操作记录和真实路径"));
+  EXPECT_FALSE(fs::exists(g.data / "operations"));
+
+  p = plan({a}, Action::Backup, g.outside);
+  RunServices busy = g.services();
+  busy.lock_worlds = [](const std::vector<records::Unit>&) -> Result<WorldLocks> {
+    return Error("存档运行锁被占用，请退出游戏：A");
+  };
+  result = run_plan(g.context(), p, cancel, sender, busy);
+  EXPECT_EQ(std::get<RunFailed>(result).message, "文件操作失败：存档运行锁被占用，请退出游戏：A；请查看操作记录和真实路径");
+  EXPECT_FALSE(fs::exists(g.data / "operations"));
+}
+
+TEST(Commit, NeverReplacesAndCleansOnlyItsOwnFolders) {
+  testing::TempDir dir;
+  dir.write("src", "s");
+  dir.mkdir("empty");
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
+  for (const char* target : {"empty", "dangling"}) {
+    Status s = commit_rename(dir.path() / "src", dir.path() / target);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message(), "目标在确认后出现，未覆盖：" + (dir.path() / target).string());
+  }
+  EXPECT_TRUE(commit_rename(dir.path() / "src", dir.path() / "dst").ok());
+  EXPECT_EQ(read_file(dir.path() / "dst"), "s");
+
+  dir.write(".larkspan-1-0.partial/payload/a/b", "x");
+  dir.write("payload/x", "x");
+  dir.write(".larkspan-1-0/x", "x");
+  EXPECT_EQ(remove_temp_dir(dir.path() / "payload").error().message(), "拒绝清理非本程序临时目录");
+  EXPECT_EQ(remove_temp_dir(dir.path() / ".larkspan-1-0").error().message(), "拒绝清理非本程序临时目录");
+  dir.write("keep/precious", "p");
+  fs::create_directory_symlink(dir.path() / "keep", dir.path() / ".larkspan-1-0.partial/payload/a/link");
+  EXPECT_EQ(remove_temp_dir(dir.path() / ".larkspan-1-0.partial").error().message(), "临时目录出现链接，保留供检查");
+  EXPECT_TRUE(fs::exists(dir.path() / ".larkspan-1-0.partial/payload/a/b"));
+  fs::remove(dir.path() / ".larkspan-1-0.partial/payload/a/link");
+  EXPECT_TRUE(remove_temp_dir(dir.path() / ".larkspan-1-0.partial").ok());
+  EXPECT_FALSE(fs::exists(dir.path() / ".larkspan-1-0.partial"));
+  EXPECT_EQ(read_file(dir.path() / "keep/precious"), "p");
+}
+
+TEST(Journal, ReplacesItsRecordWholeAndRefusesALinkedFolder) {
+  GameLayout g;
+  OperationContext context = g.context();
+  records::Report report;
+  report.plan.id = "1-2-3";
+  report.plan.action = Action::Recycle;
+  records::Unit unit;
+  unit.source = "/g/saves/W";
+  unit.entries = {records::Entry{"", true, 0, std::nullopt, std::nullopt}};
+  report.plan.units = {unit};
+  ASSERT_TRUE(write_report(context, report).ok());
+  const std::string first = read_file(g.data / "operations" / "1-2-3.json");
+  EXPECT_NE(first.find("\"outcomes\": [],\n  \"finished\": false\n}\n"), std::string::npos);
+  EXPECT_NE(first.find("\"destination\": null"), std::string::npos);
+  EXPECT_NE(first.find("\"modified_ms\": null"), std::string::npos);
+  report.outcomes.push_back(records::Outcome{unit.source, std::nullopt, true, "移入回收站完成"});
+  ASSERT_TRUE(write_report(context, report).ok());
+  EXPECT_EQ(names_in(g.data / "operations"), std::vector<std::string>{"1-2-3.json"});
+  EXPECT_EQ(records::read_report(read_file(g.data / "operations" / "1-2-3.json")).value(), report);
+
+  report.plan.id = "../escape";
+  EXPECT_FALSE(write_report(context, report).ok());
+  EXPECT_FALSE(fs::exists(g.data / "escape.json"));
+
+  fs::rename(g.data / "operations", g.data / "real");
+  fs::create_directory_symlink(g.data / "real", g.data / "operations");
+  report.plan.id = "4-5-6";
+  EXPECT_FALSE(write_report(context, report).ok());
+  EXPECT_FALSE(fs::exists(g.data / "real" / "4-5-6.json"));
+}
+
+TEST(History, ListsTheNewestRecordsWithLeftoversAndUnreadableOnes) {
+  GameLayout g;
+  OperationContext context = g.context();
+  EXPECT_EQ(*history_text(context), std::string(kEmptyHistoryText));
+  fs::create_directory(context.journal_dir);
+  EXPECT_EQ(*history_text(context), "");
+
+  records::Report report;
+  report.plan.action = Action::Copy;
+  records::Unit unit;
+  unit.source = "/g/saves/W";
+  unit.destination = g.outside / "W";
+  report.plan.units = {unit};
+  report.outcomes = {records::Outcome{unit.source, unit.destination, false, "复制期间源文件变化，未提交目标"}};
+  for (int i = 0; i < 31; ++i) {
+    report.plan.id = "10" + std::to_string(10 + i) + "-1-0";
+    ASSERT_TRUE(write_report(context, report).ok());
+  }
+  fs::create_directory(g.outside / ".larkspan-1040-1-0-0.partial");
+  std::ofstream(context.journal_dir / "1099-bad.json") << "{\"plan\": 1} x";
+  std::ofstream(context.journal_dir / "1098.JSON") << "x";
+  std::ofstream(context.journal_dir / ".json") << "x";
+  std::ofstream(context.journal_dir / ".1097.1.tmp") << "x";
+  const std::string text = *history_text(context);
+  EXPECT_TRUE(text.starts_with("\n记录不可读取 " + (context.journal_dir / "1099-bad.json").string() + "："));
+  EXPECT_NE(text.find("\n1040-1-0 · 复制 · 未全部完成，请检查源、目标及临时副本\n计划源：/g/saves/W\n计划目标：" +
+                      (g.outside / "W").string() + "\n未清理临时副本：" +
+                      (g.outside / ".larkspan-1040-1-0-0.partial").string() +
+                      "（请先核对原件和目标，再处理此目录）\n/g/saves/W → " + (g.outside / "W").string() +
+                      "\n复制期间源文件变化，未提交目标\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("1012-1-0"), std::string::npos);
+  EXPECT_EQ(text.find("1011-1-0"), std::string::npos);  // 30 records: the bad one and 29 readable
+  EXPECT_EQ(text.find("1098"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace larkspan::operations
