@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "records/utf8.hpp"
+
 namespace larkspan::content {
 namespace {
 
@@ -49,24 +51,6 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos) {
   return value;
 }
 
-void encode_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 bool is_dropped_control(char32_t c) {
   if (c < 0x20) return c != U'\t' && c != U'\n';
   return c >= 0x7F && c <= 0x9F;
@@ -96,7 +80,7 @@ std::optional<std::string> clean_text(std::string_view text, std::size_t max_cha
   if (first == last) return std::nullopt;
   std::string out;
   out.reserve(last - first);
-  for (std::size_t i = first; i < last; ++i) encode_utf8(kept[i], out);
+  for (std::size_t i = first; i < last; ++i) records::append_utf8(out, kept[i]);
   return out;
 }
 
@@ -107,7 +91,7 @@ void append_clean(std::string& out, std::string_view text) {
     const char32_t c = decode_utf8(text, pos);
     if (is_dropped_control(c)) continue;
     if (out.size() >= kAppendCleanMaxBytes) return;
-    encode_utf8(c, out);
+    records::append_utf8(out, c);
     ++appended;
   }
 }
