@@ -15,8 +15,10 @@ constexpr int64_t kOneDayMs = 86400000;
 Error missing_field(std::string_view key) { return Error("missing field `" + std::string(key) + "`"); }
 Error duplicate_field(std::string_view key) { return Error("duplicate field `" + std::string(key) + "`"); }
 
-Status read_version(nbt::Reader& reader, LevelData& data) {
-  bool seen_name = false;
+// Walks the entries of the compound the reader stands in up to its end tag, handing each entry's
+// type and name to `on_entry`, which reads or skips the payload.
+template <typename OnEntry>
+Status for_each_entry(nbt::Reader& reader, OnEntry&& on_entry) {
   while (true) {
     Result<uint8_t> type = reader.read_type();
     if (!type) {
@@ -29,82 +31,89 @@ Status read_version(nbt::Reader& reader, LevelData& data) {
     if (!key) {
       return key.error();
     }
-    if (*key == "Name") {
-      if (seen_name) {
-        return duplicate_field("Name");
-      }
-      seen_name = true;
-      if (*type != nbt::kString) {
-        return nbt::type_error(*type, nbt::tag_name(nbt::kString), "Name");
-      }
-      Result<std::string_view> text = reader.read_string();
-      if (!text) {
-        return text.error();
-      }
-      data.version_name = nbt::decode_java_string(*text);
-    } else if (Status skipped = reader.skip(*type, 3); !skipped) {
-      return skipped;
+    if (Status handled = on_entry(*type, *key); !handled) {
+      return handled;
     }
   }
+}
+
+// The one entry of a key that may occur once: refuses a second one and any type but `expected`.
+Status take_once(bool& seen, uint8_t type, uint8_t expected, std::string_view expected_name, std::string_view key) {
+  if (seen) {
+    return duplicate_field(key);
+  }
+  seen = true;
+  if (type != expected) {
+    return nbt::type_error(type, expected_name, key);
+  }
+  return {};
+}
+
+Result<std::string> read_text(nbt::Reader& reader) {
+  Result<std::string_view> text = reader.read_string();
+  if (!text) {
+    return text.error();
+  }
+  return nbt::decode_java_string(*text);
+}
+
+Status read_version(nbt::Reader& reader, LevelData& data) {
+  bool seen_name = false;
+  return for_each_entry(reader, [&](uint8_t type, std::string_view key) -> Status {
+    if (key != "Name") {
+      return reader.skip(type, 3);
+    }
+    if (Status once = take_once(seen_name, type, nbt::kString, nbt::tag_name(nbt::kString), key); !once) {
+      return once;
+    }
+    Result<std::string> text = read_text(reader);
+    if (!text) {
+      return text.error();
+    }
+    data.version_name = std::move(*text);
+    return {};
+  });
 }
 
 Status read_data(nbt::Reader& reader, LevelData& data) {
   bool seen_name = false;
   bool seen_played = false;
   bool seen_version = false;
-  while (true) {
-    Result<uint8_t> type = reader.read_type();
-    if (!type) {
-      return type.error();
-    }
-    if (*type == nbt::kEnd) {
-      return {};
-    }
-    Result<std::string_view> key = reader.read_name();
-    if (!key) {
-      return key.error();
-    }
-    if (*key == "LevelName") {
-      if (seen_name) {
-        return duplicate_field("LevelName");
+  return for_each_entry(reader, [&](uint8_t type, std::string_view key) -> Status {
+    if (key == "LevelName") {
+      if (Status once = take_once(seen_name, type, nbt::kString, nbt::tag_name(nbt::kString), key); !once) {
+        return once;
       }
-      seen_name = true;
-      if (*type != nbt::kString) {
-        return nbt::type_error(*type, nbt::tag_name(nbt::kString), "LevelName");
-      }
-      Result<std::string_view> text = reader.read_string();
+      Result<std::string> text = read_text(reader);
       if (!text) {
         return text.error();
       }
-      data.level_name = nbt::decode_java_string(*text);
-    } else if (*key == "LastPlayed") {
+      data.level_name = std::move(*text);
+      return {};
+    }
+    if (key == "LastPlayed") {
       if (seen_played) {
-        return duplicate_field("LastPlayed");
+        return duplicate_field(key);
       }
       seen_played = true;
-      if (*type != nbt::kByte && *type != nbt::kShort && *type != nbt::kInt && *type != nbt::kLong) {
-        return nbt::type_error(*type, "an integer tag", "LastPlayed");
+      if (type != nbt::kByte && type != nbt::kShort && type != nbt::kInt && type != nbt::kLong) {
+        return nbt::type_error(type, "an integer tag", key);
       }
-      Result<int64_t> value = reader.read_integer(*type);
+      Result<int64_t> value = reader.read_integer(type);
       if (!value) {
         return value.error();
       }
       data.last_played = *value;
-    } else if (*key == "Version") {
-      if (seen_version) {
-        return duplicate_field("Version");
-      }
-      seen_version = true;
-      if (*type != nbt::kCompound) {
-        return nbt::type_error(*type, nbt::tag_name(nbt::kCompound), "Version");
-      }
-      if (Status version = read_version(reader, data); !version) {
-        return version;
-      }
-    } else if (Status skipped = reader.skip(*type, 2); !skipped) {
-      return skipped;
+      return {};
     }
-  }
+    if (key == "Version") {
+      if (Status once = take_once(seen_version, type, nbt::kCompound, nbt::tag_name(nbt::kCompound), key); !once) {
+        return once;
+      }
+      return read_version(reader, data);
+    }
+    return reader.skip(type, 2);
+  });
 }
 
 // Unicode White_Space characters, as UTF-8 byte lengths at the front or back of `text`.
@@ -151,32 +160,17 @@ Result<LevelData> parse_level_nbt(std::string_view bytes) {
   }
   LevelData data;
   bool seen_data = false;
-  while (true) {
-    Result<uint8_t> type = reader.read_type();
-    if (!type) {
-      return type.error();
+  Status walked = for_each_entry(reader, [&](uint8_t type, std::string_view key) -> Status {
+    if (key != "Data") {
+      return reader.skip(type, 1);
     }
-    if (*type == nbt::kEnd) {
-      break;
+    if (Status once = take_once(seen_data, type, nbt::kCompound, nbt::tag_name(nbt::kCompound), key); !once) {
+      return once;
     }
-    Result<std::string_view> key = reader.read_name();
-    if (!key) {
-      return key.error();
-    }
-    if (*key == "Data") {
-      if (seen_data) {
-        return duplicate_field("Data");
-      }
-      seen_data = true;
-      if (*type != nbt::kCompound) {
-        return nbt::type_error(*type, nbt::tag_name(nbt::kCompound), "Data");
-      }
-      if (Status read = read_data(reader, data); !read) {
-        return read.error();
-      }
-    } else if (Status skipped = reader.skip(*type, 1); !skipped) {
-      return skipped.error();
-    }
+    return read_data(reader, data);
+  });
+  if (!walked) {
+    return walked.error();
   }
   if (!seen_data) {
     return missing_field("Data");
