@@ -83,6 +83,14 @@ void scan_content_folder(const std::filesystem::path& folder, records::ItemKind 
   // Opened but not listed (an entry's metadata unreadable): the folder's older rows must stay.
   if (!listing.readable) discovery.incomplete_sources.push_back(source);
 
+  // Entries of a content folder are never versions, so the version link is the same for all of
+  // them: one look over the items found so far instead of one per entry.
+  std::optional<std::string> version_id;
+  std::optional<std::string> loader;
+  if (const records::Item* version = version_of_game_dir(discovery.items, game_dir)) {
+    version_id = version->version_id;
+    loader = version->loader;
+  }
   for (const ListedEntry& entry : listing.entries) {
     if (cancelled()) return;
     const std::string name = platform::lossy_utf8(entry.name);
@@ -107,10 +115,8 @@ void scan_content_folder(const std::filesystem::path& folder, records::ItemKind 
     records::Item item = make_item(kind, entry.path, root, source);
     item.game_dir = game_dir;
     item.ownership = ownership;
-    if (const records::Item* version = version_of_game_dir(discovery.items, game_dir)) {
-      item.version_id = version->version_id;
-      item.loader = version->loader;
-    }
+    item.version_id = version_id;
+    item.loader = loader;
     discovery.items.push_back(std::move(item));
   }
 }

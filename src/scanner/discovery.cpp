@@ -205,6 +205,14 @@ class Walk {
     }
     Listing listing = list_entries(saves, result_.issues);
     if (!listing.readable) result_.incomplete_sources.push_back(key);
+    // The loop adds only worlds and data packs, so the version of this game directory is the same
+    // for every world; looked up once instead of once per world over all items found so far.
+    std::optional<std::string> version_id;
+    std::optional<std::string> loader;
+    if (const records::Item* version = version_of_game_dir(result_.items, game_dir.path)) {
+      version_id = version->version_id;
+      loader = version->loader;
+    }
     for (const ListedEntry& entry : listing.entries) {
       if (entry.stat.type != platform::EntryType::Directory) continue;
       const std::string name = platform::lossy_utf8(entry.name);
@@ -213,10 +221,8 @@ class Walk {
       records::Item world = make_item(ItemKind::World, entry.path, root, key);
       world.game_dir = game_dir.path;
       world.ownership = game_dir.ownership;
-      if (const records::Item* version = version_of_game_dir(result_.items, game_dir.path)) {
-        world.version_id = version->version_id;
-        world.loader = version->loader;
-      }
+      world.version_id = version_id;
+      world.loader = loader;
       result_.items.push_back(std::move(world));
       scan_content_folder(entry.path / "datapacks", ItemKind::DataPack, game_dir.path, root, key,
                           game_dir.ownership + " · 世界 " + name, result_, cancelled_);
