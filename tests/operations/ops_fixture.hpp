@@ -12,6 +12,7 @@
 
 #include "operations/context.hpp"
 #include "operations/services.hpp"
+#include "platform/fileops_fault.hpp"
 #include "records/item.hpp"
 #include "records/settings.hpp"
 #include "support/temp_dir.hpp"
@@ -68,6 +69,7 @@ struct GameLayout {
     };
     s.move_to_recycle_bin = [this](const fs::path& path, const std::atomic<bool>& cancel) -> Status {
       if (cancel.load()) return Error("操作已取消，未删除");
+      if (platform::fault_due(platform::FaultStep::Trash)) return Error("trash refused");
       const fs::path target = trash / std::to_string(recycled++);
       std::error_code ec;
       fs::rename(path, target, ec);
