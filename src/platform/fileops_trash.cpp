@@ -1,0 +1,325 @@
+#include "platform/fileops_trash.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string_view>
+
+#include "platform/fileops_fault.hpp"
+#include "platform/fileops_mounts.hpp"
+#include "platform/os_error.hpp"
+#include "platform/path_text.hpp"
+
+namespace larkspan::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+constexpr size_t kNameMax = 255;
+constexpr int kMaxNameAttempts = 1000;
+
+struct FreeDeleter {
+  void operator()(char* p) const { std::free(p); }
+};
+
+// The path with its links resolved; on failure the errno value.
+std::optional<fs::path> real_path(const fs::path& path, int& error) {
+  std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
+  if (!resolved) {
+    error = errno;
+    return std::nullopt;
+  }
+  return fs::path(resolved.get());
+}
+
+// Creates the missing folders of an absolute path (mode 0700, as for any data folder of the user).
+Status make_folders(const fs::path& path) {
+  fs::path built;
+  for (const fs::path& part : path) {
+    built /= part;
+    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return last_os_error();
+  }
+  return {};
+}
+
+Status make_folder_in(const DirHandle& dir, const char* name) {
+  if (::mkdirat(dir.fd(), name, 0700) != 0 && errno != EEXIST) return last_os_error();
+  return {};
+}
+
+Status sync_dir(const DirHandle& dir) {
+  if (::fsync(dir.fd()) != 0) return last_os_error();
+  return {};
+}
+
+// A per-user trash folder (already open, not a link) becomes a trash: it must belong to the user and
+// lie on the item's device; its files and info folders are made when missing.
+Result<TrashDir> open_trash(DirHandle own, dev_t dev, uid_t uid, std::optional<fs::path> top) {
+  struct stat st {};
+  if (::fstat(own.fd(), &st) != 0) return last_os_error();
+  if (st.st_uid != uid) return os_error(EPERM);
+  if (st.st_dev != dev) return os_error(EXDEV);
+  if (Status ok = make_folder_in(own, "files"); !ok) return ok.error();
+  if (Status ok = make_folder_in(own, "info"); !ok) return ok.error();
+  Result<DirHandle> files = own.open_dir("files");
+  if (!files) return files.error();
+  Result<DirHandle> info = own.open_dir("info");
+  if (!info) return info.error();
+  Result<FileStat> files_stat = files->stat_self();
+  if (!files_stat) return files_stat.error();
+  if (files_stat->dev != dev) return os_error(EXDEV);
+  return TrashDir{own.path(), std::move(files).value(), std::move(info).value(), std::move(top)};
+}
+
+Result<std::optional<TrashDir>> home_trash(dev_t dev, const TrashPlaces& places) {
+  if (!places.data_home || !places.data_home->is_absolute()) return std::optional<TrashDir>();
+  int error = 0;
+  std::optional<fs::path> home = real_path(*places.data_home, error);
+  if (!home && error == ENOENT) {
+    if (Status ok = make_folders(*places.data_home); !ok) return ok.error();
+    home = real_path(*places.data_home, error);
+  }
+  if (!home) return os_error(error);
+  Result<DirHandle> dir = DirHandle::open(*home);
+  if (!dir) return dir.error();
+  Result<FileStat> own = dir->stat_self();
+  if (!own) return own.error();
+  if (own->dev != dev) return std::optional<TrashDir>();
+  if (Status ok = make_folder_in(*dir, "Trash"); !ok) return ok.error();
+  Result<DirHandle> trash = dir->open_dir("Trash");
+  if (!trash) return trash.error();
+  Result<TrashDir> opened = open_trash(std::move(trash).value(), dev, places.uid, std::nullopt);
+  if (!opened) return opened.error();
+  return std::optional<TrashDir>(std::move(opened).value());
+}
+
+// <top>/.Trash/<uid>, used only when .Trash is a real folder with the sticky bit.
+Result<std::optional<TrashDir>> shared_top_trash(const DirHandle& top_dir, const fs::path& top, dev_t dev,
+                                                 uid_t uid) {
+  struct stat st {};
+  if (::fstatat(top_dir.fd(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::optional<TrashDir>();
+    return last_os_error();
+  }
+  if (!S_ISDIR(st.st_mode) || (st.st_mode & S_ISVTX) == 0) return std::optional<TrashDir>();
+  Result<DirHandle> shared = top_dir.open_dir(".Trash");
+  if (!shared) return shared.error();
+  const std::string own_name = std::to_string(uid);
+  if (Status ok = make_folder_in(*shared, own_name.c_str()); !ok) return ok.error();
+  Result<DirHandle> own = shared->open_dir(own_name);
+  if (!own) return own.error();
+  Result<TrashDir> opened = open_trash(std::move(own).value(), dev, uid, top);
+  if (!opened) return opened.error();
+  return std::optional<TrashDir>(std::move(opened).value());
+}
+
+// <top>/.Trash-<uid>.
+Result<TrashDir> own_top_trash(const DirHandle& top_dir, const fs::path& top, dev_t dev, uid_t uid) {
+  const std::string own_name = ".Trash-" + std::to_string(uid);
+  if (Status ok = make_folder_in(top_dir, own_name.c_str()); !ok) return ok.error();
+  Result<DirHandle> own = top_dir.open_dir(own_name);
+  if (!own) return own.error();
+  return open_trash(std::move(own).value(), dev, uid, top);
+}
+
+std::string local_time_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  ::localtime_r(&now, &local);
+  char text[32];
+  const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return std::string(text, n);
+}
+
+// The Path= value: absolute for the home trash, relative to the top directory otherwise.
+std::string info_path_value(const TrashDir& trash, const fs::path& item) {
+  const std::string& full = item.native();
+  if (trash.top) {
+    const std::string& top = trash.top->native();
+    if (top == "/") return percent_encode_path(full.substr(1));
+    if (full.size() > top.size() + 1 && full.compare(0, top.size(), top) == 0 && full[top.size()] == '/') {
+      return percent_encode_path(full.substr(top.size() + 1));
+    }
+  }
+  return percent_encode_path(full);
+}
+
+// The name for attempt k: the item's own name, then "<name>.2", "<name>.3" ..., shortened (never in
+// the middle of a UTF-8 sequence) so that the information file's name fits.
+std::string candidate_name(const std::string& name, int attempt) {
+  const std::string suffix = attempt == 0 ? std::string() : "." + std::to_string(attempt + 1);
+  const size_t room = kNameMax - kInfoSuffix.size() - suffix.size();
+  std::string base = name;
+  if (base.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
+  return base + suffix;
+}
+
+Status write_whole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_os_error();
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+// Creates the information file exclusively; false when the name is taken.
+Result<bool> write_info_file(const DirHandle& info, const std::string& info_name, const std::string& text) {
+  UniqueFd fd(::openat(info.fd(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) {
+    if (errno == EEXIST) return false;
+    return last_os_error();
+  }
+  Status written = write_whole(fd.get(), text);
+  if (written && ::fsync(fd.get()) != 0) written = last_os_error();
+  if (written) {
+    const int closed = ::close(fd.release());
+    if (closed != 0) written = last_os_error();
+  }
+  if (written) written = sync_dir(info);
+  if (!written) {
+    fd.reset();
+    ::unlinkat(info.fd(), info_name.c_str(), 0);
+    return written.error();
+  }
+  return true;
+}
+
+// Takes back an information file whose item did not go in; `primary` is why.
+Error withdraw_info(const DirHandle& info, const std::string& info_name, Error primary) {
+  if (::unlinkat(info.fd(), info_name.c_str(), 0) != 0) return Error(primary.chain(), last_os_error());
+  if (Status ok = sync_dir(info); !ok) return Error(primary.chain(), ok.error());
+  return primary;
+}
+
+}  // namespace
+
+TrashPlaces trash_places_from_environment() {
+  TrashPlaces places;
+  places.uid = ::getuid();
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') {
+    places.data_home = fs::path(data);
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') places.data_home = fs::path(home) / ".local" / "share";
+  }
+  return places;
+}
+
+TrashSearch find_trash(const fs::path& item, dev_t dev, const TrashPlaces& places) {
+  TrashSearch search;
+  Result<std::optional<TrashDir>> home = home_trash(dev, places);
+  if (!home) {
+    search.problem = home.error();
+  } else if (*home) {
+    search.trash = std::move(**home);
+    return search;
+  }
+
+  Result<fs::path> top = mount_top(item);
+  if (!top) {
+    search.problem = top.error();
+    return search;
+  }
+  Result<DirHandle> top_dir = DirHandle::open(*top);
+  if (!top_dir) {
+    search.problem = top_dir.error();
+    return search;
+  }
+  Result<std::optional<TrashDir>> shared = shared_top_trash(*top_dir, *top, dev, places.uid);
+  if (!shared) {
+    search.problem = shared.error();
+  } else if (*shared) {
+    search.trash = std::move(**shared);
+    return search;
+  }
+  Result<TrashDir> own = own_top_trash(*top_dir, *top, dev, places.uid);
+  if (!own) {
+    search.problem = own.error();
+    return search;
+  }
+  search.trash = std::move(own).value();
+  search.problem.reset();
+  return search;
+}
+
+std::string percent_encode_path(const std::string& bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.' || c == '~' || c == '/';
+    if (plain) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+  }
+  return out;
+}
+
+std::string trash_info_text(const std::string& encoded_path, const std::string& deletion_date) {
+  return "[Trash Info]\nPath=" + encoded_path + "\nDeletionDate=" + deletion_date + "\n";
+}
+
+Result<TrashedItem> put_in_trash(const TrashDir& trash, const DirHandle& parent, const std::string& name,
+                                 const fs::path& item, const FileStat& expected) {
+  const std::string text = trash_info_text(info_path_value(trash, item), local_time_now());
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    const std::string candidate = candidate_name(name, attempt);
+    const std::string info_name = candidate + std::string(kInfoSuffix);
+    Result<bool> written = write_info_file(trash.info, info_name, text);
+    if (!written) return written.error();
+    if (!*written) continue;
+
+    // The entry must still be the object that was checked (never a link put in its place).
+    struct stat now {};
+    if (::fstatat(parent.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+      return withdraw_info(trash.info, info_name, last_os_error());
+    }
+    if (S_ISLNK(now.st_mode) || static_cast<uint64_t>(now.st_dev) != expected.dev ||
+        static_cast<uint64_t>(now.st_ino) != expected.ino) {
+      return withdraw_info(trash.info, info_name,
+                           Error("确认后源文件发生变化，请重新预览：" + shown_path(item)));
+    }
+
+    int rc = -1;
+    int error = EIO;
+    if (!fault_due(FaultStep::Trash)) {
+      rc = ::renameat2(parent.fd(), name.c_str(), trash.files.fd(), candidate.c_str(), RENAME_NOREPLACE);
+      error = errno;
+    }
+    if (rc != 0) {
+      if (error == EEXIST) {
+        Error cleared = withdraw_info(trash.info, info_name, os_error(error));
+        if (cleared.cause() != nullptr) return cleared;
+        continue;
+      }
+      return withdraw_info(trash.info, info_name, os_error(error));
+    }
+    if (Status ok = sync_dir(trash.files); !ok) return ok.error();
+    if (Status ok = sync_dir(parent); !ok) return ok.error();
+    return TrashedItem{trash.files.path() / candidate, trash.info.path() / info_name};
+  }
+  return os_error(EEXIST);
+}
+
+}  // namespace larkspan::platform

@@ -1,0 +1,301 @@
+#include "recycle/recycle_bin.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "paths/paths.hpp"
+#include "platform/fileops_fault.hpp"
+#include "recycle/child_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace larkspan::recycle {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+
+// Relative path -> contents ("<dir>" for a folder), links and other types marked.
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  if (fs::is_regular_file(fs::symlink_status(root))) {
+    tree[""] = read_file(root);
+    return tree;
+  }
+  tree[""] = "<dir>";
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(entry.path(), root).string();
+    const fs::file_status st = entry.symlink_status();
+    if (fs::is_directory(st)) {
+      tree[rel] = "<dir>";
+    } else if (fs::is_regular_file(st)) {
+      tree[rel] = read_file(entry.path());
+    } else {
+      tree[rel] = "<other>";
+    }
+  }
+  return tree;
+}
+
+std::string local_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  ::localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (!fs::exists(dir)) return names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class RecycleBinTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::fault_reset(); }
+
+  platform::TrashPlaces places() const { return platform::TrashPlaces{temp_.path() / "data", ::getuid()}; }
+  fs::path trash() const { return temp_.path() / "data" / "Trash"; }
+
+  Result<platform::TrashedItem> recycle(const fs::path& path) {
+    return move_to_recycle_bin(path, cancel_, places());
+  }
+
+  testing::TempDir temp_;
+  std::atomic<bool> cancel_{false};
+};
+
+TEST_F(RecycleBinTest, FileGoesIntoTheHomeTrashWithItsRestoreInformation) {
+  const fs::path item = temp_.write("game/resourcepacks/Faithful 32x.zip", std::string("PK\x03\x04\0\xff", 6));
+  const std::string before = local_now();
+  Result<platform::TrashedItem> moved = recycle(item);
+  const std::string after = local_now();
+  ASSERT_TRUE(moved) << moved.error().chain();
+
+  EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
+  EXPECT_EQ(moved->files_path, trash() / "files" / "Faithful 32x.zip");
+  EXPECT_EQ(moved->info_path, trash() / "info" / "Faithful 32x.zip.trashinfo");
+  EXPECT_EQ(read_file(moved->files_path), std::string("PK\x03\x04\0\xff", 6));
+
+  const std::string info = read_file(moved->info_path);
+  const std::string head = "[Trash Info]\nPath=" + platform::percent_encode_path(item.native()) + "\nDeletionDate=";
+  ASSERT_EQ(info.substr(0, head.size()), head);
+  const std::string date = info.substr(head.size());
+  EXPECT_TRUE(date == before + "\n" || date == after + "\n") << date;
+  EXPECT_NE(info.find("Faithful%2032x.zip"), std::string::npos);
+}
+
+TEST_F(RecycleBinTest, FolderTreeMovesWhole) {
+  temp_.write("game/saves/世界 1/level.dat", "level");
+  temp_.write("game/saves/世界 1/region/r.0.0.mca", std::string(70000, '\x5a'));
+  temp_.mkdir("game/saves/世界 1/empty");
+  const fs::path item = temp_.path() / "game/saves/世界 1";
+  const auto tree = tree_of(item);
+
+  Result<platform::TrashedItem> moved = recycle(item);
+  ASSERT_TRUE(moved) << moved.error().chain();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
+  EXPECT_EQ(tree_of(moved->files_path), tree);
+  const std::string info = read_file(moved->info_path);
+  EXPECT_NE(info.find("/game/saves/%E4%B8%96%E7%95%8C%201\n"), std::string::npos) << info;
+}
+
+TEST_F(RecycleBinTest, NameClashesGetAnotherNameForBothFiles) {
+  const fs::path first = temp_.write("a/pack.zip", "first");
+  const fs::path second = temp_.write("b/pack.zip", "second");
+  // A stray entry in files/ without information file takes the next name too.
+  temp_.write("data/Trash/files/pack.zip.3", "stray");
+
+  Result<platform::TrashedItem> one = recycle(first);
+  Result<platform::TrashedItem> two = recycle(second);
+  ASSERT_TRUE(one) << one.error().chain();
+  ASSERT_TRUE(two) << two.error().chain();
+  EXPECT_EQ(two->files_path, trash() / "files" / "pack.zip.2");
+  EXPECT_EQ(two->info_path, trash() / "info" / "pack.zip.2.trashinfo");
+  EXPECT_EQ(read_file(two->files_path), "second");
+
+  const fs::path third = temp_.write("c/pack.zip", "third");
+  Result<platform::TrashedItem> three = recycle(third);
+  ASSERT_TRUE(three) << three.error().chain();
+  EXPECT_EQ(three->files_path, trash() / "files" / "pack.zip.4");
+  EXPECT_EQ(read_file(trash() / "files" / "pack.zip.3"), "stray");
+  EXPECT_EQ(names_in(trash() / "info"),
+            (std::vector<std::string>{"pack.zip.2.trashinfo", "pack.zip.4.trashinfo", "pack.zip.trashinfo"}));
+  EXPECT_NE(read_file(three->info_path).find("/c/pack.zip\n"), std::string::npos);
+}
+
+TEST_F(RecycleBinTest, LongNamesAreShortenedToFitTheInformationFile) {
+  std::string name = std::string(240, 'x') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";  // 250 bytes
+  const fs::path item = temp_.write(fs::path("long") / name, "long");
+  Result<platform::TrashedItem> moved = recycle(item);
+  ASSERT_TRUE(moved) << moved.error().chain();
+  const std::string stored = moved->files_path.filename();
+  EXPECT_EQ(stored, std::string(240, 'x') + "\xC3\xA9\xC3\xA9");  // never a broken sequence
+  EXPECT_EQ(moved->info_path.filename().native(), stored + ".trashinfo");
+  EXPECT_EQ(read_file(moved->files_path), "long");
+}
+
+TEST_F(RecycleBinTest, FailedRenameKeepsTheItemAndWithdrawsTheInformation) {
+  const fs::path item = temp_.write("game/mods/mod.jar", "jar-bytes");
+  platform::fault_arm(platform::FaultStep::Trash, 1);
+  Result<platform::TrashedItem> moved = recycle(item);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().message(), "回收站操作未完成；请检查原路径，未执行永久删除");
+  EXPECT_NE(moved.error().cause(), nullptr);
+  EXPECT_EQ(read_file(item), "jar-bytes");
+  EXPECT_TRUE(names_in(trash() / "info").empty());
+  EXPECT_TRUE(names_in(trash() / "files").empty());
+
+  // A rename the system itself refuses: a folder cannot go into a trash that lies inside it.
+  platform::fault_reset();
+  temp_.write("data/keep.txt", "keep");
+  const auto tree = tree_of(temp_.path() / "data");
+  Result<platform::TrashedItem> inside = recycle(temp_.path() / "data");
+  ASSERT_FALSE(inside);
+  EXPECT_EQ(inside.error().message(), "回收站操作未完成；请检查原路径，未执行永久删除");
+  EXPECT_EQ(tree_of(temp_.path() / "data"), tree);
+}
+
+TEST_F(RecycleBinTest, RefusalsLeaveEverythingInPlace) {
+  const fs::path target = temp_.write("game/real.zip", "real");
+  const fs::path link = temp_.path() / "game/link.zip";
+  fs::create_symlink(target, link);
+  const fs::path linked_dir = temp_.path() / "linked";
+  fs::create_directory_symlink(temp_.path() / "game", linked_dir);
+  const fs::path fifo = temp_.path() / "game/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  struct Case {
+    const char* name;
+    fs::path path;
+    bool cancelled;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"link", link, false, "默认不跟随符号链接或重解析点：" + paths::display_text(link)},
+      {"link on the way", linked_dir / "real.zip", false, "默认不跟随符号链接或重解析点：" + paths::display_text(linked_dir)},
+      {"fifo", fifo, false, "此路径不支持本程序的回收站操作，未删除"},
+      {"root", "/", false, "此路径不支持本程序的回收站操作，未删除"},
+      {"cancelled", target, true, "操作已取消，未删除"},
+      {"relative", "game/real.zip", false, "请选择绝对路径：game/real.zip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cancel_ = c.cancelled;
+    Result<platform::TrashedItem> moved = recycle(c.path);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().message(), c.message);
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(target), "real");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_FALSE(fs::exists(trash()));
+}
+
+TEST_F(RecycleBinTest, UserTrashComesFromTheEnvironment) {
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("XDG_DATA_HOME", (temp_.path() / "xdg").c_str(), 1);
+  const fs::path item = temp_.write("game/shaderpacks/sh.zip", "shader");
+  Status ok = move_to_recycle_bin(item, cancel_);
+  if (old != nullptr) {
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
+  ASSERT_TRUE(ok) << ok.error().chain();
+  EXPECT_EQ(read_file(temp_.path() / "xdg/Trash/files/sh.zip"), "shader");
+  EXPECT_TRUE(fs::exists(temp_.path() / "xdg/Trash/info/sh.zip.trashinfo"));
+}
+
+// The cases below need an item on another file system than the home trash: the child mounts a
+// fresh tmpfs in its own mount namespace (skipped where that is not allowed).
+class OtherDeviceTest : public RecycleBinTest {
+ protected:
+  // Runs `body` with a tmpfs mounted at <temp>/mnt; the result "ok" passes.
+  void run(const std::function<std::string(const fs::path& top)>& body) {
+    const fs::path top = temp_.mkdir("mnt");
+    const std::string result = testing::run_in_mount_namespace([&]() -> std::string {
+      if (::mount("larkspan-test", top.c_str(), "tmpfs", 0, "mode=0755") != 0) return "unshare: mount failed";
+      return body(top);
+    });
+    if (result.rfind("unshare:", 0) == 0) GTEST_SKIP() << "no private mount namespace here: " << result;
+    EXPECT_EQ(result, "ok");
+  }
+};
+
+std::string check(bool condition, const std::string& what) { return condition ? "" : what + "; "; }
+
+TEST_F(OtherDeviceTest, RefusedWhenNoTrashOnTheItemsDeviceCanBeUsed) {
+  run([this](const fs::path& top) -> std::string {
+    std::ofstream(top / "item.txt") << "data";
+    // .Trash is missing and .Trash-<uid> is taken by a file: no trash can be made on this device.
+    std::ofstream(top / (".Trash-" + std::to_string(::getuid()))) << "not a folder";
+    Result<platform::TrashedItem> moved = recycle(top / "item.txt");
+    if (moved) return "recycled " + moved->files_path.string();
+    std::string problems = check(moved.error().message() == "仅 Windows 提供已验证的回收站操作；未执行删除",
+                                 "message " + moved.error().chain());
+    problems += check(read_file(top / "item.txt") == "data", "item changed");
+    problems += check(!fs::exists(trash() / "files"), "home trash used");
+    return problems.empty() ? "ok" : problems;
+  });
+}
+
+TEST_F(OtherDeviceTest, TopDirectoryTrashes) {
+  run([this](const fs::path& top) -> std::string {
+    const std::string uid = std::to_string(::getuid());
+    std::string problems;
+    fs::create_directories(top / "saves/W");
+    std::ofstream(top / "saves/W/level.dat") << "lvl";
+
+    // A .Trash without the sticky bit is not used; .Trash-<uid> is made with mode 0700.
+    fs::create_directory(top / ".Trash");
+    Result<platform::TrashedItem> moved = recycle(top / "saves/W");
+    if (!moved) return "first: " + moved.error().chain();
+    problems += check(moved->files_path == top / (".Trash-" + uid) / "files/W", "first place " + moved->files_path.string());
+    struct stat st {};
+    ::stat((top / (".Trash-" + uid)).c_str(), &st);
+    problems += check((st.st_mode & 0777) == 0700, "mode");
+    problems += check(read_file(moved->files_path / "level.dat") == "lvl", "content");
+    const std::string info = read_file(moved->info_path);
+    problems += check(info.find("\nPath=saves/W\n") != std::string::npos, "relative path: " + info);
+
+    // With the sticky bit, .Trash/<uid> is used.
+    ::chmod((top / ".Trash").c_str(), 01777);
+    std::ofstream(top / "x y.txt") << "x";
+    moved = recycle(top / "x y.txt");
+    if (!moved) return problems + "second: " + moved.error().chain();
+    problems += check(moved->files_path == top / ".Trash" / uid / "files/x y.txt", "second place " + moved->files_path.string());
+    problems += check(read_file(moved->info_path).find("\nPath=x%20y.txt\n") != std::string::npos, "second path");
+
+    // A .Trash that is a link is never followed.
+    fs::remove_all(top / ".Trash");
+    fs::create_directory(top / "elsewhere");
+    ::chmod((top / "elsewhere").c_str(), 01777);
+    fs::create_directory_symlink(top / "elsewhere", top / ".Trash");
+    std::ofstream(top / "z.txt") << "z";
+    moved = recycle(top / "z.txt");
+    if (!moved) return problems + "third: " + moved.error().chain();
+    problems += check(moved->files_path == top / (".Trash-" + uid) / "files/z.txt", "third place");
+    problems += check(fs::is_empty(top / "elsewhere"), "link followed");
+    problems += check(!fs::exists(trash()), "home trash made on another device");
+    return problems.empty() ? "ok" : problems;
+  });
+}
+
+}  // namespace
+}  // namespace larkspan::recycle
