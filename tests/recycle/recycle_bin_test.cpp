@@ -17,6 +17,7 @@
 #include "paths/paths.hpp"
 #include "platform/fileops_fault.hpp"
 #include "recycle/child_process.hpp"
+#include "recycle/world_locks.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::recycle {
@@ -112,6 +113,26 @@ TEST_F(RecycleBinTest, FolderTreeMovesWhole) {
   EXPECT_EQ(tree_of(moved->files_path), tree);
   const std::string info = read_file(moved->info_path);
   EXPECT_NE(info.find("/game/saves/%E4%B8%96%E7%95%8C%201\n"), std::string::npos) << info;
+}
+
+TEST_F(RecycleBinTest, WorldGoesToTheTrashWhileItsLockIsHeld) {
+  temp_.write("game/saves/Locked/level.dat", "level");
+  temp_.write("game/saves/Locked/session.lock", "x");
+  const fs::path world = temp_.path() / "game/saves/Locked";
+  records::Unit unit;
+  unit.kind = records::ItemKind::World;
+  unit.source = world;
+  Result<std::vector<platform::UniqueFd>> locks = operations::lock_worlds({unit});
+  ASSERT_TRUE(locks) << locks.error().chain();
+  ASSERT_EQ(locks->size(), 1u);
+
+  Result<platform::TrashedItem> moved = recycle(world);
+  ASSERT_TRUE(moved) << moved.error().chain();
+  // The game still cannot open the world, now in the trash, until the lock is released.
+  EXPECT_EQ(testing::foreign_exclusive_probe(moved->files_path / "session.lock"), testing::ProbeResult::Busy);
+  locks->clear();
+  EXPECT_EQ(testing::foreign_exclusive_probe(moved->files_path / "session.lock"), testing::ProbeResult::Taken);
+  EXPECT_EQ(read_file(moved->files_path / "level.dat"), "level");
 }
 
 TEST_F(RecycleBinTest, NameClashesGetAnotherNameForBothFiles) {
