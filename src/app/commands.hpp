@@ -1,0 +1,182 @@
+#pragma once
+// What the interface (and the file-operation task, and the controller itself) asks of the controller
+// thread: 32 commands, handled one at a time in the order they arrive.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/channel.hpp"
+#include "app/task_guard.hpp"
+#include "operations/plan_builder.hpp"
+#include "records/operation.hpp"
+#include "records/settings.hpp"
+
+namespace larkspan::app {
+
+// The item-list query of a content page.
+struct ItemQuery {
+  std::string text;
+  std::optional<std::string> game_dir;
+  std::optional<std::string> source;
+  std::optional<std::string> tag;
+  bool favorites_only = false;
+  bool recent_only = false;
+  uint8_t sort = 0;    // 0 to 6, the list orders; anything else orders by name
+  uint8_t kind = 255;  // 0 to 6 one item kind; anything else every kind
+};
+
+// What a PickFile asks for: 0 the launcher program, 1 its working directory, 2 the Java program,
+// 3 a launch script, 4 the script's working directory; other values count as 0.
+enum class FilePurpose : uint32_t { LauncherProgram = 0, LauncherWorkingDir = 1, Java = 2, Script = 3, ScriptWorkingDir = 4 };
+
+// The operation dialog's request for a preview.
+struct OperationRequest {
+  records::Action action = records::Action::Copy;
+  uint8_t conflict = 0;  // 0 stops at a name clash; any other value adds a number
+  operations::VersionScope scope = operations::VersionScope::JsonAndJar;
+  std::vector<std::string> item_ids;
+  std::filesystem::path target;  // empty when the action has none
+  std::string new_name;
+  std::filesystem::path restore_source;
+  std::string fingerprint;
+};
+
+// The action the dialog's number stands for: 0 to 4 as they are, anything else a restore.
+records::Action action_from_dialog(int64_t number);
+
+namespace command {
+
+struct ReloadItems {
+  uint64_t generation = 0;
+  ItemQuery query;
+};
+struct Refresh {};
+struct RefreshChanged {
+  std::vector<std::filesystem::path> paths;
+};
+struct RefreshAndAnalyze {
+  uint64_t request = 0;
+  std::filesystem::path directory;
+};
+struct SaveAnnotations {
+  std::string item_id;
+  bool favorite = false;
+  std::vector<std::string> tags;
+};
+struct SetWatching {
+  bool enabled = true;
+};
+struct SaveAppearance {
+  bool english = false;
+  bool light_theme = false;
+  uint64_t request = 0;
+};
+struct AnalyzeSpace {
+  uint64_t request = 0;
+  std::vector<std::filesystem::path> roots;
+};
+struct FindDuplicates {};
+struct AddSource {
+  records::SourceKind kind = records::SourceKind::Root;
+  std::optional<std::filesystem::path> associated_root;
+};
+struct RemoveSource {
+  std::string path_text;
+};
+struct SaveLauncher {
+  records::LauncherInstallation installation;
+};
+struct RemoveLauncher {
+  std::string launcher_id;
+};
+struct SaveBinding {
+  std::optional<records::LaunchScript> script;
+  std::string subject_id;
+  std::string launcher_id;
+  std::string version_id;
+  std::filesystem::path game_dir;
+};
+struct ClearBinding {
+  std::string subject_id;
+};
+struct SetDefaultLauncher {
+  std::string launcher_id;
+};
+struct OpenLauncher {
+  std::string item_id;
+  std::string launcher_id;
+};
+struct RunLaunchScript {
+  std::string item_id;
+  std::string launcher_id;
+};
+struct RevealItem {
+  std::string item_id;
+};
+struct RevealPath {
+  std::filesystem::path path;
+};
+struct ExportLicences {};
+struct DetectLaunchScript {
+  uint64_t request = 0;
+  std::string item_id;
+  std::string launcher_id;
+  std::string version_id;
+  std::filesystem::path game_dir;
+  std::string target_key;
+};
+struct CopyToClipboard {
+  std::string text;
+};
+struct ShowItem {
+  std::string item_id;
+};
+struct PickFile {
+  uint32_t purpose = 0;
+};
+struct PreviewOperation {
+  OperationRequest request;
+};
+struct ExecuteOperation {
+  std::unique_ptr<records::Plan> plan;
+};
+struct OperationFinished {
+  std::unique_ptr<records::Report> report;
+  TaskGuard guard;
+};
+struct OperationFailed {
+  std::vector<std::filesystem::path> affected;
+  std::string message;
+  TaskGuard guard;
+};
+struct LoadHistory {};
+struct OpenHistoryFolder {};
+struct PickFolder {
+  uint32_t purpose = 0;
+};
+
+}  // namespace command
+
+// The variant index is the command's tag, 0 to 31.
+using Command =
+    std::variant<command::ReloadItems, command::Refresh, command::RefreshChanged, command::RefreshAndAnalyze,
+                 command::SaveAnnotations, command::SetWatching, command::SaveAppearance, command::AnalyzeSpace,
+                 command::FindDuplicates, command::AddSource, command::RemoveSource, command::SaveLauncher,
+                 command::RemoveLauncher, command::SaveBinding, command::ClearBinding, command::SetDefaultLauncher,
+                 command::OpenLauncher, command::RunLaunchScript, command::RevealItem, command::RevealPath,
+                 command::ExportLicences, command::DetectLaunchScript, command::CopyToClipboard, command::ShowItem,
+                 command::PickFile, command::PreviewOperation, command::ExecuteOperation,
+                 command::OperationFinished, command::OperationFailed, command::LoadHistory,
+                 command::OpenHistoryFolder, command::PickFolder>;
+
+static_assert(std::variant_size_v<Command> == 32);
+
+using CommandSender = Sender<Command>;
+using CommandReceiver = Receiver<Command>;
+
+}  // namespace larkspan::app

@@ -1,0 +1,184 @@
+#include "app/controller.hpp"
+
+#include <exception>
+#include <string>
+#include <thread>
+#include <type_traits>
+
+#include "app/controller_handlers.hpp"
+#include "app/controller_watch.hpp"
+#include "i18n/i18n.hpp"
+#include "index/settings_row.hpp"
+#include "paths/paths.hpp"
+
+namespace larkspan::app {
+
+namespace {
+
+constexpr std::chrono::milliseconds kCommandWait{200};
+
+// The commands refused while the window closes.
+bool starts_new_task(const Command& command) {
+  return std::holds_alternative<command::Refresh>(command) || std::holds_alternative<command::RefreshChanged>(command) ||
+         std::holds_alternative<command::RefreshAndAnalyze>(command) ||
+         std::holds_alternative<command::PreviewOperation>(command) ||
+         std::holds_alternative<command::ExecuteOperation>(command);
+}
+
+// The commands refused while a task runs.
+bool changes_launch_setup(const Command& command) {
+  return std::holds_alternative<command::SaveLauncher>(command) ||
+         std::holds_alternative<command::RemoveLauncher>(command) ||
+         std::holds_alternative<command::SaveBinding>(command) ||
+         std::holds_alternative<command::ClearBinding>(command) ||
+         std::holds_alternative<command::SetDefaultLauncher>(command);
+}
+
+// Closes the handles of launched programs that have ended (or whose state cannot be read).
+void forget_ended_launches(Controller& c) {
+  std::vector<launchers::LaunchedProcess> still_running;
+  for (launchers::LaunchedProcess& process : c.launched) {
+    auto state = process.try_wait();
+    if (state.ok() && !state.value().has_value()) still_running.push_back(std::move(process));
+  }
+  c.launched = std::move(still_running);
+}
+
+std::optional<Command> idle_command(Controller& c) {
+  if (c.closing->load() || c.task_running()) return std::nullopt;
+  if (c.pending_analysis) {
+    AnalysisTarget target = std::move(*c.pending_analysis);
+    c.pending_analysis.reset();
+    return Command{command::RefreshAndAnalyze{target.request, std::move(target.directory)}};
+  }
+  if (c.full_pending) {
+    c.full_pending = false;
+    c.pending_paths.clear();
+    return Command{command::Refresh{}};
+  }
+  if (!c.pending_paths.empty()) {
+    command::RefreshChanged changed{std::move(c.pending_paths)};
+    c.pending_paths.clear();
+    return Command{std::move(changed)};
+  }
+  return std::nullopt;
+}
+
+void run_loop(Controller& c, CommandReceiver& receiver, WatchService& watch) {
+  for (;;) {
+    if (c.closing->load() && !c.task_running()) return;
+    watch.service(c);
+    std::optional<Command> command = idle_command(c);
+    if (!command) {
+      auto [status, value] = receiver.receive_for(kCommandWait);
+      if (status == ReceiveStatus::Timeout) continue;
+      if (status == ReceiveStatus::Closed) return;
+      command = std::move(value);
+    }
+    forget_ended_launches(c);
+    // The command stays alive until the failure is reported, so that its request numbers can be
+    // read; a handler that must end a task before reporting drops the guard itself.
+    Status outcome = dispatch_command(c, std::move(*command));
+    (void)outcome;
+  }
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> Controller::data_dir() const {
+  std::filesystem::path parent = index_path.parent_path();
+  if (parent.empty()) return std::nullopt;
+  return parent;
+}
+
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return paths::compare_key(a) == paths::compare_key(b);
+}
+
+void report_failure(const Controller& c, const Command& command, const Error& error) {
+  const std::string chain = error.chain();
+  if (const auto* analyze = std::get_if<command::AnalyzeSpace>(&command)) {
+    c.send(event::SpaceStatus{"空间分析失败：" + chain, analyze->request});
+  } else if (const auto* auto_analyze = std::get_if<command::RefreshAndAnalyze>(&command)) {
+    c.send(event::SpaceStatus{"空间分析失败：" + chain, auto_analyze->request});
+  }
+  c.send(event::Status{"操作失败：" + chain});
+  if (std::holds_alternative<command::PreviewOperation>(command) ||
+      std::holds_alternative<command::ExecuteOperation>(command) ||
+      std::holds_alternative<command::OperationFinished>(command) ||
+      std::holds_alternative<command::OperationFailed>(command)) {
+    c.send(event::OperationMessage{"操作失败：" + chain});
+  }
+}
+
+Status dispatch_command(Controller& c, Command command) {
+  Status outcome;
+  try {
+    if (c.closing->load() && starts_new_task(command)) {
+      outcome = Error("窗口正在关闭，未开始新的任务");
+    } else if (c.task_running() && changes_launch_setup(command)) {
+      outcome = Error("请等待或取消任务后再修改启动器或实例配置");
+    } else {
+      outcome = std::visit([&](auto& cmd) { return handle(c, cmd); }, command);
+    }
+  } catch (const std::exception& e) {
+    outcome = Error(std::string("内部错误：") + e.what());
+  } catch (...) {
+    outcome = Error("内部错误");
+  }
+  if (!outcome.ok()) {
+    try {
+      report_failure(c, command, outcome.error());
+    } catch (...) {
+      // Only an allocation can fail here; the controller goes on with the next command.
+    }
+  }
+  return outcome;
+}
+
+void controller_thread(ControllerStart start) {
+  EventSender events = start.events;
+  SharedFlag cancel = start.cancel;
+  try {
+    auto opened = index::open(start.index_path);
+    if (!opened.ok()) {
+      send_event(events, event::Status{"索引服务失败：" + opened.error().chain()});
+      return;
+    }
+    auto settings = index::load_settings(opened.value());
+    if (!settings.ok()) {
+      send_event(events, event::Status{"索引服务失败：" + settings.error().chain()});
+      return;
+    }
+    Controller c{std::move(opened).value(),
+                 std::move(settings).value(),
+                 start.index_path,
+                 std::move(start.events),
+                 std::move(start.commands),
+                 std::make_shared<std::atomic<bool>>(false),
+                 start.cancel,
+                 start.closing,
+                 std::move(start.desktop),
+                 start.starter,
+                 start.launch_wait,
+                 {},
+                 false,
+                 std::nullopt,
+                 {}};
+    i18n::preload();
+    c.send(event::SettingsChanged{c.settings});
+    WatchService watch = WatchService::start(c);
+    run_loop(c, start.receiver, watch);
+    c.cancel->store(true);
+    c.send(event::TaskRunning{false});
+  } catch (...) {
+    // Nothing may leave the thread. Tell the interface that nothing runs any more, and stop whatever does.
+    cancel->store(true);
+    try {
+      send_event(events, event::TaskRunning{false});
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace larkspan::app

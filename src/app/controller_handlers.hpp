@@ -1,0 +1,65 @@
+#pragma once
+// The command handlers of the controller, one overload per command. Each returns nothing or the
+// error that the controller reports; refusals are made before they run.
+
+#include <string>
+#include <vector>
+
+#include "app/controller.hpp"
+#include "records/item.hpp"
+
+namespace larkspan::app {
+
+// Tasks.
+Status handle(Controller& c, command::Refresh& cmd);
+Status handle(Controller& c, command::RefreshChanged& cmd);
+Status handle(Controller& c, command::RefreshAndAnalyze& cmd);
+Status handle(Controller& c, command::AnalyzeSpace& cmd);
+Status handle(Controller& c, command::FindDuplicates& cmd);
+Status handle(Controller& c, command::PreviewOperation& cmd);
+Status handle(Controller& c, command::ExecuteOperation& cmd);
+Status handle(Controller& c, command::OperationFinished& cmd);
+Status handle(Controller& c, command::OperationFailed& cmd);
+
+// Settings, sources, launchers and bindings.
+Status handle(Controller& c, command::SetWatching& cmd);
+Status handle(Controller& c, command::SaveAppearance& cmd);
+Status handle(Controller& c, command::AddSource& cmd);
+Status handle(Controller& c, command::RemoveSource& cmd);
+Status handle(Controller& c, command::SaveLauncher& cmd);
+Status handle(Controller& c, command::RemoveLauncher& cmd);
+Status handle(Controller& c, command::SaveBinding& cmd);
+Status handle(Controller& c, command::ClearBinding& cmd);
+Status handle(Controller& c, command::SetDefaultLauncher& cmd);
+
+// Items, shell and dialogs.
+Status handle(Controller& c, command::ReloadItems& cmd);
+Status handle(Controller& c, command::SaveAnnotations& cmd);
+Status handle(Controller& c, command::ShowItem& cmd);
+Status handle(Controller& c, command::RevealItem& cmd);
+Status handle(Controller& c, command::RevealPath& cmd);
+Status handle(Controller& c, command::ExportLicences& cmd);
+Status handle(Controller& c, command::CopyToClipboard& cmd);
+Status handle(Controller& c, command::PickFile& cmd);
+Status handle(Controller& c, command::PickFolder& cmd);
+Status handle(Controller& c, command::LoadHistory& cmd);
+Status handle(Controller& c, command::OpenHistoryFolder& cmd);
+
+// Launchers and scripts.
+Status handle(Controller& c, command::OpenLauncher& cmd);
+Status handle(Controller& c, command::RunLaunchScript& cmd);
+Status handle(Controller& c, command::DetectLaunchScript& cmd);
+
+// Shared steps.
+// The exit status as the launch messages show it: "exit code: 1", or "exit code: 0xc0000005" when the
+// code's highest bit is set.
+std::string exit_text(uint32_t code);
+// Saves `next` and only then makes it the live settings; a failed save leaves them as they were.
+Status commit_settings(Controller& c, records::Settings next);
+// Every indexed item (no search, no filter, any kind, by name), or only the items of one kind.
+Result<std::vector<records::Item>> query_all(Controller& c);
+Result<std::vector<records::Item>> query_kind(Controller& c, records::ItemKind kind);
+// The data directory, or "数据目录缺失".
+Result<std::filesystem::path> require_data_dir(const Controller& c);
+
+}  // namespace larkspan::app

@@ -1,0 +1,164 @@
+// Item, shell and dialog commands: none starts a task, none is refused while a task runs.
+#include <system_error>
+
+#include "app/controller_handlers.hpp"
+#include "app/item_preview.hpp"
+#include "i18n/i18n.hpp"
+#include "index/annotations.hpp"
+#include "index/item_query.hpp"
+#include "launch_scripts/script_check.hpp"
+#include "operations/context.hpp"
+#include "operations/history.hpp"
+#include "platform/os_error.hpp"
+
+namespace larkspan::app {
+
+namespace {
+
+uint64_t count(int64_t value) { return value < 0 ? 0 : static_cast<uint64_t>(value); }
+
+IndexStats stats_of(const index::IndexStatistics& s) {
+  return IndexStats{count(s.worlds),         count(s.versions), count(s.instances),    count(s.world_size),
+                    count(s.resource_packs), count(s.mods),     count(s.shader_packs), count(s.data_packs)};
+}
+
+index::ItemQuery index_query(const ItemQuery& query) {
+  index::ItemQuery q;
+  q.text = query.text;
+  q.game_dir = query.game_dir;
+  q.source = query.source;
+  q.tag = query.tag;
+  q.favourites_only = query.favorites_only;
+  q.recent_only = query.recent_only;
+  q.sort = query.sort <= 6 ? static_cast<index::ItemSort>(query.sort) : index::ItemSort::Name;
+  q.kind = query.kind;
+  return q;
+}
+
+Result<operations::OperationContext> operation_context(Controller& c) {
+  auto instances = query_kind(c, records::ItemKind::Instance);
+  if (!instances.ok()) return instances.error();
+  auto data_dir = require_data_dir(c);
+  if (!data_dir.ok()) return data_dir.error();
+  return operations::load_context(c.settings, instances.value(), data_dir.value());
+}
+
+}  // namespace
+
+Result<std::vector<records::Item>> query_all(Controller& c) { return index::query_items(c.index, index::ItemQuery{}); }
+
+Result<std::vector<records::Item>> query_kind(Controller& c, records::ItemKind kind) {
+  index::ItemQuery q;
+  q.kind = static_cast<uint8_t>(kind);
+  return index::query_items(c.index, q);
+}
+
+Result<std::filesystem::path> require_data_dir(const Controller& c) {
+  auto dir = c.data_dir();
+  if (!dir) return Error("数据目录缺失");
+  return *dir;
+}
+
+Status handle(Controller& c, command::ReloadItems& cmd) {
+  auto items = index::query_items(c.index, index_query(cmd.query));
+  if (!items.ok()) return items.error();
+  auto instances = query_kind(c, records::ItemKind::Instance);
+  if (!instances.ok()) return instances.error();
+  auto versions = query_kind(c, records::ItemKind::Version);
+  if (!versions.ok()) return versions.error();
+  auto statistics = index::statistics(c.index);
+  if (!statistics.ok()) return statistics.error();
+  c.send(event::ItemList{std::move(items).value(), std::move(instances).value(), std::move(versions).value(),
+                         cmd.generation, stats_of(statistics.value())});
+  return {};
+}
+
+Status handle(Controller& c, command::SaveAnnotations& cmd) {
+  if (Status saved = index::set_annotations(c.index, cmd.item_id, cmd.favorite, cmd.tags); !saved.ok()) return saved;
+  c.send(event::IndexChanged{});
+  c.send(event::Status{"收藏与标签已保存；只写入本程序数据库"});
+  return {};
+}
+
+Status handle(Controller& c, command::ShowItem& cmd) {
+  auto item = index::get_item(c.index, cmd.item_id);
+  if (!item.ok()) return item.error();
+  if (!item.value()) return {};  // the row may have just vanished
+  if (Status marked = index::mark_opened(c.index, cmd.item_id); !marked.ok()) return marked;
+  std::optional<ImageData> preview = load_item_preview(*item.value());
+  c.send(event::ItemDetails{std::move(preview), std::make_unique<records::Item>(std::move(*item.value()))});
+  c.send(event::IndexChanged{});
+  return {};
+}
+
+Status handle(Controller& c, command::RevealItem& cmd) {
+  auto item = index::get_item(c.index, cmd.item_id);
+  if (!item.ok()) return item.error();
+  if (!item.value()) return Error("条目已失效");
+  if (Status shown = c.desktop->reveal(item.value()->path); !shown.ok()) return shown;
+  if (Status marked = index::mark_opened(c.index, cmd.item_id); !marked.ok()) return marked;
+  c.send(event::IndexChanged{});
+  c.send(event::Status{"已向文件资源管理器发送定位请求"});
+  return {};
+}
+
+Status handle(Controller& c, command::RevealPath& cmd) {
+  if (Status shown = c.desktop->reveal(cmd.path); !shown.ok()) return shown;
+  c.send(event::Status{"已向文件资源管理器发送定位请求"});
+  return {};
+}
+
+Status handle(Controller& c, command::CopyToClipboard& cmd) {
+  if (Status copied = c.desktop->copy_text(cmd.text); !copied.ok()) return copied;
+  c.send(event::Status{"已复制到剪贴板"});
+  return {};
+}
+
+Status handle(Controller& c, command::PickFile& cmd) {
+  std::optional<std::filesystem::path> chosen;
+  switch (cmd.purpose) {
+    case static_cast<uint32_t>(FilePurpose::LauncherWorkingDir):
+    case static_cast<uint32_t>(FilePurpose::ScriptWorkingDir):
+      chosen = c.desktop->choose_folder("");
+      break;
+    case static_cast<uint32_t>(FilePurpose::Script):
+      chosen = c.desktop->choose_file(launch_scripts::add_script_filter(FileChoice{}));
+      break;
+    default:
+      chosen = c.desktop->choose_file(FileChoice{});
+      break;
+  }
+  if (chosen) c.send(event::FilePicked{std::move(*chosen), static_cast<uint8_t>(cmd.purpose)});
+  return {};
+}
+
+Status handle(Controller& c, command::PickFolder& cmd) {
+  const char* title = cmd.purpose == 1 ? "选择本程序的目录备份" : "选择目标父目录";
+  auto chosen = c.desktop->choose_folder(i18n::translate(title, c.settings.english));
+  if (chosen) c.send(event::FolderPicked{std::move(*chosen), static_cast<uint8_t>(cmd.purpose)});
+  return {};
+}
+
+Status handle(Controller& c, command::LoadHistory&) {
+  auto context = operation_context(c);
+  if (!context.ok()) return context.error();
+  auto text = operations::history_text(context.value());
+  if (!text.ok()) return text.error();
+  c.send(event::HistoryText{std::move(text).value()});
+  return {};
+}
+
+Status handle(Controller& c, command::OpenHistoryFolder&) {
+  auto context = operation_context(c);
+  if (!context.ok()) return context.error();
+  std::error_code ec;
+  std::filesystem::create_directories(context.value().journal_dir, ec);
+  if (ec) return platform::os_error(ec.value());
+  if (Status shown = c.desktop->reveal(context.value().journal_dir); !shown.ok()) return shown;
+  auto text = operations::history_text(context.value());
+  if (!text.ok()) return text.error();
+  c.send(event::HistoryText{std::move(text).value()});
+  return {};
+}
+
+}  // namespace larkspan::app

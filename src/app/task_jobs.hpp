@@ -1,0 +1,91 @@
+#pragma once
+// What the controller hands each background task, and the bodies of the task threads. Each job owns
+// everything its task uses, its TaskGuard included; the task ends when the job is dropped (the file
+// operation hands its guard back to the controller instead). No body lets an exception out.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands.hpp"
+#include "app/controller.hpp"
+#include "app/events.hpp"
+#include "app/task_guard.hpp"
+#include "operations/context.hpp"
+#include "operations/names.hpp"
+#include "operations/plan_builder.hpp"
+#include "records/item.hpp"
+#include "records/operation.hpp"
+#include "records/settings.hpp"
+
+namespace larkspan::app {
+
+struct RefreshJob {
+  TaskGuard guard;
+  EventSender events;
+  std::filesystem::path index_path;
+  records::Settings settings;
+  std::vector<records::Item> known_items;  // incremental runs only
+  std::optional<AnalysisTarget> analysis;
+  std::optional<std::vector<std::filesystem::path>> changed;  // present for an incremental run
+  SharedFlag cancel;
+  bool full = true;
+};
+
+struct SpaceJob {
+  TaskGuard guard;
+  EventSender events;
+  std::vector<std::filesystem::path> roots;
+  std::vector<records::Item> items;
+  SharedFlag cancel;
+  uint64_t request = 0;
+};
+
+struct DuplicateJob {
+  TaskGuard guard;
+  EventSender events;
+  std::vector<records::Item> items;
+  SharedFlag cancel;
+};
+
+struct PreviewJob {
+  TaskGuard guard;
+  EventSender events;
+  operations::OperationContext context;
+  std::vector<records::Item> items;
+  records::Action action = records::Action::Copy;
+  uint8_t conflict = 0;
+  operations::VersionScope scope = operations::VersionScope::JsonAndJar;
+  std::filesystem::path target;
+  std::string new_name;
+  std::filesystem::path restore_source;
+  std::string fingerprint;
+  SharedFlag cancel;
+};
+
+struct OperationJob {
+  EventSender events;
+  CommandSender commands;
+  TaskGuard guard;
+  operations::OperationContext context;
+  records::Plan plan;
+  SharedFlag cancel;
+};
+
+// "scan": the index refresh, then the automatic analysis of a directory just added.
+void refresh_thread(RefreshJob job);
+// "space-analysis": the storage analysis of the given roots.
+void space_analysis_thread(SpaceJob job);
+// "duplicates": the duplicate finder over the indexed items.
+void duplicate_scan_thread(DuplicateJob job);
+// "operation-preview": builds and checks the plan and sends it, or the failure.
+void operation_preview_thread(PreviewJob job);
+// "file-operation": carries the plan out and sends OperationFinished or OperationFailed, with the
+// guard, to the controller.
+void file_operation_thread(OperationJob job);
+
+// The text of a caught exception, for the failure texts of the task bodies.
+std::string exception_text();
+
+}  // namespace larkspan::app

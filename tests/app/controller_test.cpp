@@ -1,0 +1,305 @@
+// The controller thread driven headless through its command and event channels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/controller_fixture.hpp"
+#include "app/controller_harness.hpp"
+#include "index/index.hpp"
+#include "index/settings_row.hpp"
+#include "paths/paths.hpp"
+
+namespace larkspan::app::test {
+namespace {
+
+using records::ItemKind;
+
+size_t count_kind(const std::vector<records::Item>& items, ItemKind kind) {
+  return static_cast<size_t>(std::count_if(items.begin(), items.end(), [&](const auto& i) { return i.kind == kind; }));
+}
+
+const records::Item* find_kind(const std::vector<records::Item>& items, ItemKind kind) {
+  auto found = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.kind == kind; });
+  return found == items.end() ? nullptr : &*found;
+}
+
+template <class T>
+size_t count_events(const std::vector<const Event*>& events, std::function<bool(const T&)> match = {}) {
+  size_t n = 0;
+  for (const Event* e : events) {
+    if (const T* found = std::get_if<T>(e)) n += (!match || match(*found)) ? 1 : 0;
+  }
+  return n;
+}
+
+// Mod jars that keep a refresh busy for far longer than the controller needs to handle a queue of
+// commands (each jar is opened and read, and measured).
+constexpr int kSlowRefreshMods = 400;
+
+TEST(ControllerTest, StartsWithTheStoredSettingsAndAddsASourceThatIsRefreshedAnalysedAndListed) {
+  ControllerHarness h;
+  const auto* first = h.wait_for<event::SettingsChanged>();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->settings.sources.empty());
+
+  testing::TempDir dir;
+  const auto root = make_root(dir, "mc", 3);
+  h.mark();
+  h.desktop().answer_folder(root);
+  h.send(command::AddSource{records::SourceKind::Root, std::nullopt});
+  const auto* changed = h.wait_for<event::SettingsChanged>();
+  ASSERT_NE(changed, nullptr);
+  ASSERT_EQ(changed->settings.sources.size(), 1u);
+  EXPECT_EQ(changed->settings.sources[0].path, root);
+  ASSERT_NE(h.wait_status("目录已添加；索引刷新后自动分析该目录"), nullptr);
+  const auto* added = h.wait_for<event::SourceAdded>();
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->directory, root);
+  const uint64_t request = added->generation;
+  EXPECT_EQ(h.desktop().folder_titles(), std::vector<std::string>{"选择实际的 Minecraft 根目录 / 游戏目录"});
+
+  // The refresh follows in the next idle pass, then the automatic analysis of the new directory.
+  ASSERT_NE(h.wait_for<event::TaskRunning>([](const auto& t) { return t.running; }), nullptr);
+  ASSERT_NE(h.wait_for<event::DuplicateResult>(
+                [](const auto& d) { return d.rows.empty() && d.report == "索引正在刷新；完成后可重新检测重复候选"; }),
+            nullptr);
+  ASSERT_NE(h.wait_status("正在发现目录…"), nullptr);
+  ASSERT_NE(h.wait_for<event::Progress>(), nullptr);
+  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("扫描完成："); }), nullptr);
+  ASSERT_NE(h.wait_for<event::SpaceStatus>([&](const auto& s) {
+    return s.text == "正在自动分析新增目录…" && s.generation == request;
+  }),
+            nullptr);
+  const auto* tree = h.wait_for<event::SpaceResult>([&](const auto& r) { return r.generation == request; });
+  ASSERT_NE(tree, nullptr);
+  EXPECT_FALSE(tree->tree.nodes.empty());
+  ASSERT_TRUE(h.wait_idle());
+
+  const auto* list = reload(h, 7);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(count_kind(list->items, ItemKind::Mod), 3u);
+  const records::Item* world = find_kind(list->items, ItemKind::World);
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->name, "My World");
+  EXPECT_EQ(list->version_items.size(), 1u);
+  EXPECT_EQ(count_kind(list->version_items, ItemKind::Version), 1u);
+  EXPECT_EQ(count_kind(list->instance_items, ItemKind::Instance), list->instance_items.size());
+  EXPECT_EQ(list->stats.worlds, 1u);
+  EXPECT_EQ(list->stats.versions, 1u);
+  EXPECT_EQ(list->stats.mods, 3u);
+  EXPECT_EQ(list->stats.resource_packs, 2u);
+  EXPECT_EQ(list->stats.game_directories, list->instance_items.size());
+  EXPECT_GT(list->stats.world_bytes, 4096u - 1);
+
+  // A search narrows the list; the answer carries the query's generation.
+  ItemQuery search;
+  search.text = "MOD-1";
+  const auto* found = reload(h, 8, search);
+  ASSERT_NE(found, nullptr);
+  ASSERT_EQ(found->items.size(), 1u);
+  EXPECT_EQ(found->items[0].path.filename(), "mod-1.jar");
+
+  // The same folder again, through another spelling, is refused.
+  h.mark();
+  h.desktop().answer_folder(root / "saves" / "..");
+  h.send(command::AddSource{records::SourceKind::Root, std::nullopt});
+  EXPECT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("操作失败："); }), nullptr);
+  h.mark();
+  h.desktop().answer_folder(std::filesystem::path(root.string() + "/"));
+  h.send(command::AddSource{records::SourceKind::Root, std::nullopt});
+  EXPECT_NE(h.wait_status("操作失败：该目录已添加"), nullptr);
+  // A cancelled folder dialog changes nothing and answers nothing.
+  h.mark();
+  h.desktop().answer_folder(std::nullopt);
+  h.send(command::AddSource{records::SourceKind::Root, std::nullopt});
+  h.send(command::CopyToClipboard{"sync"});
+  ASSERT_NE(h.wait_status("已复制到剪贴板"), nullptr);
+  EXPECT_EQ(h.since_mark().size(), 1u);
+}
+
+TEST(ControllerTest, FavoritesAndTagsAreSavedAndReadBack) {
+  ControllerHarness h;
+  testing::TempDir dir;
+  add_and_refresh(h, make_root(dir, "mc", 1));
+  const auto* list = reload(h, 1);
+  ASSERT_NE(list, nullptr);
+  const records::Item* world = find_kind(list->items, ItemKind::World);
+  ASSERT_NE(world, nullptr);
+  const std::string world_id = world->id;
+
+  h.mark();
+  h.send(command::SaveAnnotations{world_id, true, {"Survival", " survival ", " keep "}});
+  ASSERT_NE(h.wait_status("收藏与标签已保存；只写入本程序数据库"), nullptr);
+  EXPECT_NE(h.wait_for<event::IndexChanged>(), nullptr);
+
+  ItemQuery favorites;
+  favorites.favorites_only = true;
+  const auto* favs = reload(h, 2, favorites);
+  ASSERT_NE(favs, nullptr);
+  ASSERT_EQ(favs->items.size(), 1u);
+  EXPECT_EQ(favs->items[0].id, world_id);
+  EXPECT_TRUE(favs->items[0].favorite);
+  EXPECT_EQ(favs->items[0].tags, (std::vector<std::string>{"Survival", "keep"}));
+
+  ItemQuery tagged;
+  tagged.tag = "KEEP";
+  const auto* by_tag = reload(h, 3, tagged);
+  ASSERT_NE(by_tag, nullptr);
+  ASSERT_EQ(by_tag->items.size(), 1u);
+  EXPECT_EQ(by_tag->items[0].id, world_id);
+
+  // Too many tags are refused with the index's text and nothing changes.
+  h.mark();
+  std::vector<std::string> many;
+  for (int i = 0; i < 65; ++i) many.push_back("t" + std::to_string(i));
+  h.send(command::SaveAnnotations{world_id, false, many});
+  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("操作失败：标签最多 64 个"); }),
+            nullptr);
+  const auto* still = reload(h, 4, favorites);
+  ASSERT_NE(still, nullptr);
+  ASSERT_EQ(still->items.size(), 1u);
+  EXPECT_EQ(still->items[0].tags, (std::vector<std::string>{"Survival", "keep"}));
+}
+
+TEST(ControllerTest, AFailedSettingsSaveLeavesTheLiveSettingsUnchanged) {
+  ControllerHarness h;
+  testing::TempDir dir;
+  // A folder whose name is not valid UTF-8 passes the link guard but cannot be written into the
+  // settings document.
+  const auto bad = dir.mkdir(std::string("bad\xff"));
+  h.mark();
+  h.desktop().answer_folder(bad);
+  h.send(command::AddSource{records::SourceKind::Custom, std::nullopt});
+  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("操作失败："); }), nullptr);
+  h.send(command::SetWatching{false});
+  const auto* changed =
+      h.wait_for<event::SettingsChanged>([](const auto& s) { return !s.settings.watch_enabled; });
+  ASSERT_NE(changed, nullptr);
+  EXPECT_TRUE(changed->settings.sources.empty());
+  EXPECT_FALSE(changed->settings.watch_enabled);
+  ASSERT_NE(h.wait_status("目录监控已关闭，可使用 F5 手动刷新"), nullptr);
+  for (const Event* e : h.since_mark()) {
+    EXPECT_FALSE(std::holds_alternative<event::SourceAdded>(*e));
+    EXPECT_FALSE(std::holds_alternative<event::TaskRunning>(*e));
+  }
+  h.stop();
+  // The later save stored the switch, not the refused source.
+  auto index = index::open(h.index_path());
+  ASSERT_TRUE(index.ok());
+  auto stored = index::load_settings(index.value());
+  ASSERT_TRUE(stored.ok());
+  EXPECT_TRUE(stored->sources.empty());
+  EXPECT_FALSE(stored->watch_enabled);
+}
+
+TEST(ControllerTest, WhileATaskRunsSetupChangesAndSecondTasksAreRefusedAndWhileClosingNewTasksAre) {
+  ControllerHarness h;
+  testing::TempDir dir;
+  const auto root = make_root(dir, "mc", 1);
+  add_and_refresh(h, root);
+  // Enough new content that the next refresh is still running when the queued commands are handled.
+  add_mods(dir, "mc", 1, kSlowRefreshMods);
+
+  h.mark();
+  h.send(command::Refresh{});
+  const std::string setup_refused = "操作失败：请等待或取消任务后再修改启动器或实例配置";
+  h.send(command::SaveLauncher{records::LauncherInstallation{}});
+  h.send(command::RemoveLauncher{"launcher-1"});
+  h.send(command::SaveBinding{std::nullopt, "world:x", "launcher-1", "version:x", root});
+  h.send(command::ClearBinding{"world:x"});
+  h.send(command::SetDefaultLauncher{"launcher-1"});
+  h.send(command::AnalyzeSpace{5, {root}});
+  h.send(command::FindDuplicates{});
+  h.send(command::PreviewOperation{OperationRequest{}});
+  h.send(command::ExecuteOperation{std::make_unique<records::Plan>()});
+  h.send(command::Refresh{});
+  h.send(command::AddSource{records::SourceKind::Root, std::nullopt});
+  h.send(command::CopyToClipboard{"sync"});
+  ASSERT_NE(h.wait_status("已复制到剪贴板"), nullptr);
+
+  auto events = h.since_mark();
+  EXPECT_EQ(count_events<event::Status>(events, [&](const auto& s) { return s.text == setup_refused; }), 5u);
+  EXPECT_EQ(count_events<event::SpaceStatus>(events, [](const auto& s) {
+              return s.generation == 5 && s.text == "当前任务尚未结束，请完成或取消后重新分析";
+            }),
+            1u);
+  EXPECT_EQ(count_events<event::SpaceStatus>(events, [](const auto& s) {
+              return s.generation == 5 && s.text == "空间分析失败：请等待或取消当前任务";
+            }),
+            1u);
+  EXPECT_EQ(count_events<event::Status>(events, [](const auto& s) { return s.text == "操作失败：请等待或取消当前任务"; }),
+            2u);  // the analysis and the preview
+  EXPECT_EQ(count_events<event::Status>(events,
+                                        [](const auto& s) { return s.text == "操作失败：请等待或取消当前扫描任务"; }),
+            1u);
+  EXPECT_EQ(count_events<event::Status>(
+                events, [](const auto& s) { return s.text == "操作失败：索引正在变化，请重新预览后再执行"; }),
+            1u);
+  EXPECT_EQ(count_events<event::Status>(
+                events, [](const auto& s) { return s.text == "操作失败：请先取消扫描再修改目录配置"; }),
+            1u);
+  EXPECT_EQ(count_events<event::OperationMessage>(events), 2u);  // the preview and the execution
+  // The second Refresh was dropped silently: one task start only, and no task end yet.
+  EXPECT_EQ(count_events<event::TaskRunning>(events, [](const auto& t) { return t.running; }), 1u);
+  EXPECT_EQ(count_events<event::TaskRunning>(events, [](const auto& t) { return !t.running; }), 0u);
+
+  // Closing: new tasks are refused, other commands still answered.
+  h.mark();
+  h.closing()->store(true);
+  h.send(command::Refresh{});
+  h.send(command::PreviewOperation{OperationRequest{}});
+  h.send(command::ExecuteOperation{std::make_unique<records::Plan>()});
+  h.send(command::CopyToClipboard{"still"});
+  ASSERT_NE(h.wait_status("已复制到剪贴板"), nullptr);
+  events = h.since_mark();
+  EXPECT_EQ(count_events<event::Status>(
+                events, [](const auto& s) { return s.text == "操作失败：窗口正在关闭，未开始新的任务"; }),
+            3u);
+  EXPECT_EQ(count_events<event::OperationMessage>(events), 2u);
+
+  // The controller ends once the running refresh has ended; its last word is TaskRunning (false).
+  h.stop();
+  events = h.since_mark();
+  ASSERT_FALSE(events.empty());
+  const auto* last = std::get_if<event::TaskRunning>(events.back());
+  ASSERT_NE(last, nullptr);
+  EXPECT_FALSE(last->running);
+}
+
+TEST(ControllerTest, ACancelledRefreshKeepsWhatTheIndexHeld) {
+  ControllerHarness h;
+  testing::TempDir dir;
+  const auto root = make_root(dir, "mc", 2);
+  add_and_refresh(h, root);
+  std::filesystem::remove(root / "mods" / "mod-0.jar");
+  add_mods(dir, "mc", 10, kSlowRefreshMods);
+
+  h.mark();
+  h.send(command::Refresh{});
+  ASSERT_NE(h.wait_for<event::TaskRunning>([](const auto& t) { return t.running; }), nullptr);
+  h.cancel()->store(true);
+  ASSERT_NE(h.wait_status("扫描已取消；保留已读取结果，可刷新重试"), nullptr);
+  ASSERT_TRUE(h.wait_idle());
+
+  // Nothing was deleted: the mod that is gone from the disk is still listed from the earlier run.
+  ItemQuery mods;
+  mods.kind = static_cast<uint8_t>(ItemKind::Mod);
+  const auto* list = reload(h, 1, mods);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(std::any_of(list->items.begin(), list->items.end(),
+                          [](const auto& i) { return i.path.filename() == "mod-0.jar"; }));
+
+  // A refresh that is left alone removes it.
+  h.mark();
+  h.send(command::Refresh{});
+  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("扫描完成："); }), nullptr);
+  ASSERT_TRUE(h.wait_idle());
+  list = reload(h, 2, mods);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->items.size(), static_cast<size_t>(kSlowRefreshMods + 1));
+  EXPECT_FALSE(std::any_of(list->items.begin(), list->items.end(),
+                           [](const auto& i) { return i.path.filename() == "mod-0.jar"; }));
+}
+
+}  // namespace
+}  // namespace larkspan::app::test
