@@ -12,6 +12,7 @@
 #include "operations/snapshot.hpp"
 #include "paths/paths.hpp"
 #include "platform/fileops_copy.hpp"
+#include "scanner/make_item.hpp"
 
 namespace larkspan::operations {
 namespace {
@@ -55,11 +56,8 @@ Status check_unit(const OperationContext& context, Action action, const Unit& un
     if (unit.kind == ItemKind::Version) {
       if (Status ok = check_version_unit(context, unit); !ok) return ok;
     } else {
-      records::Item item;
-      item.kind = unit.kind;
-      item.path = unit.source;
+      records::Item item = scanner::make_item(unit.kind, unit.source, {}, {});
       item.game_dir = unit.game_dir;
-      item.available = true;
       if (Result<fs::path> located = check_item_location(context, item); !located) return located.error();
     }
   }
