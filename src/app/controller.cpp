@@ -49,7 +49,7 @@ std::optional<Command> idle_command(Controller& c) {
   if (c.pending_analysis) {
     AnalysisTarget target = std::move(*c.pending_analysis);
     c.pending_analysis.reset();
-    return Command{command::RefreshAndAnalyze{target.request, std::move(target.directory)}};
+    return Command{command::RefreshAndAnalyze{static_cast<uint64_t>(target.request), std::move(target.directory)}};
   }
   if (c.full_pending) {
     c.full_pending = false;

@@ -13,6 +13,7 @@
 #include "app/commands.hpp"
 #include "app/desktop.hpp"
 #include "app/events.hpp"
+#include "app/refresh_thread.hpp"
 #include "app/task_guard.hpp"
 #include "index/index.hpp"
 #include "launchers/launched_process.hpp"
@@ -20,12 +21,6 @@
 #include "records/settings.hpp"
 
 namespace larkspan::app {
-
-// A directory just added as a source, waiting for its refresh and automatic storage analysis.
-struct AnalysisTarget {
-  std::filesystem::path directory;
-  uint64_t request = 0;
-};
 
 // What the thread is given; it owns all of it.
 struct ControllerStart {
@@ -57,7 +52,7 @@ struct Controller {
   std::chrono::milliseconds launch_wait;
   std::vector<std::filesystem::path> pending_paths;
   bool full_pending = false;
-  std::optional<AnalysisTarget> pending_analysis;
+  std::optional<AnalysisTarget> pending_analysis;  // a directory just added, waiting for its refresh and analysis
   std::vector<launchers::LaunchedProcess> launched;
 
   void send(Event event) const { send_event(events, std::move(event)); }

@@ -41,7 +41,7 @@ TaskGuard make_guard(const Controller& c) { return TaskGuard(c.events, c.running
 Status start_refresh(Controller& c, std::optional<AnalysisTarget> analysis,
                      std::optional<std::vector<std::filesystem::path>> changed) {
   if (analysis && c.cancel->load()) {
-    c.send(event::SpaceStatus{"自动空间分析已取消；目录关联仍保留", analysis->request});
+    c.send(event::SpaceStatus{"自动空间分析已取消；目录关联仍保留", static_cast<uint64_t>(analysis->request)});
     c.send(event::TaskRunning{false});
     return {};
   }
@@ -56,9 +56,16 @@ Status start_refresh(Controller& c, std::optional<AnalysisTarget> analysis,
   c.send(event::TaskRunning{true});
   c.send(event::DuplicateResult{{}, "索引正在刷新；完成后可重新检测重复候选"});
   c.send(event::Status{"正在发现目录…"});
-  const bool full = !changed.has_value();
-  RefreshJob job{make_guard(c), c.events,         c.index_path, c.settings, std::move(known),
-                 std::move(analysis), std::move(changed), c.cancel,   full};
+  RefreshThreadJob job;
+  job.run.events = refresh_event_sink(c.events);
+  job.run.index_path = c.index_path;
+  job.run.settings = c.settings;
+  job.run.known_items = std::move(known);
+  job.run.changed = std::move(changed);
+  job.run.cancel = c.cancel;
+  job.analysis = std::move(analysis);
+  job.space_events = space_event_sink(c.events);
+  job.guard = std::make_shared<TaskGuard>(make_guard(c));
   Status started = start_thread("scan", &refresh_thread, std::move(job));
   if (!started.ok()) return started.error().context("无法创建扫描线程");
   return {};
@@ -123,7 +130,7 @@ Status handle(Controller& c, command::RefreshChanged& cmd) {
 }
 
 Status handle(Controller& c, command::RefreshAndAnalyze& cmd) {
-  return start_refresh(c, AnalysisTarget{cmd.directory, cmd.request}, std::nullopt);
+  return start_refresh(c, AnalysisTarget{cmd.directory, static_cast<int64_t>(cmd.request)}, std::nullopt);
 }
 
 Status handle(Controller& c, command::AnalyzeSpace& cmd) {

@@ -1,9 +1,13 @@
 #include "app/item_preview.hpp"
 
+#include "app/image_loader.hpp"
+
 namespace larkspan::app {
 
-// The image loader's preview decoder is not part of the program yet; until it is, no item has a
-// preview image and the details are sent without one.
-std::optional<ImageData> load_item_preview(const records::Item&) { return std::nullopt; }
+std::optional<ImageData> load_item_preview(const records::Item& item) {
+  std::optional<DecodedImage> image = load_preview_image(item.path, item.kind, item.icon);
+  if (!image) return std::nullopt;
+  return ImageData{std::move(image->rgba), image->width, image->height};
+}
 
 }  // namespace larkspan::app

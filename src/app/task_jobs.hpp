@@ -18,20 +18,10 @@
 #include "records/item.hpp"
 #include "records/operation.hpp"
 #include "records/settings.hpp"
+#include "scanner/refresh_events.hpp"
+#include "space/space_events.hpp"
 
 namespace larkspan::app {
-
-struct RefreshJob {
-  TaskGuard guard;
-  EventSender events;
-  std::filesystem::path index_path;
-  records::Settings settings;
-  std::vector<records::Item> known_items;  // incremental runs only
-  std::optional<AnalysisTarget> analysis;
-  std::optional<std::vector<std::filesystem::path>> changed;  // present for an incremental run
-  SharedFlag cancel;
-  bool full = true;
-};
 
 struct SpaceJob {
   TaskGuard guard;
@@ -73,8 +63,7 @@ struct OperationJob {
   SharedFlag cancel;
 };
 
-// "scan": the index refresh, then the automatic analysis of a directory just added.
-void refresh_thread(RefreshJob job);
+// "scan" is refresh_thread (app/refresh_thread.hpp).
 // "space-analysis": the storage analysis of the given roots.
 void space_analysis_thread(SpaceJob job);
 // "duplicates": the duplicate finder over the indexed items.
@@ -87,5 +76,9 @@ void file_operation_thread(OperationJob job);
 
 // The text of a caught exception, for the failure texts of the task bodies.
 std::string exception_text();
+
+// The task bodies' own event forms turned into the interface's events.
+scanner::RefreshEventSink refresh_event_sink(const EventSender& events);
+space::SpaceEventSender space_event_sink(const EventSender& events);
 
 }  // namespace larkspan::app

@@ -1,0 +1,105 @@
+// Each task command starts its task, reports progress and its final event, and releases the task flag.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/controller_fixture.hpp"
+#include "app/controller_harness.hpp"
+#include "operations/history.hpp"
+
+namespace larkspan::app::test {
+namespace {
+
+TEST(ControllerTasksTest, EachTaskReportsProgressAndItsResultAndReleasesTheTaskFlag) {
+  ControllerHarness h;
+  testing::TempDir dir;
+  const auto root = make_root(dir, "mc", 2);
+  add_and_refresh(h, root);
+
+  // Refresh.
+  h.mark();
+  h.send(command::Refresh{});
+  ASSERT_NE(h.wait_for<event::Progress>(), nullptr);
+  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("扫描完成："); }), nullptr);
+  ASSERT_TRUE(h.wait_idle());
+
+  // Storage analysis, answered with the command's own request number (a walk this small ends before
+  // its first progress report is due).
+  h.mark();
+  h.send(command::AnalyzeSpace{42, {root}});
+  ASSERT_NE(h.wait_for<event::TaskRunning>([](const auto& t) { return t.running; }), nullptr);
+  const auto* tree = h.wait_for<event::SpaceResult>([](const auto& r) { return r.generation == 42; });
+  ASSERT_NE(tree, nullptr);
+  EXPECT_GT(tree->tree.files, 0u);
+  ASSERT_TRUE(h.wait_idle());
+
+  // Duplicates: the two identical resource packs.
+  h.mark();
+  h.send(command::FindDuplicates{});
+  ASSERT_NE(h.wait_for<event::Progress>(), nullptr);
+  const auto* duplicates = h.wait_for<event::DuplicateResult>();
+  ASSERT_NE(duplicates, nullptr);
+  EXPECT_EQ(duplicates->rows.size(), 2u);
+  ASSERT_TRUE(h.wait_idle());
+
+  // Operation preview: a backup of the world into a folder outside the registered directories.
+  const auto list = reload(h, 1);
+  ASSERT_NE(list, nullptr);
+  auto world = std::find_if(list->items.begin(), list->items.end(),
+                            [](const auto& i) { return i.kind == records::ItemKind::World; });
+  ASSERT_NE(world, list->items.end());
+  const auto backups = dir.mkdir("backups");
+  h.mark();
+  OperationRequest request;
+  request.action = records::Action::Backup;
+  request.item_ids = {world->id};
+  request.target = backups;
+  request.new_name = "World A";
+  request.fingerprint = "fp-1";
+  h.send(command::PreviewOperation{request});
+  const auto* ready = h.wait_for<event::PreviewReady>();
+  ASSERT_NE(ready, nullptr) << "no preview";
+  EXPECT_EQ(ready->fingerprint, "fp-1");
+  ASSERT_EQ(ready->plan->units.size(), 1u);
+  records::Plan plan = *ready->plan;
+  ASSERT_TRUE(h.wait_idle());
+
+  // Execution: the report comes back through the controller, which ends the task.
+  h.mark();
+  h.send(command::ExecuteOperation{std::make_unique<records::Plan>(plan)});
+  ASSERT_NE(h.wait_for<event::HistoryText>([](const auto& t) { return t.text != operations::kEmptyHistoryText; }),
+            nullptr);
+  ASSERT_NE(h.wait_for<event::OperationReset>(), nullptr);
+  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("备份：1 / 1 项完成；"); }),
+            nullptr);
+  ASSERT_NE(h.wait_for<event::Issue>(), nullptr);
+  ASSERT_TRUE(h.wait_idle());
+  bool backed_up = false;
+  for (const auto& entry : std::filesystem::directory_iterator(backups)) {
+    backed_up = backed_up || entry.path().filename().string().starts_with("World A.backup-");
+  }
+  EXPECT_TRUE(backed_up);
+  // The touched paths are refreshed incrementally once the controller is idle.
+  ASSERT_NE(h.wait_status("正在发现目录…"), nullptr);
+  ASSERT_TRUE(h.wait_idle());
+}
+
+TEST(ControllerTasksTest, APreviewOfAVanishedItemFailsAndLeavesNoTaskRunning) {
+  ControllerHarness h;
+  h.mark();
+  OperationRequest request;
+  request.item_ids = {"world:/nowhere"};
+  h.send(command::PreviewOperation{request});
+  ASSERT_NE(h.wait_status("操作失败：所选条目已失效，请刷新"), nullptr);
+  ASSERT_NE(h.wait_for<event::OperationMessage>(
+                [](const auto& m) { return m.text == "操作失败：所选条目已失效，请刷新"; }),
+            nullptr);
+  ASSERT_TRUE(h.wait_idle());
+  // The flag is free: the next task starts.
+  h.mark();
+  h.send(command::FindDuplicates{});
+  ASSERT_NE(h.wait_for<event::DuplicateResult>(), nullptr);
+}
+
+}  // namespace
+}  // namespace larkspan::app::test
