@@ -37,6 +37,14 @@ bool is_plain_relative(const fs::path& relative) {
   return true;
 }
 
+// The refusal of a planned path that does not name a place below the unit's root.
+Error unusable_relative(const fs::path& relative) {
+  for (const fs::path& part : relative) {
+    if (part.native() == "..") return Error("路径不能含有 ..：" + paths::display_text(relative));
+  }
+  return Error("无法解析路径：" + paths::display_text(relative));
+}
+
 // Directories below a root opened component by component without following links or leaving the
 // root's file system; the last one opened is kept for the entries that follow in the same folder.
 class TreeCursor {
@@ -165,7 +173,7 @@ Status copy_entries(const CopyUnitStep& step, const fs::path& resolved_source, c
     if (step.cancel->load()) return cancelled();
     if (!is_plain_relative(entry.relative) || (i > 0 && entry.relative.empty()) || (i == 0 && !entry.relative.empty()) ||
         (!tree && i > 0)) {
-      return Error("操作清单含有无效的相对路径");
+      return unusable_relative(entry.relative);
     }
     if (entry.directory) {
       if (entry.relative.empty()) continue;  // the payload folder itself
@@ -241,7 +249,9 @@ Status copy_unit(const CopyUnitStep& step) {
   if (!source->has_relative_path()) return Error("源缺少名称");
   Result<DirHandle> temp = paths::open_dir_checked(step.temp_dir);
   if (!temp) return temp.error();
-  if (step.payload != step.temp_dir / step.payload.filename()) return Error("操作清单含有无效的相对路径");
+  if (step.payload != step.temp_dir / step.payload.filename()) {
+    return Error("无法解析路径：" + paths::display_text(step.payload));
+  }
 
   if (Status ok = copy_entries(step, *source, *temp); !ok) return ok;
 

@@ -21,7 +21,9 @@ Status replace_file(const fs::path& source, const fs::path& target) { return pla
 
 Status write_report(const OperationContext& context, const records::Report& report) {
   // The id names files; one that is not a single plain name would write elsewhere.
-  if (!is_plain_id(report.plan.id)) return Error("操作编号无效：" + report.plan.id);
+  if (!is_plain_id(report.plan.id)) {
+    return Error("无法解析路径：" + paths::display_text(context.journal_dir / (report.plan.id + ".json")));
+  }
   std::error_code ec;
   fs::create_directories(context.journal_dir, ec);
   if (ec) return platform::os_error(ec.value());

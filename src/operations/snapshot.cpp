@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "i18n/i18n.hpp"
 #include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
 #include "platform/dir_handle.hpp"
@@ -114,7 +115,10 @@ Result<std::vector<Entry>> snapshot_tree(const fs::path& root, const std::atomic
     Result<platform::FileStat> stat = item.parent->stat(item.name);
     if (!stat) return stat.error();
     if (stat->type == EntryType::Symlink) return Error("默认不跟随符号链接或重解析点：" + paths::display_text(shown));
-    if (stat->type == EntryType::Other) return Error(std::string(kSpecialFileText) + paths::display_text(shown));
+    // A pipe, socket or device is neither copied nor hashed (reading a pipe could block forever).
+    if (stat->type == EntryType::Other) {
+      return Error(i18n::fill("{name} 不可读取：{error}", {paths::display_text(shown), "不是普通文件或目录"}));
+    }
     if (stat->type == EntryType::File) {
       Result<Entry> entry = hash_file(*item.parent, item.name, item.relative, *stat, cancel, buffer.get());
       if (!entry) return entry.error();

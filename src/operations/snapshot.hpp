@@ -14,7 +14,6 @@ namespace larkspan::operations {
 
 inline constexpr std::size_t kMaxSnapshotEntries = 100000;
 inline constexpr std::size_t kChunkBytes = 262144;
-inline constexpr std::string_view kSpecialFileText = "操作不允许包含管道、套接字或设备文件：";
 
 struct SnapshotOptions {
   // Leave out a plain file "session.lock" directly in the root folder (the root is a world).

@@ -9,10 +9,12 @@
 
 #include "platform/fileops_fault.hpp"
 #include "platform/os_error.hpp"
-#include "platform/path_text.hpp"
 
 namespace larkspan::platform {
 namespace {
+
+// A mount point inside a staging tree counts as a link: what lies below it is left for review.
+constexpr std::string_view kMountInsideText = "临时目录出现链接，保留供检查";
 
 bool is_plain_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -25,7 +27,7 @@ Status empty_directory(const DirHandle& dir, uint64_t dev) {
   if (!children) return children.error();
   for (const DirEntry& child : *children) {
     if (child.stat.type == EntryType::Directory) {
-      if (child.stat.dev != dev) return Error("拒绝进入其他文件系统：" + shown_path(dir.path() / child.name));
+      if (child.stat.dev != dev) return Error(std::string(kMountInsideText));
       Result<DirHandle> sub = dir.open_dir(child.name);
       if (!sub) return sub.error();
       if (Status ok = empty_directory(*sub, dev); !ok) return ok;
@@ -116,7 +118,7 @@ Status remove_tree(const DirHandle& dir, std::string_view name) {
     if (::unlinkat(dir.fd(), owned.c_str(), 0) != 0) return last_os_error();
     return {};
   }
-  if (entry->dev != self->dev) return Error("拒绝进入其他文件系统：" + shown_path(dir.path() / owned));
+  if (entry->dev != self->dev) return Error(std::string(kMountInsideText));
   Result<DirHandle> sub = dir.open_dir(owned);
   if (!sub) return sub.error();
   if (Status ok = empty_directory(*sub, entry->dev); !ok) return ok;

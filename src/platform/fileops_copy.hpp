@@ -37,7 +37,8 @@ Status set_modified_time(int fd, const struct timespec& modified);
 Result<struct stat> stat_fd(int fd);
 
 // Removes the entry `name` below `dir` and everything in it, permanently, without following a link
-// and without entering another file system (such an entry is refused, which stops the removal).
+// and without entering another file system (such an entry is refused as a link inside the staging
+// tree, "临时目录出现链接，保留供检查", which stops the removal).
 Status remove_tree(const DirHandle& dir, std::string_view name);
 
 }  // namespace larkspan::platform

@@ -216,7 +216,7 @@ TEST_F(RunTest, ACopyStepNeverWritesOutsideItsPayload) {
   step.services = &services;
   Status result = copy_unit(step);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().message(), "操作清单含有无效的相对路径");
+  EXPECT_EQ(result.error().message(), "路径不能含有 ..：../../escape");
   EXPECT_FALSE(fs::exists(g.temp.path() / "escape"));
   EXPECT_FALSE(fs::exists(g.outside / "escape"));
   EXPECT_FALSE(fs::exists(g.outside / "W"));
@@ -244,7 +244,7 @@ TEST_F(RunTest, ALinkOrPipeAddedAfterThePreviewFailsBeforeAnythingIsWritten) {
   fs::remove(g.game / "saves" / "W" / "region" / "evil");
   ASSERT_EQ(::mkfifo((g.game / "saves" / "W" / "pipe").c_str(), 0600), 0);
   report = finished(run(p));
-  EXPECT_EQ(report.outcomes[0].message, std::string(kSpecialFileText) + (g.game / "saves/W/pipe").string());
+  EXPECT_EQ(report.outcomes[0].message, (g.game / "saves/W/pipe").string() + " 不可读取：不是普通文件或目录");
   EXPECT_TRUE(names_in(g.outside).empty());
 }
 
@@ -391,7 +391,9 @@ TEST(Journal, ReplacesItsRecordWholeAndRefusesALinkedFolder) {
   EXPECT_EQ(records::read_report(read_file(g.data / "operations" / "1-2-3.json")).value(), report);
 
   report.plan.id = "../escape";
-  EXPECT_FALSE(write_report(context, report).ok());
+  Status escaped = write_report(context, report);
+  ASSERT_FALSE(escaped.ok());
+  EXPECT_EQ(escaped.error().message(), "无法解析路径：" + (g.data / "operations" / "../escape.json").string());
   EXPECT_FALSE(fs::exists(g.data / "escape.json"));
 
   fs::rename(g.data / "operations", g.data / "real");
