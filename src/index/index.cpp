@@ -83,7 +83,9 @@ Result<Index> open(const std::filesystem::path& path) {
   if (auto status = connection->exec(kCacheBatch); !status) return status.error();
 
   {
-    auto transaction = sql::Transaction::begin(*connection, "BEGIN DEFERRED");
+    // The batch reads before it writes; a deferred transaction would then fail at once with "database
+    // is locked" while another connection writes, instead of waiting out the busy time-out.
+    auto transaction = sql::Transaction::begin(*connection, "BEGIN IMMEDIATE");
     if (!transaction) return transaction.error();
     if (auto status = connection->exec(kSchemaBatch); !status) return status.error();
     if (auto status = transaction->commit(); !status) return status.error();

@@ -81,5 +81,17 @@ TEST_F(TwoConnections, AWriterBlockedPastTheBusyTimeoutFails) {
   EXPECT_TRUE(mark_opened(index(), existing.id).ok());
 }
 
+TEST_F(TwoConnections, OpeningWhileABatchHoldsTheLockWaitsForIt) {
+  store({world("/mc/saves/Old")});
+  auto writer = start_writer(std::chrono::milliseconds(400));
+  wait_for_lock();
+  // The schema batch must wait within the busy time-out like any writer, not fail at once.
+  const auto start = Clock::now();
+  auto second = open(path());
+  ASSERT_TRUE(second.ok()) << second.error().message();
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
+  ASSERT_TRUE(writer.get().ok());
+}
+
 }  // namespace
 }  // namespace larkspan::index
