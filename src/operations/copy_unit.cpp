@@ -115,7 +115,6 @@ Status copy_file(const CopyUnitStep& step, const Entry& entry, const Located& fr
     *step.done += *n;
     step.progress->update(*step.done, progress_text);
   }
-  if (Status ok = platform::sync_file(copy->get()); !ok) return ok;
   unsigned char digest[32];
   blake3_hasher_finalize(&hasher, digest, sizeof digest);
   Result<struct stat> after = platform::stat_fd(source->get());
@@ -124,7 +123,10 @@ Status copy_file(const CopyUnitStep& step, const Entry& entry, const Located& fr
   if (copied != entry.size || !entry.hash || *entry.hash != hex_digest(digest) || !same_time) {
     return Error("复制期间源文件变化，未提交目标");
   }
-  return platform::set_modified_time(copy->get(), t0);
+  // The copied time is set before the flush so that it reaches the disk together with the data.
+  if (Status ok = platform::set_modified_time(copy->get(), t0); !ok) return ok;
+  if (Status ok = platform::sync_file(copy->get()); !ok) return ok;
+  return platform::close_written(*copy);
 }
 
 // Flushes the entries of every folder of the payload, so that the committed tree is whole on disk.
@@ -217,6 +219,7 @@ Status commit_backup(const CopyUnitStep& step, const fs::path& resolved_source, 
     if (!file) return file.error();
     if (Status ok = write_backup_manifest(file->get(), manifest); !ok) return ok;
     if (Status ok = platform::sync_file(file->get()); !ok) return ok;
+    if (Status ok = platform::close_written(*file); !ok) return ok;
   }
   if (Status ok = platform::sync_directory(temp.fd()); !ok) return ok;
   return commit_rename(step.temp_dir, step.destination);

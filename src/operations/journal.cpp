@@ -48,7 +48,7 @@ Status write_report(const OperationContext& context, const records::Report& repo
   buffer.push_back('\n');
   if (Status ok = platform::write_all(fd, buffer); !ok) return ok;
   if (Status ok = platform::sync_file(fd); !ok) return ok;
-  file->reset();
+  if (Status ok = platform::close_written(*file); !ok) return ok;
   return replace_file(*folder / temp_name, *folder / final_name);
 }
 

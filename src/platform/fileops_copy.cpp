@@ -93,6 +93,15 @@ Status sync_file(int fd) {
   return {};
 }
 
+Status close_written(UniqueFd& fd) {
+  const int raw = fd.release();
+  if (raw < 0) return {};
+  const bool fault = fault_due(FaultStep::Close);
+  if (::close(raw) != 0) return last_os_error();
+  if (fault) return os_error(EIO);
+  return {};
+}
+
 Status set_modified_time(int fd, const struct timespec& modified) {
   struct timespec times[2];
   times[0].tv_sec = 0;

@@ -31,6 +31,9 @@ Result<std::size_t> read_some(int fd, char* buffer, std::size_t size);
 Status write_all(int fd, std::string_view bytes);
 // Flushes the file's data and metadata to disk.
 Status sync_file(int fd);
+// Closes a file that was written, reporting a failing close (a delayed write error) instead of
+// dropping it; `fd` is closed either way.
+Status close_written(UniqueFd& fd);
 // Sets only the modification time (the access time is left alone).
 Status set_modified_time(int fd, const struct timespec& modified);
 // The file's own metadata.

@@ -11,8 +11,8 @@ struct Counter {
   std::atomic<uint64_t> seen{0};
 };
 
-std::array<Counter, 4>& counters() {
-  static std::array<Counter, 4> all;
+std::array<Counter, 5>& counters() {
+  static std::array<Counter, 5> all;
   return all;
 }
 

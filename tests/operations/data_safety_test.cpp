@@ -133,7 +133,37 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, FaultInjection,
     ::testing::Combine(::testing::Values(Action::Copy, Action::Move, Action::Backup),
                        ::testing::Values(platform::FaultStep::Write, platform::FaultStep::Rename,
-                                         platform::FaultStep::Flush, platform::FaultStep::Trash)));
+                                         platform::FaultStep::Flush, platform::FaultStep::Trash,
+                                         platform::FaultStep::Close)));
+
+// A close that reports a write error (as a network file system may) is a failed write: the file
+// that was being written is not trusted. Close #1 is the journal's first record, #2 the first
+// copied file, so the first unit fails and nothing of it is committed.
+TEST(FailingClose, ACopiedFileWhoseCloseFailsIsNotCommitted) {
+  Scenario s(Action::Copy, 1000);
+  platform::fault_arm(platform::FaultStep::Close, 2);
+  RunResult result = s.run();
+  platform::fault_reset();
+  const auto* finished = std::get_if<RunFinished>(&result);
+  ASSERT_NE(finished, nullptr);
+  ASSERT_EQ(finished->report.outcomes.size(), 1u);
+  EXPECT_FALSE(finished->report.outcomes[0].success);
+  EXPECT_EQ(finished->report.outcomes[0].message, "Input/output error (os error 5)");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(*s.plan.units[0].destination)));
+  EXPECT_EQ(s.check(), 0);
+}
+
+TEST(FailingClose, AJournalRecordWhoseCloseFailsIsNotPublished) {
+  Scenario s(Action::Copy, 1000);
+  platform::fault_arm(platform::FaultStep::Close, 1);
+  RunResult result = s.run();
+  platform::fault_reset();
+  const auto* failed = std::get_if<RunFailed>(&result);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->message, "文件操作失败：Input/output error (os error 5)；请查看操作记录和真实路径");
+  EXPECT_FALSE(fs::exists(s.g.data / "operations" / (s.plan.id + ".json")));
+  EXPECT_EQ(s.check(), 0);
+}
 
 TEST(KilledRun, ARunKilledAtAnyMomentLeavesDataSafe) {
   std::mt19937 random(12345);
