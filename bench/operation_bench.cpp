@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,11 +40,18 @@ int64_t ms_since(std::chrono::steady_clock::time_point start) {
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-int run_shell(const std::string& command) { return std::system(command.c_str()); }
-
 // Set by SIGINT, SIGTERM or SIGHUP: the generation stops and the running operation is cancelled, so
 // that the temporary tree is removed before the program ends.
 std::atomic<bool> interrupted{false};
+
+int run_shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  // While system() waits, this process ignores SIGINT; a Ctrl-C then only ends the child.
+  if (status != -1 && WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT)) {
+    interrupted.store(true);
+  }
+  return status;
+}
 
 extern "C" void on_signal(int) { interrupted.store(true); }
 
