@@ -142,11 +142,12 @@ struct PickFile {
 struct PreviewOperation {
   OperationRequest request;
 };
+// The plan and the report are held by value: a command always carries them.
 struct ExecuteOperation {
-  std::unique_ptr<records::Plan> plan;
+  records::Plan plan;
 };
 struct OperationFinished {
-  std::unique_ptr<records::Report> report;
+  records::Report report;
   TaskGuard guard;
 };
 struct OperationFailed {

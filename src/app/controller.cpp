@@ -7,9 +7,11 @@
 
 #include "app/controller_handlers.hpp"
 #include "app/controller_watch.hpp"
+#include "app/task_jobs.hpp"
 #include "i18n/i18n.hpp"
 #include "index/settings_row.hpp"
 #include "paths/paths.hpp"
+#include "platform/resource_limits.hpp"
 
 namespace larkspan::app {
 
@@ -49,7 +51,7 @@ std::optional<Command> idle_command(Controller& c) {
   if (c.pending_analysis) {
     AnalysisTarget target = std::move(*c.pending_analysis);
     c.pending_analysis.reset();
-    return Command{command::RefreshAndAnalyze{static_cast<uint64_t>(target.request), std::move(target.directory)}};
+    return Command{command::RefreshAndAnalyze{target.request, std::move(target.directory)}};
   }
   if (c.full_pending) {
     c.full_pending = false;
@@ -121,10 +123,9 @@ Status dispatch_command(Controller& c, Command command) {
     } else {
       outcome = std::visit([&](auto& cmd) { return handle(c, cmd); }, command);
     }
-  } catch (const std::exception& e) {
-    outcome = Error(std::string("内部错误：") + e.what());
   } catch (...) {
-    outcome = Error("内部错误");
+    // Reported like any failed command: "操作失败：" and the exception's text.
+    outcome = Error(exception_text());
   }
   if (!outcome.ok()) {
     try {
@@ -140,6 +141,9 @@ void controller_thread(ControllerStart start) {
   EventSender events = start.events;
   SharedFlag cancel = start.cancel;
   try {
+    // Refreshes, analyses and the watcher's registrations hold many directory handles at once. A
+    // limit that cannot be raised leaves the walks working with the one in force.
+    (void)platform::raise_open_file_limit();
     auto opened = index::open(start.index_path);
     if (!opened.ok()) {
       send_event(events, event::Status{"索引服务失败：" + opened.error().chain()});

@@ -75,11 +75,12 @@ Status handle(Controller& c, command::AddSource& cmd) {
   next.sources.push_back(records::Source{directory, cmd.kind, cmd.associated_root});
   if (Status saved = commit_settings(c, std::move(next)); !saved.ok()) return saved;
   c.send(event::SettingsChanged{c.settings});
-  const int64_t request = clock::now_ms();
+  // The clock reads 0 before 1970, never less.
+  const auto request = static_cast<uint64_t>(clock::now_ms());
   c.cancel->exchange(false);
   c.pending_analysis = AnalysisTarget{directory, request};
   c.send(event::Status{"目录已添加；索引刷新后自动分析该目录"});
-  c.send(event::SourceAdded{directory, static_cast<uint64_t>(request)});
+  c.send(event::SourceAdded{directory, request});
   return {};
 }
 

@@ -41,7 +41,7 @@ TaskGuard make_guard(const Controller& c) { return TaskGuard(c.events, c.running
 Status start_refresh(Controller& c, std::optional<AnalysisTarget> analysis,
                      std::optional<std::vector<std::filesystem::path>> changed) {
   if (analysis && c.cancel->load()) {
-    c.send(event::SpaceStatus{"自动空间分析已取消；目录关联仍保留", static_cast<uint64_t>(analysis->request)});
+    c.send(event::SpaceStatus{"自动空间分析已取消；目录关联仍保留", analysis->request});
     c.send(event::TaskRunning{false});
     return {};
   }
@@ -130,7 +130,7 @@ Status handle(Controller& c, command::RefreshChanged& cmd) {
 }
 
 Status handle(Controller& c, command::RefreshAndAnalyze& cmd) {
-  return start_refresh(c, AnalysisTarget{cmd.directory, static_cast<int64_t>(cmd.request)}, std::nullopt);
+  return start_refresh(c, AnalysisTarget{cmd.directory, cmd.request}, std::nullopt);
 }
 
 Status handle(Controller& c, command::AnalyzeSpace& cmd) {
@@ -198,19 +198,14 @@ Status handle(Controller& c, command::ExecuteOperation& cmd) {
   TaskGuard guard = make_guard(c);
   auto context = operation_context(c);
   if (!context.ok()) return context.error();
-  if (!cmd.plan) return Error("内部错误：缺少操作计划");
-  OperationJob job{c.events, c.commands, std::move(guard), std::move(context).value(), std::move(*cmd.plan), c.cancel};
+  OperationJob job{c.events, c.commands, std::move(guard), std::move(context).value(), std::move(cmd.plan), c.cancel};
   Status started = start_thread("file-operation", &file_operation_thread, std::move(job));
   if (!started.ok()) return started.error().context("无法创建文件操作线程");
   return {};
 }
 
 Status handle(Controller& c, command::OperationFinished& cmd) {
-  if (!cmd.report) {
-    cmd.guard.release();
-    return Error("内部错误：缺少操作结果");
-  }
-  const records::Report& report = *cmd.report;
+  const records::Report& report = cmd.report;
   const records::Action action = report.plan.action;
   std::vector<std::filesystem::path> affected;
   std::vector<std::string> lines;

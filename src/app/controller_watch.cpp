@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/controller.hpp"
+#include "app/controller_handlers.hpp"
+#include "paths/paths.hpp"
 
 namespace larkspan::app {
 
@@ -25,6 +28,15 @@ std::string_view extension_of(std::string_view name) {
   return name.substr(dot + 1);
 }
 
+// The directory whose changes are the program's own, as the watcher will see it: resolved, since the
+// platform watcher reports paths below the resolved roots.
+std::vector<std::filesystem::path> own_directories(const Controller& c) {
+  std::optional<std::filesystem::path> data_dir = c.data_dir();
+  if (!data_dir) return {};
+  if (Result<std::filesystem::path> resolved = paths::guard_no_links(*data_dir)) return {std::move(*resolved)};
+  return {std::filesystem::absolute(*data_dir).lexically_normal()};
+}
+
 }  // namespace
 
 bool batch_needs_full_refresh(const std::vector<std::filesystem::path>& paths) {
@@ -39,8 +51,68 @@ bool batch_needs_full_refresh(const std::vector<std::filesystem::path>& paths) {
   return false;
 }
 
-WatchService WatchService::start(Controller&) { return WatchService{}; }
+WatchService WatchService::start(Controller& c) {
+  WatchService service;
+  Result<watcher::Watcher> started = watcher::start(watcher::kQuietPeriod, own_directories(c));
+  if (!started) {
+    c.send(event::Issue{"监控不可用，仍可手动刷新：" + started.error().message()});
+    return service;
+  }
+  service.watcher_.emplace(std::move(*started));
+  service.last_rebuild_ = watcher::Clock::now();
+  return service;
+}
 
-void WatchService::service(Controller&) {}
+Result<std::vector<std::filesystem::path>> WatchService::watch_set(Controller& c) const {
+  std::vector<std::filesystem::path> set;
+  if (!c.settings.watch_enabled) return set;
+  auto instances = query_kind(c, records::ItemKind::Instance);
+  if (!instances) return instances.error();
+  for (const records::Source& source : c.settings.sources) set.push_back(source.path);
+  for (const records::Item& instance : *instances) {
+    if (instance.game_dir) set.push_back(*instance.game_dir);
+  }
+  std::vector<std::pair<std::string, std::filesystem::path>> keyed;
+  keyed.reserve(set.size());
+  for (std::filesystem::path& path : set) keyed.emplace_back(paths::compare_key(path), std::move(path));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  keyed.erase(std::unique(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              keyed.end());
+  set.clear();
+  for (auto& [key, path] : keyed) set.push_back(std::move(path));
+  return set;
+}
+
+void WatchService::discard(Controller& c, const Error& error) {
+  c.send(event::Issue{"目录监控已暂停，可手动刷新：" + error.chain()});
+  watcher_.reset();
+}
+
+void WatchService::service(Controller& c) {
+  if (!watcher_) return;
+  Result<std::vector<std::filesystem::path>> set = watch_set(c);
+  if (!set) return discard(c, set.error());
+  std::vector<std::string> keys;
+  keys.reserve(set->size());
+  for (const std::filesystem::path& path : *set) keys.push_back(paths::compare_key(path));
+
+  watch_retry_ = watch_retry_ || watcher_->needs_retry;
+  const auto now = watcher::Clock::now();
+  const bool retry_due = watch_retry_ && now - last_rebuild_ >= watcher::kRetryInterval;
+  if (keys != watch_keys_ || retry_due) {
+    Result<std::vector<std::string>> issues = watcher::rebuild(*watcher_, *set);
+    if (!issues) return discard(c, issues.error());
+    watch_retry_ = !issues->empty();
+    last_rebuild_ = watcher::Clock::now();
+    for (std::string& issue : *issues) c.send(event::Issue{std::move(issue)});
+    watch_keys_ = std::move(keys);
+  }
+
+  std::optional<watcher::WatchBatch> batch = watcher::poll(*watcher_);
+  if (!batch) return;
+  if (batch->full_refresh || batch_needs_full_refresh(batch->paths)) c.full_pending = true;
+  c.pending_paths.insert(c.pending_paths.end(), std::make_move_iterator(batch->paths.begin()),
+                         std::make_move_iterator(batch->paths.end()));
+}
 
 }  // namespace larkspan::app

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/task_jobs.hpp"
 #include "index/index.hpp"
 #include "index/item_query.hpp"
 #include "space/analysis.hpp"
@@ -17,7 +18,7 @@ void send_space(const RefreshThreadJob& job, space::SpaceEvent event) {
 // The automatic analysis after a run that was not cancelled.
 Status analyze_added_directory(RefreshThreadJob& job, bool cancelled) {
   const AnalysisTarget& target = *job.analysis;
-  const auto request = static_cast<uint64_t>(target.request);
+  const uint64_t request = target.request;
   if (cancelled || job.run.cancel->load()) {
     send_space(job, space::SpaceStatus{"自动空间分析已取消；目录关联仍保留", request});
     return {};
@@ -47,15 +48,13 @@ void refresh_thread(RefreshThreadJob job) {
   Status outcome;
   try {
     outcome = run(job);
-  } catch (const std::exception& e) {
-    outcome = Error("扫描线程异常结束", Error(e.what()));
   } catch (...) {
-    outcome = Error("扫描线程异常结束");
+    outcome = Error(exception_text());
   }
   if (!outcome) {
     if (job.analysis) {
       send_space(job, space::SpaceStatus{"空间分析失败：" + outcome.error().chain(),
-                                         static_cast<uint64_t>(job.analysis->request)});
+                                         job.analysis->request});
     }
     if (job.run.events) job.run.events(scanner::StatusEvent{"扫描失败：" + outcome.error().chain()});
   }

@@ -14,7 +14,7 @@ namespace larkspan::app {
 
 struct AnalysisTarget {
   std::filesystem::path directory;
-  int64_t request = 0;
+  uint64_t request = 0;  // when the directory was added, in ms since 1970
 };
 
 struct RefreshThreadJob {

@@ -8,9 +8,9 @@ std::string exception_text() {
   try {
     throw;
   } catch (const std::exception& e) {
-    return std::string("内部错误：") + e.what();
+    return e.what();
   } catch (...) {
-    return "内部错误";
+    return std::string(kUnknownException);
   }
 }
 

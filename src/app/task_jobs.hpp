@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/commands.hpp"
@@ -74,8 +75,11 @@ void operation_preview_thread(PreviewJob job);
 // guard, to the controller.
 void file_operation_thread(OperationJob job);
 
-// The text of a caught exception, for the failure texts of the task bodies.
+// The text of the exception being handled (its what()), which fills the error placeholder of a
+// failure text. Call only inside a catch block.
 std::string exception_text();
+// The text for an exception that carries none; like what(), a cause shown as it is.
+inline constexpr std::string_view kUnknownException = "unknown exception";
 
 // The task bodies' own event forms turned into the interface's events.
 scanner::RefreshEventSink refresh_event_sink(const EventSender& events);

@@ -62,8 +62,7 @@ void file_operation_thread(OperationJob job) {
         operations::run_plan(job.context, job.plan, *job.cancel, operation_sender(job.events), services);
     // A failed send drops the command and the guard with it, which ends the task.
     if (auto* finished = std::get_if<operations::RunFinished>(&result)) {
-      (void)job.commands.send(command::OperationFinished{
-          std::make_unique<records::Report>(std::move(finished->report)), std::move(job.guard)});
+      (void)job.commands.send(command::OperationFinished{std::move(finished->report), std::move(job.guard)});
     } else {
       auto& failed = std::get<operations::RunFailed>(result);
       (void)job.commands.send(

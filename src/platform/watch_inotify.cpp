@@ -46,7 +46,7 @@ Result<std::unique_ptr<ChangeWatcher>> ChangeWatcher::create(WatchHandler handle
   try {
     watcher->thread_ = std::thread([raw = watcher.get()] { raw->run(); });
   } catch (const std::system_error& e) {
-    return Error("无法创建目录监控线程", os_error(e.code().value()));
+    return os_error(e.code().value());
   }
   return watcher;
 }
@@ -210,7 +210,7 @@ void ChangeWatcher::run() {
   } catch (const std::exception& e) {
     // Nothing may leave the thread; the owner learns of the end through an error notification.
     try {
-      handler_(Error("目录监控线程异常结束", Error(e.what())));
+      handler_(Error(e.what()));
     } catch (...) {
     }
   } catch (...) {

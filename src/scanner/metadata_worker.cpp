@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "content/metadata_reading.hpp"
+#include "platform/os_error.hpp"
 
 namespace larkspan::scanner {
 
@@ -55,13 +56,14 @@ Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, Siz
         try {
           metadata_worker(queue, cancel, std::move(results));
         } catch (const std::exception& e) {
-          fail(Error("元信息读取线程异常结束", Error(e.what())));
+          // The run ends with this error, reported as "扫描失败：{error:#}".
+          fail(Error(e.what()));
         } catch (...) {
-          fail(Error("元信息读取线程异常结束"));
+          fail(Error("unknown exception"));
         }
       });
     } catch (const std::system_error& e) {
-      fail(Error("无法创建元信息读取线程", Error(e.what())));
+      fail(platform::os_error(e.code().value()));
       break;
     }
   }

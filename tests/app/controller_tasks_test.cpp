@@ -66,7 +66,7 @@ TEST(ControllerTasksTest, EachTaskReportsProgressAndItsResultAndReleasesTheTaskF
 
   // Execution: the report comes back through the controller, which ends the task.
   h.mark();
-  h.send(command::ExecuteOperation{std::make_unique<records::Plan>(plan)});
+  h.send(command::ExecuteOperation{plan});
   ASSERT_NE(h.wait_for<event::HistoryText>([](const auto& t) { return t.text != operations::kEmptyHistoryText; }),
             nullptr);
   ASSERT_NE(h.wait_for<event::OperationReset>(), nullptr);

@@ -211,7 +211,7 @@ TEST(ControllerTest, WhileATaskRunsSetupChangesAndSecondTasksAreRefusedAndWhileC
   h.send(command::AnalyzeSpace{5, {root}});
   h.send(command::FindDuplicates{});
   h.send(command::PreviewOperation{OperationRequest{}});
-  h.send(command::ExecuteOperation{std::make_unique<records::Plan>()});
+  h.send(command::ExecuteOperation{records::Plan{}});
   h.send(command::Refresh{});
   h.send(command::AddSource{records::SourceKind::Root, std::nullopt});
   h.send(command::CopyToClipboard{"sync"});
@@ -248,7 +248,7 @@ TEST(ControllerTest, WhileATaskRunsSetupChangesAndSecondTasksAreRefusedAndWhileC
   h.closing()->store(true);
   h.send(command::Refresh{});
   h.send(command::PreviewOperation{OperationRequest{}});
-  h.send(command::ExecuteOperation{std::make_unique<records::Plan>()});
+  h.send(command::ExecuteOperation{records::Plan{}});
   h.send(command::CopyToClipboard{"still"});
   ASSERT_NE(h.wait_status("已复制到剪贴板"), nullptr);
   events = h.since_mark();
