@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 
-#include "i18n/i18n.hpp"
 #include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
 #include "platform/dir_handle.hpp"
@@ -117,7 +116,7 @@ Result<std::vector<Entry>> snapshot_tree(const fs::path& root, const std::atomic
     if (stat->type == EntryType::Symlink) return Error("默认不跟随符号链接或重解析点：" + paths::display_text(shown));
     // A pipe, socket or device is neither copied nor hashed (reading a pipe could block forever).
     if (stat->type == EntryType::Other) {
-      return Error(i18n::fill("{name} 不可读取：{error}", {paths::display_text(shown), "不是普通文件或目录"}));
+      return Error("路径不可访问：" + paths::display_text(shown), Error("不是普通文件或目录"));
     }
     if (stat->type == EntryType::File) {
       Result<Entry> entry = hash_file(*item.parent, item.name, item.relative, *stat, cancel, buffer.get());

@@ -244,7 +244,7 @@ TEST_F(RunTest, ALinkOrPipeAddedAfterThePreviewFailsBeforeAnythingIsWritten) {
   fs::remove(g.game / "saves" / "W" / "region" / "evil");
   ASSERT_EQ(::mkfifo((g.game / "saves" / "W" / "pipe").c_str(), 0600), 0);
   report = finished(run(p));
-  EXPECT_EQ(report.outcomes[0].message, (g.game / "saves/W/pipe").string() + " 不可读取：不是普通文件或目录");
+  EXPECT_EQ(report.outcomes[0].message, "路径不可访问：" + (g.game / "saves/W/pipe").string() + ": 不是普通文件或目录");
   EXPECT_TRUE(names_in(g.outside).empty());
 }
 

@@ -80,7 +80,7 @@ TEST(SnapshotTree, RefusesLinksAndSpecialFilesAnywhere) {
   ASSERT_EQ(::mkfifo((dir.path() / "w" / "deep" / "pipe").c_str(), 0600), 0);
   auto fifo = snapshot_tree(dir.path() / "w", cancel);
   ASSERT_FALSE(fifo.ok());
-  EXPECT_EQ(fifo.error().message(), (dir.path() / "w/deep/pipe").string() + " 不可读取：不是普通文件或目录");
+  EXPECT_EQ(fifo.error().chain(), "路径不可访问：" + (dir.path() / "w/deep/pipe").string() + ": 不是普通文件或目录");
 
   fs::create_symlink(dir.path() / "w", dir.path() / "wl");
   EXPECT_FALSE(snapshot_tree(dir.path() / "wl", cancel).ok());
