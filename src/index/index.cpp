@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "index/like_match.hpp"
+
 namespace larkspan::index {
 
 namespace {
@@ -71,6 +73,7 @@ Result<Index> open(const std::filesystem::path& path) {
   auto connection = sql::Connection::open(text);
   if (!connection) return connection.error();
   if (auto status = connection->set_busy_timeout(kBusyTimeoutMs); !status) return status.error();
+  if (auto status = install_like(*connection); !status) return status.error();
 
   auto version = read_user_version(*connection);
   if (!version) return version.error();

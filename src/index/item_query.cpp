@@ -46,6 +46,8 @@ std::string list_query_sql(ItemSort sort) {
 }  // namespace
 
 Result<std::vector<std::string>> read_tags_json(std::string_view text) {
+  // Most rows have no annotation, and the list query gives them "[]".
+  if (text == "[]") return std::vector<std::string>();
   records::JsonReader reader(text);
   std::vector<std::string> tags;
   if (auto status = reader.begin_array("a sequence"); !status) return status.error();
@@ -64,15 +66,15 @@ Result<std::vector<std::string>> read_tags_json(std::string_view text) {
 Result<records::Item> decode_item_row(std::string_view json, bool favorite, std::string_view tags_json,
                                       std::optional<int64_t> last_opened_ms) {
   records::JsonReader reader(json);
-  auto item = records::read_item(reader);
-  if (!item) return item.error();
+  Result<records::Item> item = records::read_item(reader);
+  if (!item) return item;
   if (auto status = reader.finish(); !status) return status.error();
   auto tags = read_tags_json(tags_json);
   if (!tags) return tags.error();
   item->favorite = favorite;
   item->tags = std::move(*tags);
   item->last_opened_ms = last_opened_ms;
-  return std::move(*item);
+  return item;
 }
 
 Result<records::Item> map_item_row(const sql::Statement& row) {
