@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/controller_harness.hpp"
+#include "index/index.hpp"
+#include "index/settings_row.hpp"
 
 namespace larkspan::app::test {
 
@@ -58,7 +60,19 @@ Status ScriptedDesktop::reveal(const std::filesystem::path& path) {
   return {};
 }
 
-ControllerHarness::ControllerHarness() : data_dir_(dir_.mkdir("data")) {
+ControllerHarness::ControllerHarness(Options options)
+    : data_dir_(options.data_dir ? *options.data_dir : dir_.mkdir("data")) {
+  std::filesystem::create_directories(data_dir_);
+  if (!options.watching || !options.sources.empty()) {
+    auto index = index::open(index_path());
+    EXPECT_TRUE(index.ok());
+    if (index.ok()) {
+      records::Settings settings;
+      settings.watch_enabled = options.watching;
+      settings.sources = options.sources;
+      EXPECT_TRUE(index::save_settings(index.value(), settings).ok());
+    }
+  }
   auto [command_sender, command_receiver] = make_channel<Command>();
   auto [event_sender, event_receiver] = make_channel<Event>();
   commands_.emplace(command_sender);

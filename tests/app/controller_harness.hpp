@@ -16,6 +16,7 @@
 #include "app/controller.hpp"
 #include "app/desktop.hpp"
 #include "app/events.hpp"
+#include "records/settings.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::app::test {
@@ -49,7 +50,18 @@ class ControllerHarness {
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds kWait{60};
 
-  ControllerHarness();
+  struct Options {
+    // The stored watch switch the controller starts with.
+    bool watching = true;
+    // Sources stored before the controller starts.
+    std::vector<records::Source> sources;
+    // Where the data directory is; a folder of the harness's own when absent. It must outlive the
+    // harness.
+    std::optional<std::filesystem::path> data_dir;
+  };
+
+  ControllerHarness() : ControllerHarness(Options{}) {}
+  explicit ControllerHarness(Options options);
   ~ControllerHarness();
 
   const std::filesystem::path& data_dir() const { return data_dir_; }

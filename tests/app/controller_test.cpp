@@ -193,7 +193,8 @@ TEST(ControllerTest, AFailedSettingsSaveLeavesTheLiveSettingsUnchanged) {
 }
 
 TEST(ControllerTest, WhileATaskRunsSetupChangesAndSecondTasksAreRefusedAndWhileClosingNewTasksAre) {
-  ControllerHarness h;
+  // The content changes below are made by the test; the watcher would refresh them on its own.
+  ControllerHarness h(ControllerHarness::Options{.watching = false});
   testing::TempDir dir;
   const auto root = make_root(dir, "mc", 1);
   add_and_refresh(h, root);
@@ -267,7 +268,8 @@ TEST(ControllerTest, WhileATaskRunsSetupChangesAndSecondTasksAreRefusedAndWhileC
 }
 
 TEST(ControllerTest, ACancelledRefreshKeepsWhatTheIndexHeld) {
-  ControllerHarness h;
+  // The content changes below are made by the test; the watcher would refresh them on its own.
+  ControllerHarness h(ControllerHarness::Options{.watching = false});
   testing::TempDir dir;
   const auto root = make_root(dir, "mc", 2);
   add_and_refresh(h, root);

@@ -1,0 +1,148 @@
+// The controller's own refreshes: changes below a watched directory are refreshed without any
+// command, changes inside the data directory never are, and the watch switch turns it off and on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
+#include "app/controller_fixture.hpp"
+#include "app/controller_harness.hpp"
+
+namespace larkspan::app::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Longer than a batch can take to come due (900 ms of quiet, at most 3 s after the first change),
+// plus the controller's 200 ms wait.
+constexpr std::chrono::milliseconds kBatchWindow = 4500ms;
+
+const event::Status* refresh_started(ControllerHarness& h, std::chrono::milliseconds timeout) {
+  return h.wait_for<event::Status>([](const auto& s) { return s.text == "正在发现目录…"; }, timeout);
+}
+
+// Waits for the refresh the controller starts on its own and for its end.
+void expect_own_refresh(ControllerHarness& h) {
+  ASSERT_NE(h.wait_for<event::TaskRunning>([](const auto& t) { return t.running; }, kBatchWindow), nullptr)
+      << "no refresh followed the change";
+  ASSERT_NE(h.wait_for<event::DuplicateResult>(), nullptr);
+  ASSERT_NE(refresh_started(h, ControllerHarness::kWait), nullptr);
+  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("扫描完成："); }), nullptr);
+  ASSERT_NE(h.wait_for<event::IndexChanged>(), nullptr);
+  ASSERT_TRUE(h.wait_idle());
+}
+
+bool lists_mod(const event::ItemList& list, const std::string& file_name) {
+  return std::any_of(list.items.begin(), list.items.end(), [&](const records::Item& item) {
+    return item.kind == records::ItemKind::Mod && item.path.filename() == file_name;
+  });
+}
+
+TEST(ControllerWatchTest, ANewModBelowAWatchedRootIsRefreshedAndListedWithoutAnyRefreshCommand) {
+  testing::TempDir dir;
+  ControllerHarness h;
+  const auto root = make_root(dir, "mc", 1);
+  add_and_refresh(h, root);
+  const auto* before = reload(h, 1);
+  ASSERT_NE(before, nullptr);
+  ASSERT_FALSE(lists_mod(*before, "mod-1.jar"));
+
+  h.mark();
+  add_mods(dir, "mc", 1, 1);
+  expect_own_refresh(h);
+  // What the event pump does on IndexChanged: ask for the list again.
+  const auto* after = reload(h, 2);
+  ASSERT_NE(after, nullptr);
+  EXPECT_TRUE(lists_mod(*after, "mod-1.jar"));
+  EXPECT_TRUE(lists_mod(*after, "mod-0.jar"));
+
+  // A removed mod leaves the list the same way.
+  h.mark();
+  std::filesystem::remove(root / "mods" / "mod-0.jar");
+  expect_own_refresh(h);
+  const auto* removed = reload(h, 3);
+  ASSERT_NE(removed, nullptr);
+  EXPECT_FALSE(lists_mod(*removed, "mod-0.jar"));
+  EXPECT_TRUE(lists_mod(*removed, "mod-1.jar"));
+}
+
+TEST(ControllerWatchTest, ChangesInsideTheDataDirectoryStartNoRefresh) {
+  testing::TempDir dir;
+  const auto root = make_root(dir, "mc", 1);
+  // The data directory lies inside the watched root, so every index write lands below it.
+  ControllerHarness h(ControllerHarness::Options{.data_dir = root / "larkspan-data"});
+  add_and_refresh(h, root);
+
+  h.mark();
+  // The program's own writes (annotations, opened marks) and anything else put into the folder.
+  const auto* list = reload(h, 1);
+  ASSERT_NE(list, nullptr);
+  ASSERT_FALSE(list->items.empty());
+  h.mark();
+  h.send(command::SaveAnnotations{list->items[0].id, true, {"kept"}});
+  ASSERT_NE(h.wait_status("收藏与标签已保存；只写入本程序数据库"), nullptr);
+  std::ofstream(h.data_dir() / "notes.txt") << "x";
+  std::filesystem::create_directories(h.data_dir() / "operations" / "nested");
+  std::ofstream(h.data_dir() / "operations" / "nested" / "journal.json") << "{}";
+  EXPECT_EQ(refresh_started(h, kBatchWindow), nullptr) << "a write into the data directory started a refresh";
+
+  // The same root is still watched outside the data directory.
+  h.mark();
+  add_mods(dir, "mc", 1, 1);
+  expect_own_refresh(h);
+}
+
+TEST(ControllerWatchTest, TheWatchSwitchStopsAndResumesTheOwnRefreshes) {
+  testing::TempDir dir;
+  ControllerHarness h;
+  const auto root = make_root(dir, "mc", 1);
+  add_and_refresh(h, root);
+
+  h.mark();
+  h.send(command::SetWatching{false});
+  ASSERT_NE(h.wait_status("目录监控已关闭，可使用 F5 手动刷新"), nullptr);
+  add_mods(dir, "mc", 1, 1);
+  EXPECT_EQ(refresh_started(h, kBatchWindow), nullptr) << "a change was refreshed with watching off";
+
+  // Turning it on registers the directories again without a refresh of its own...
+  h.mark();
+  h.send(command::SetWatching{true});
+  ASSERT_NE(h.wait_status("目录监控已开启；变化合并后增量刷新"), nullptr);
+  EXPECT_EQ(refresh_started(h, kBatchWindow), nullptr);
+  // ...and the next change is refreshed; the mod added while watching was off comes with it, since
+  // it is new to the index.
+  h.mark();
+  add_mods(dir, "mc", 2, 1);
+  expect_own_refresh(h);
+  const auto* list = reload(h, 1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(lists_mod(*list, "mod-1.jar"));
+  EXPECT_TRUE(lists_mod(*list, "mod-2.jar"));
+}
+
+TEST(ControllerWatchTest, SourcesThatCannotBeWatchedAreIssuesAndTheOthersAreWatched) {
+  testing::TempDir dir;
+  const auto root = make_root(dir, "mc", 1);
+  const auto missing = dir.path() / "gone";
+  dir.write("plain.txt", "not a folder");
+  const auto file = dir.path() / "plain.txt";
+  ControllerHarness h(ControllerHarness::Options{
+      .sources = {records::Source{missing, records::SourceKind::Custom, std::nullopt},
+                  records::Source{file, records::SourceKind::Custom, std::nullopt},
+                  records::Source{root, records::SourceKind::Root, std::nullopt}}});
+  const auto* unwatched = h.wait_for<event::Issue>(
+      [&](const auto& i) { return i.text.starts_with("无法监控 " + missing.string() + "："); });
+  ASSERT_NE(unwatched, nullptr);
+  EXPECT_GT(unwatched->text.size(), ("无法监控 " + missing.string() + "：").size()) << "no reason given";
+  EXPECT_NE(h.wait_for<event::Issue>([&](const auto& i) { return i.text == "监控目录不是文件夹：" + file.string(); }),
+            nullptr);
+
+  // The root is watched all the same: a new mod below it is refreshed on its own.
+  h.mark();
+  add_mods(dir, "mc", 1, 1);
+  expect_own_refresh(h);
+}
+
+}  // namespace
+}  // namespace larkspan::app::test
