@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
       data = argv[++i];
     } else if (arg == "--touch") {
       touch = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      roots.clear();
+      break;
     } else {
       roots.push_back(std::filesystem::absolute(arg));
     }
@@ -77,7 +80,12 @@ int main(int argc, char** argv) {
   job.index_path = data / "index.db";
   for (const auto& root : roots) {
     records::Source source;
-    source.path = std::filesystem::canonical(root);
+    std::error_code error;
+    source.path = std::filesystem::canonical(root, error);
+    if (error) {
+      std::cerr << "refresh_bench: " << root.string() << ": " << error.message() << "\n";
+      return 2;
+    }
     const bool is_root = std::filesystem::exists(root / "versions") || std::filesystem::exists(root / "launcher_profiles.json");
     source.kind = is_root ? records::SourceKind::Root : records::SourceKind::Custom;
     job.settings.sources.push_back(source);
