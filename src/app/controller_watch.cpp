@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <string>
-#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "app/controller.hpp"
@@ -13,42 +13,22 @@ namespace larkspan::app {
 
 namespace {
 
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; };
-    return lower(x) == lower(y);
-  });
-}
-
-// The part after the last "." of a file name; a name whose only "." leads, and "..", have none.
-std::string_view extension_of(std::string_view name) {
-  if (name == "..") return {};
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return name.substr(dot + 1);
-}
-
-// The directory whose changes are the program's own, as the watcher will see it: resolved, since the
-// platform watcher reports paths below the resolved roots.
+// The directory whose changes are the program's own, where its writes land: resolved, links
+// included, since the platform watcher reports paths below the resolved roots.
 std::vector<std::filesystem::path> own_directories(const Controller& c) {
   std::optional<std::filesystem::path> data_dir = c.data_dir();
   if (!data_dir) return {};
-  if (Result<std::filesystem::path> resolved = paths::guard_no_links(*data_dir)) return {std::move(*resolved)};
-  return {std::filesystem::absolute(*data_dir).lexically_normal()};
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::canonical(*data_dir, error);
+  if (error) resolved = std::filesystem::absolute(*data_dir, error).lexically_normal();
+  if (error) return {};
+  return {std::move(resolved)};
 }
 
 }  // namespace
 
 bool batch_needs_full_refresh(const std::vector<std::filesystem::path>& paths) {
-  for (const std::filesystem::path& path : paths) {
-    const std::string name = path.filename().string();
-    if (equals_ascii_nocase(name, "launcher_profiles.json")) return true;
-    if (equals_ascii_nocase(extension_of(name), "json")) {
-      const std::string grandparent = path.parent_path().parent_path().filename().string();
-      if (equals_ascii_nocase(grandparent, "versions")) return true;
-    }
-  }
-  return false;
+  return watcher::needs_full_refresh(watcher::WatchBatch{paths, false});
 }
 
 WatchService WatchService::start(Controller& c) {
@@ -110,7 +90,7 @@ void WatchService::service(Controller& c) {
 
   std::optional<watcher::WatchBatch> batch = watcher::poll(*watcher_);
   if (!batch) return;
-  if (batch->full_refresh || batch_needs_full_refresh(batch->paths)) c.full_pending = true;
+  if (watcher::needs_full_refresh(*batch)) c.full_pending = true;
   c.pending_paths.insert(c.pending_paths.end(), std::make_move_iterator(batch->paths.begin()),
                          std::make_move_iterator(batch->paths.end()));
 }
