@@ -7,11 +7,11 @@
 namespace larkspan::launchers {
 namespace {
 
-Result<LaunchedProcess> start(LaunchedProcess::Via via, const platform::ProcessSpec& spec,
+Result<LaunchedProcess> start(LaunchedProcess::Via via, const platform::ProcessSpec& request,
                               platform::ProcessStarter& starter) {
-  Result<std::unique_ptr<platform::StartedProcess>> started = starter.start(spec);
+  Result<std::unique_ptr<platform::StartedProcess>> started = starter.start(request);
   if (!started.ok()) {
-    return Error("无法打开启动器：" + paths::display_text(spec.program), started.error());
+    return Error("无法打开启动器：" + paths::display_text(request.program), started.error());
   }
   return LaunchedProcess(via, std::move(started).value());
 }

@@ -56,13 +56,13 @@ bool holds_nul(std::string_view text) { return text.find('\0') != std::string_vi
 
 class SystemProcessStarter final : public ProcessStarter {
  public:
-  Result<std::unique_ptr<StartedProcess>> start(const ProcessSpec& spec) override {
-    const std::string& program = spec.program.native();
-    const std::string& working_dir = spec.working_dir.native();
-    if (!spec.program.is_absolute() || working_dir.empty() || holds_nul(program) || holds_nul(working_dir)) {
+  Result<std::unique_ptr<StartedProcess>> start(const ProcessSpec& request) override {
+    const std::string& program = request.program.native();
+    const std::string& working_dir = request.working_dir.native();
+    if (!request.program.is_absolute() || working_dir.empty() || holds_nul(program) || holds_nul(working_dir)) {
       return os_error(EINVAL);
     }
-    for (const std::string& arg : spec.args) {
+    for (const std::string& arg : request.args) {
       if (holds_nul(arg)) {
         return os_error(EINVAL);
       }
@@ -103,9 +103,9 @@ class SystemProcessStarter final : public ProcessStarter {
     }
 
     std::vector<char*> argv;
-    argv.reserve(spec.args.size() + 2);
+    argv.reserve(request.args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : spec.args) {
+    for (const std::string& arg : request.args) {
       argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);

@@ -31,7 +31,7 @@ class StartedProcess {
 class ProcessStarter {
  public:
   virtual ~ProcessStarter() = default;
-  virtual Result<std::unique_ptr<StartedProcess>> start(const ProcessSpec& spec) = 0;
+  virtual Result<std::unique_ptr<StartedProcess>> start(const ProcessSpec& request) = 0;
 };
 
 // The real starter: posix_spawn of `program` with argv = {program, args...} in `working_dir`,

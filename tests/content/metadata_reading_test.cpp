@@ -278,9 +278,9 @@ std::string slurp(const fs::path& path) {
 }
 
 TEST(RealFiles, FabricDescriptors) {
-  LARKSPAN_REQUIRE_TESTDATA("fabric-loader/src/test/resources/testing/parsing/v1/spec", spec);
+  LARKSPAN_REQUIRE_TESTDATA("fabric-loader/src/test/resources/testing/parsing/v1/spec", samples);
   CollectedMetadata lng;
-  ASSERT_TRUE(read_fabric_mod_json(slurp(spec / "long.json"), lng).ok());
+  ASSERT_TRUE(read_fabric_mod_json(slurp(samples / "long.json"), lng).ok());
   EXPECT_EQ(lng.ids, Lines{"v1-parsing-test"});
   EXPECT_EQ(lng.versions, Lines{"1.0.0-SNAPSHOT"});
   EXPECT_EQ(lng.authors, (Lines{"FabricMC", "Author 2", "Person", "Author 3", "Author 4", "Author 5", "Author 6",
@@ -289,16 +289,16 @@ TEST(RealFiles, FabricDescriptors) {
   EXPECT_EQ(lng.preview_entry, "assets/test/mod/icon.png");
 
   CollectedMetadata sizes;
-  ASSERT_TRUE(read_fabric_mod_json(slurp(spec / "icon_sizes.json"), sizes).ok());
+  ASSERT_TRUE(read_fabric_mod_json(slurp(samples / "icon_sizes.json"), sizes).ok());
   EXPECT_EQ(sizes.preview_entry, "assets/testing/icon-128.png");
 
   CollectedMetadata no_icon;
-  ASSERT_TRUE(read_fabric_mod_json(slurp(spec / "no_icon.json"), no_icon).ok());
+  ASSERT_TRUE(read_fabric_mod_json(slurp(samples / "no_icon.json"), no_icon).ok());
   EXPECT_EQ(no_icon.preview_entry, std::nullopt);
 
   for (const char* name : {"required.json", "required_reversed.json"}) {
     CollectedMetadata c;
-    ASSERT_TRUE(read_fabric_mod_json(slurp(spec / name), c).ok());
+    ASSERT_TRUE(read_fabric_mod_json(slurp(samples / name), c).ok());
     EXPECT_EQ(c.ids, Lines{"v1-parsing-test"});
     EXPECT_TRUE(c.notes.empty());
   }

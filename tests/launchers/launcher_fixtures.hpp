@@ -44,8 +44,8 @@ class ScriptedProcess final : public platform::StartedProcess {
 // Records every start instead of starting anything; answers with `failure` when set.
 class RecordingStarter final : public platform::ProcessStarter {
  public:
-  Result<std::unique_ptr<platform::StartedProcess>> start(const platform::ProcessSpec& spec) override {
-    starts.push_back(spec);
+  Result<std::unique_ptr<platform::StartedProcess>> start(const platform::ProcessSpec& request) override {
+    starts.push_back(request);
     if (failure) {
       return *failure;
     }

@@ -178,7 +178,7 @@ TEST(SystemProcessStarter, RefusesWhatTheSystemCannotRun) {
   fs::path native = dir.path() / "native.sh";
   fs::copy_file(make_script(dir, "ok.sh", "#!/usr/bin/sh\nexit 0\n"), native);
   struct Case {
-    ProcessSpec spec;
+    ProcessSpec request;
     const char* expected;
   } cases[] = {
       // A batch file or a Windows program has no handler here: the system's own error.
@@ -192,10 +192,10 @@ TEST(SystemProcessStarter, RefusesWhatTheSystemCannotRun) {
       {{native, {}, ""}, "(os error 22)"},
   };
   for (const Case& c : cases) {
-    Result<std::unique_ptr<StartedProcess>> started = system_process_starter().start(c.spec);
-    ASSERT_FALSE(started.ok()) << c.spec.program;
+    Result<std::unique_ptr<StartedProcess>> started = system_process_starter().start(c.request);
+    ASSERT_FALSE(started.ok()) << c.request.program;
     EXPECT_NE(started.error().message().find(c.expected), std::string::npos)
-        << c.spec.program << ": " << started.error().message();
+        << c.request.program << ": " << started.error().message();
   }
 }
 
