@@ -108,7 +108,10 @@ Status run_with_text(Index& index, std::string_view sql, std::string_view text) 
 }  // namespace
 
 std::string item_search_text(const records::Item& item) {
+  const std::string content = content_text(item);
   std::string text;
+  text.reserve(item.name.size() + item.folder.size() + item.path.native().size() + item.root.native().size() +
+               item.ownership.size() + content.size() + 64);
   text += item.name;
   text += ' ';
   text += item.folder;
@@ -123,7 +126,7 @@ std::string item_search_text(const records::Item& item) {
   text += ' ';
   text += item.game_version.value_or("");
   text += ' ';
-  text += content_text(item);
+  text += content;
   return lower_case(text);
 }
 

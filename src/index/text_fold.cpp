@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <optional>
 
 namespace larkspan::index {
 
@@ -19,16 +20,9 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-}  // namespace
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string lower_case(std::string_view text) {
-  if (is_ascii(text) || text.size() > static_cast<size_t>(INT32_MAX)) {
-    std::string result(text);
-    for (char& c : result) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-  }
+std::string icu_lower_case(std::string_view text) {
   std::string result;
   result.reserve(text.size());
   icu::StringByteSink<std::string> sink(&result);
@@ -44,6 +38,45 @@ std::string lower_case(std::string_view text) {
     }
   }
   return result;
+}
+
+// The full mapping differs from the simple one-to-one mapping of each code point only for U+0130
+// (which becomes two code points) and the capital sigma (whose form depends on its neighbours), with
+// no language tailoring. Texts without either, and well-formed, are mapped code point by code point,
+// which is several times faster than the context-aware mapper; nothing when the text needs that.
+std::optional<std::string> simple_lower_case(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  std::string result;
+  result.reserve(text.size());
+  for (int32_t i = 0; i < length;) {
+    if (bytes[i] < 0x80) {
+      result.push_back(ascii_lower(static_cast<char>(bytes[i])));
+      ++i;
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || c == 0x0130 || c == 0x03A3) return std::nullopt;
+    const UChar32 lowered = u_tolower(c);
+    uint8_t encoded[U8_MAX_LENGTH];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(encoded, n, lowered);
+    result.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string lower_case(std::string_view text) {
+  if (is_ascii(text) || text.size() > static_cast<size_t>(INT32_MAX)) {
+    std::string result(text);
+    for (char& c : result) c = ascii_lower(c);
+    return result;
+  }
+  if (auto simple = simple_lower_case(text)) return std::move(*simple);
+  return icu_lower_case(text);
 }
 
 std::string like_pattern(std::string_view text) {
