@@ -121,7 +121,7 @@ TEST(ControllerWatchTest, TheWatchSwitchStopsAndResumesTheOwnRefreshes) {
   EXPECT_TRUE(lists_mod(*list, "mod-2.jar"));
 }
 
-TEST(ControllerWatchTest, SourcesThatCannotBeWatchedAreIssuesAndTheOthersAreWatched) {
+TEST(ControllerWatchTest, SourcesThatCannotBeWatchedAreIssuesTheOthersAreWatchedUntilRemoved) {
   testing::TempDir dir;
   const auto root = make_root(dir, "mc", 1);
   const auto missing = dir.path() / "gone";
@@ -142,6 +142,13 @@ TEST(ControllerWatchTest, SourcesThatCannotBeWatchedAreIssuesAndTheOthersAreWatc
   h.mark();
   add_mods(dir, "mc", 1, 1);
   expect_own_refresh(h);
+
+  // Once the source is removed, its folder is no longer watched.
+  h.mark();
+  h.send(command::RemoveSource{root.string()});
+  ASSERT_NE(h.wait_for<event::RefreshRequested>(), nullptr);
+  add_mods(dir, "mc", 2, 1);
+  EXPECT_EQ(refresh_started(h, kBatchWindow), nullptr) << "a removed source is still watched";
 }
 
 }  // namespace
