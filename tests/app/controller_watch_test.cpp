@@ -22,13 +22,16 @@ const event::Status* refresh_started(ControllerHarness& h, std::chrono::millisec
   return h.wait_for<event::Status>([](const auto& s) { return s.text == "正在发现目录…"; }, timeout);
 }
 
-// Waits for the refresh the controller starts on its own and for its end.
-void expect_own_refresh(ControllerHarness& h) {
+// Waits for the refresh the controller starts on its own and for its end; `done_text` receives its
+// closing status.
+void expect_own_refresh(ControllerHarness& h, std::string* done_text = nullptr) {
   ASSERT_NE(h.wait_for<event::TaskRunning>([](const auto& t) { return t.running; }, kBatchWindow), nullptr)
       << "no refresh followed the change";
   ASSERT_NE(h.wait_for<event::DuplicateResult>(), nullptr);
   ASSERT_NE(refresh_started(h, ControllerHarness::kWait), nullptr);
-  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("扫描完成："); }), nullptr);
+  const auto* done = h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("扫描完成："); });
+  ASSERT_NE(done, nullptr);
+  if (done_text) *done_text = done->text;
   ASSERT_NE(h.wait_for<event::IndexChanged>(), nullptr);
   ASSERT_TRUE(h.wait_idle());
 }
@@ -50,12 +53,27 @@ TEST(ControllerWatchTest, ANewModBelowAWatchedRootIsRefreshedAndListedWithoutAny
 
   h.mark();
   add_mods(dir, "mc", 1, 1);
-  expect_own_refresh(h);
+  std::string done;
+  expect_own_refresh(h, &done);
   // What the event pump does on IndexChanged: ask for the list again.
   const auto* after = reload(h, 2);
   ASSERT_NE(after, nullptr);
   EXPECT_TRUE(lists_mod(*after, "mod-1.jar"));
   EXPECT_TRUE(lists_mod(*after, "mod-0.jar"));
+  // Incremental: only what the change touches (the new mod and the game directory holding it) was
+  // read again, not every item of the root.
+  const std::string prefix = "扫描完成：";
+  ASSERT_TRUE(done.starts_with(prefix));
+  const size_t read_again = std::stoul(done.substr(prefix.size()));
+  EXPECT_GE(read_again, 1u);
+  EXPECT_LT(read_again, after->items.size());
+
+  // A changed launcher profile list asks for a full refresh: every item is read again.
+  h.mark();
+  std::ofstream(root / "launcher_profiles.json") << R"({"profiles":{}})";
+  expect_own_refresh(h, &done);
+  ASSERT_TRUE(done.starts_with(prefix));
+  EXPECT_GE(std::stoul(done.substr(prefix.size())), after->items.size());
 
   // A removed mod leaves the list the same way.
   h.mark();
