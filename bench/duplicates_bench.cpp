@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "duplicates/duplicate_finder.hpp"
+#include "platform/command_runner.hpp"
 
 extern char** environ;
 
@@ -70,19 +71,8 @@ std::vector<Item> discover(const fs::path& dir) {
 bool run_b3sum(const std::vector<std::string>& files) {
   std::vector<std::string> args = {"b3sum", "--num-threads", "1", "--no-mmap"};
   args.insert(args.end(), files.begin(), files.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "b3sum", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  auto status = larkspan::platform::run_command(args, std::chrono::hours(1));
+  return status.ok() && *status == 0;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/resource_limits.hpp"
 #include "records/settings.hpp"
 #include "scanner/refresh_index.hpp"
+#include "platform/command_runner.hpp"
 
 using namespace larkspan;
 using Clock = std::chrono::steady_clock;
@@ -26,12 +27,6 @@ namespace {
 
 long long ms_since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
 }
 
 struct Counts {
@@ -91,11 +86,11 @@ int main(int argc, char** argv) {
     job.settings.sources.push_back(source);
   }
 
-  std::string du = "du -sb";
-  for (const auto& root : roots) du += " " + quoted(root.string());
-  du += " > /dev/null";
+  std::vector<std::string> du = {"du", "-sb"};
+  for (const auto& root : roots) du.push_back(root.string());
   const auto du_start = Clock::now();
-  if (std::system(du.c_str()) != 0) std::cerr << "du failed\n";
+  auto du_status = platform::run_command(du, std::chrono::hours(1));
+  if (!du_status.ok() || *du_status != 0) std::cerr << "du failed\n";
   const long long du_ms = ms_since(du_start);
 
   Counts counts;

@@ -17,6 +17,7 @@
 #include "platform/resource_limits.hpp"
 #include "space/analysis.hpp"
 #include "space/tree_map.hpp"
+#include "platform/command_runner.hpp"
 
 extern char** environ;
 
@@ -39,19 +40,8 @@ double ms_since(Clock::time_point start) {
 bool run_du(const std::vector<std::string>& dirs) {
   std::vector<std::string> args = {"du", "-sb"};
   args.insert(args.end(), dirs.begin(), dirs.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "du", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  auto status = larkspan::platform::run_command(args, std::chrono::hours(1));
+  return status.ok() && *status == 0;
 }
 
 }  // namespace

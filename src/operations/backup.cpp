@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "operations/json_file.hpp"
 #include "operations/plan_basics.hpp"
 #include "operations/snapshot.hpp"
 #include "paths/files.hpp"
@@ -13,18 +14,7 @@ namespace larkspan::operations {
 namespace fs = std::filesystem;
 using records::ItemKind;
 
-Status write_backup_manifest(int fd, const records::Backup& backup) {
-  std::string buffer;
-  records::ByteSink sink = [&](std::string_view bytes) -> Status {
-    buffer.append(bytes);
-    if (buffer.size() < 65536) return {};
-    Status ok = platform::write_all(fd, buffer);
-    buffer.clear();
-    return ok;
-  };
-  if (Status ok = records::write_pretty(backup, sink); !ok) return ok;
-  return platform::write_all(fd, buffer);
-}
+Status write_backup_manifest(int fd, const records::Backup& backup) { return write_pretty_to_fd(fd, backup); }
 
 Result<records::Plan> build_restore_plan(const OperationContext& context, const fs::path& backup_folder,
                                          const fs::path& target_parent, ConflictPolicy policy,

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "operations/json_file.hpp"
 #include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
 #include "platform/fileops_commit.hpp"
@@ -36,17 +37,7 @@ Status write_report(const OperationContext& context, const records::Report& repo
   Result<platform::UniqueFd> file = platform::create_new_file(dir->fd(), temp_name);
   if (!file) return file.error();
   const int fd = file->get();
-  std::string buffer;
-  records::ByteSink sink = [&](std::string_view bytes) -> Status {
-    buffer.append(bytes);
-    if (buffer.size() < 65536) return {};
-    Status ok = platform::write_all(fd, buffer);
-    buffer.clear();
-    return ok;
-  };
-  if (Status ok = records::write_pretty(report, sink); !ok) return ok;
-  buffer.push_back('\n');
-  if (Status ok = platform::write_all(fd, buffer); !ok) return ok;
+  if (Status ok = write_pretty_to_fd(fd, report, "\n"); !ok) return ok;
   if (Status ok = platform::sync_file(fd); !ok) return ok;
   if (Status ok = platform::close_written(*file); !ok) return ok;
   return replace_file(*folder / temp_name, *folder / final_name);
