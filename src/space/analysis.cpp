@@ -77,7 +77,7 @@ Result<void> walk_work_dirs_in_turn(SpaceTree& main, const std::vector<WorkDir>&
 Result<void> walk_work_dirs_in_parallel(SpaceTree& main, const std::vector<WorkDir>& work_dirs,
                                         const WorkDirIndex& index, std::vector<bool>& covered,
                                         const std::vector<records::Item>& items, const std::atomic<bool>& cancel,
-                                        SpaceProgress& progress) {
+                                        SpaceProgress& progress, const WalkerThreadStart& start_walker) {
   std::atomic<uint64_t> file_counter{main.files};
   std::optional<Error> failure;
   std::vector<std::jthread> threads;  // joined on every way out, also when the run unwinds
@@ -88,8 +88,8 @@ Result<void> walk_work_dirs_in_parallel(SpaceTree& main, const std::vector<WorkD
       std::vector<std::filesystem::path> share = walker_share(work_dirs, t);
       WalkerSender sender = receiver.make_sender();
       try {
-        threads.emplace_back([share = std::move(share), sender = std::move(sender), &items, &cancel,
-                              &file_counter]() mutable {
+        threads.push_back(start_walker([share = std::move(share), sender = std::move(sender), &items, &cancel,
+                                        &file_counter]() mutable {
           WalkerSender own = std::move(sender);
           try {
             walk_worker(std::move(share), own, items, cancel, file_counter);
@@ -98,7 +98,7 @@ Result<void> walk_work_dirs_in_parallel(SpaceTree& main, const std::vector<WorkD
           } catch (...) {
             (void)own.send(WalkerFailed{Error("unknown failure")});
           }
-        });
+        }));
       } catch (const std::system_error& e) {
         // The lambda (and with it the sender) is gone with the failed start.
         if (!failure) failure = platform::os_error(e.code().value());
@@ -124,6 +124,8 @@ Result<void> walk_work_dirs_in_parallel(SpaceTree& main, const std::vector<WorkD
 
 }  // namespace
 
+std::jthread start_walker_thread(std::function<void()> body) { return std::jthread(std::move(body)); }
+
 uint64_t own_walk_budget(uint64_t main_nodes) {
   return std::max<uint64_t>(kOwnWalkMinBudget, main_nodes < kMaxNodes ? kMaxNodes - main_nodes : 0);
 }
@@ -136,7 +138,7 @@ std::vector<std::filesystem::path> walker_share(const std::vector<WorkDir>& work
 
 Result<SpaceTree> analyze_sources(const std::vector<std::filesystem::path>& roots,
                                   const std::vector<records::Item>& items, const std::atomic<bool>& cancel,
-                                  SpaceProgress& progress) {
+                                  SpaceProgress& progress, const WalkerThreadStart& start_walker) {
   std::vector<std::filesystem::path> accepted;
   accepted.reserve(roots.size());
   uint64_t refused = 0;
@@ -190,7 +192,8 @@ Result<SpaceTree> analyze_sources(const std::vector<std::filesystem::path>& root
 
   Result<void> phase2 = work_dirs.size() < kParallelFrom
                             ? walk_work_dirs_in_turn(main, work_dirs, index, covered, items, cancel, progress)
-                            : walk_work_dirs_in_parallel(main, work_dirs, index, covered, items, cancel, progress);
+                            : walk_work_dirs_in_parallel(main, work_dirs, index, covered, items, cancel, progress,
+                                                         start_walker);
   if (!phase2) return phase2.error();
   mark_uncovered(main, work_dirs, covered);
   return main;
@@ -202,11 +205,12 @@ Result<SpaceTree> analyze_directory(const std::filesystem::path& directory, cons
 }
 
 void space_analysis_task(const std::vector<std::filesystem::path>& roots, const std::vector<records::Item>& items,
-                         const std::atomic<bool>& cancel, uint64_t generation, const SpaceEventSender& sender) {
+                         const std::atomic<bool>& cancel, uint64_t generation, const SpaceEventSender& sender,
+                         const WalkerThreadStart& start_walker) {
   SpaceProgress progress = SpaceProgress::starting_now(sender, generation);
   std::optional<Error> failure;
   try {
-    Result<SpaceTree> tree = analyze_sources(roots, items, cancel, progress);
+    Result<SpaceTree> tree = analyze_sources(roots, items, cancel, progress, start_walker);
     if (tree) {
       (void)sender(SpaceResult{std::move(*tree), generation});
       return;

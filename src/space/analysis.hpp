@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "records/error.hpp"
@@ -19,6 +21,12 @@ inline constexpr uint64_t kOwnWalkMinBudget = 256;
 inline constexpr size_t kParallelFrom = 8;
 inline constexpr size_t kWalkerThreads = 4;
 
+// Starts one walker thread running `body`. A start that fails throws std::system_error, as the
+// std::jthread constructor does; the run then ends with that error once the walkers that did start
+// have ended.
+using WalkerThreadStart = std::function<std::jthread(std::function<void()> body)>;
+std::jthread start_walker_thread(std::function<void()> body);
+
 // Node budget of a work directory the run walks itself: what the main tree has left, at least 256.
 uint64_t own_walk_budget(uint64_t main_nodes);
 
@@ -27,7 +35,8 @@ std::vector<std::filesystem::path> walker_share(const std::vector<WorkDir>& work
 
 Result<SpaceTree> analyze_sources(const std::vector<std::filesystem::path>& roots,
                                   const std::vector<records::Item>& items, const std::atomic<bool>& cancel,
-                                  SpaceProgress& progress);
+                                  SpaceProgress& progress,
+                                  const WalkerThreadStart& start_walker = start_walker_thread);
 
 Result<SpaceTree> analyze_directory(const std::filesystem::path& directory, const std::vector<records::Item>& items,
                                     const std::atomic<bool>& cancel, SpaceProgress& progress);
@@ -35,6 +44,7 @@ Result<SpaceTree> analyze_directory(const std::filesystem::path& directory, cons
 // Body of the "space-analysis" task (the controller holds the task guard around it): runs the
 // analysis and sends SpaceResult, or SpaceStatus "空间分析失败：{error:#}" when it fails.
 void space_analysis_task(const std::vector<std::filesystem::path>& roots, const std::vector<records::Item>& items,
-                         const std::atomic<bool>& cancel, uint64_t generation, const SpaceEventSender& sender);
+                         const std::atomic<bool>& cancel, uint64_t generation, const SpaceEventSender& sender,
+                         const WalkerThreadStart& start_walker = start_walker_thread);
 
 }  // namespace larkspan::space

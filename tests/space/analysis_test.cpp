@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <numeric>
 #include <string>
+#include <system_error>
 
+#include "platform/os_error.hpp"
 #include "space/walker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -238,6 +241,41 @@ TEST(SpaceAnalysisTask, SendsTheTreeWithItsGeneration) {
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->generation, 77u);
   EXPECT_EQ(result->tree.files, 2u);
+}
+
+// A walker thread that cannot be started fails the run once the walkers that did start have ended:
+// no tree, and the task reports the failure with the system's text.
+TEST(SpaceAnalysisTask, AWalkerThreadThatCannotStartFailsTheAnalysis) {
+  testing::TempDir dir;
+  make_tree(dir, 8, 2);
+  std::atomic<bool> cancel{false};
+  std::atomic<int> starts{0};
+  std::atomic<int> bodies_run{0};
+  const WalkerThreadStart second_fails = [&](std::function<void()> body) {
+    if (starts.fetch_add(1) == 1) throw std::system_error(EAGAIN, std::generic_category());
+    return start_walker_thread([&bodies_run, body = std::move(body)] {
+      body();
+      bodies_run.fetch_add(1);
+    });
+  };
+  const std::string os_text = platform::os_error(EAGAIN).message();
+
+  SpaceProgress progress = SpaceProgress::starting_now({}, 1);
+  Result<SpaceTree> tree = analyze_sources({dir.path() / "root"}, {}, cancel, progress, second_fails);
+  ASSERT_FALSE(tree.ok());
+  EXPECT_EQ(tree.error().chain(), os_text);
+  EXPECT_EQ(starts.load(), 4);       // the other three walkers still start ...
+  EXPECT_EQ(bodies_run.load(), 3);   // ... and have ended when the run returns
+
+  starts = 0;
+  Collected out;
+  space_analysis_task({dir.path() / "root"}, {}, cancel, 9, out.sender(), second_fails);
+  ASSERT_FALSE(out.events.empty());
+  for (const SpaceEvent& event : out.events) EXPECT_FALSE(std::holds_alternative<SpaceResult>(event));
+  const SpaceStatus* status = std::get_if<SpaceStatus>(&out.events.back());
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text, "空间分析失败：" + os_text);
+  EXPECT_EQ(status->generation, 9u);
 }
 
 }  // namespace
