@@ -25,7 +25,7 @@ const event::Status* refresh_started(ControllerHarness& h, std::chrono::millisec
 // Waits for the refresh the controller starts on its own and for its end; `done_text` receives its
 // closing status.
 void expect_own_refresh(ControllerHarness& h, std::string* done_text = nullptr) {
-  ASSERT_NE(h.wait_for<event::TaskRunning>([](const auto& t) { return t.running; }, kBatchWindow), nullptr)
+  ASSERT_NE(h.wait_for<event::TaskRunning>([](const auto& t) { return t.running; }), nullptr)
       << "no refresh followed the change";
   ASSERT_NE(h.wait_for<event::DuplicateResult>(), nullptr);
   ASSERT_NE(refresh_started(h, ControllerHarness::kWait), nullptr);

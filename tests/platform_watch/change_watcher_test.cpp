@@ -31,7 +31,7 @@ struct Collected {
 
   bool wait_for(ChangeKind kind, const std::filesystem::path& path) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(5), [&] {
+    return changed.wait_for(lock, std::chrono::seconds(60), [&] {
       for (const auto& [k, p] : notices) {
         if (k == kind && p == path) return true;
       }

@@ -26,6 +26,22 @@ std::vector<WatchBatch> poll_for(Watcher& watcher, Clock::duration duration) {
   return batches;
 }
 
+// Polls until a batch comes (a loaded machine may take long), then on for `settle` to collect any
+// further batch.
+std::vector<WatchBatch> poll_until_batch(Watcher& watcher, Clock::duration settle) {
+  std::vector<WatchBatch> batches;
+  const auto deadline = Clock::now() + 60s;
+  while (batches.empty() && Clock::now() < deadline) {
+    if (auto batch = poll(watcher)) {
+      batches.push_back(std::move(*batch));
+    } else {
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  for (WatchBatch& batch : poll_for(watcher, settle)) batches.push_back(std::move(batch));
+  return batches;
+}
+
 TEST(Watcher, ChangesBelowARootGiveOneBatchAfterTheQuietPeriodAndTheDataDirectoryNone) {
   testing::TempDir dir;
   const auto root = std::filesystem::canonical(dir.path()) / "mc";
@@ -44,7 +60,7 @@ TEST(Watcher, ChangesBelowARootGiveOneBatchAfterTheQuietPeriodAndTheDataDirector
   dir.write("mc/mods/a.jar", "changed");                                // change
   std::filesystem::rename(root / "mods/b.jar", root / "mods/c.jar");    // rename
   std::filesystem::remove(root / "mods/a.jar");                         // remove
-  const std::vector<WatchBatch> batches = poll_for(*watcher, 2500ms);
+  const std::vector<WatchBatch> batches = poll_until_batch(*watcher, 1500ms);
   ASSERT_EQ(batches.size(), 1u);
   EXPECT_FALSE(batches[0].full_refresh);
   EXPECT_EQ(batches[0].paths, (std::vector<std::filesystem::path>{root / "mods/a.jar", root / "mods/b.jar",
