@@ -69,10 +69,24 @@ Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, Siz
   }
   sender.release();
 
-  while (std::optional<records::Item> item = receiver.receive()) {
-    measure_size(std::move(*item), total, cache, cancel, summary, writer);
+  auto join_all = [&workers] {
+    for (std::thread& worker : workers) {
+      if (worker.joinable()) worker.join();
+    }
+  };
+  try {
+    while (std::optional<records::Item> item = receiver.receive()) {
+      measure_size(std::move(*item), total, cache, cancel, summary, writer);
+    }
+  } catch (...) {
+    // The workers must end before the phase does, or their threads would take the process down.
+    // Dropping the receiver releases a worker that waits on a full channel.
+    cancel.store(true);
+    { auto dropped = std::move(receiver); }
+    join_all();
+    throw;
   }
-  for (std::thread& worker : workers) worker.join();
+  join_all();
 
   std::lock_guard lock(failure_mutex);
   if (failure) return *failure;
