@@ -52,11 +52,15 @@ void refresh_thread(RefreshThreadJob job) {
     outcome = Error(exception_text());
   }
   if (!outcome) {
-    if (job.analysis) {
-      send_space(job, space::SpaceStatus{"空间分析失败：" + outcome.error().chain(),
-                                         job.analysis->request});
+    try {
+      if (job.analysis) {
+        send_space(job, space::SpaceStatus{"空间分析失败：" + outcome.error().chain(),
+                                           job.analysis->request});
+      }
+      if (job.run.events) job.run.events(scanner::StatusEvent{"扫描失败：" + outcome.error().chain()});
+    } catch (...) {
+      // Only an allocation can fail here; nothing may leave the thread, and the guard still ends the task.
     }
-    if (job.run.events) job.run.events(scanner::StatusEvent{"扫描失败：" + outcome.error().chain()});
   }
   // Dropping the job releases the guard: the task ends here, whatever the outcome.
 }
