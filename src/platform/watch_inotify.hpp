@@ -32,7 +32,10 @@ using WatchNotification = std::variant<ChangeNotice, Error>;
 // Runs on the watcher's thread; must not block.
 using WatchHandler = std::function<void(WatchNotification)>;
 
-inline constexpr std::string_view kWatchLimitMessage = "已达到系统的目录监控数量上限（fs.inotify.max_user_watches）";
+// Worded like a system error (it fills the {e} of the watcher's issue text); the bare ENOSPC text
+// ("No space left on device") would mislead.
+inline constexpr std::string_view kWatchLimitMessage =
+    "limit of directory watches reached (fs.inotify.max_user_watches)";
 
 class ChangeWatcher {
  public:
