@@ -1,10 +1,18 @@
 // The link guard and the checked directory open.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#if defined(SYS_openat2)
+#include <linux/openat2.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +42,38 @@ std::vector<std::string_view> names_of(std::string_view text) {
   return names;
 }
 
+// The common case in one system call: an absolute path without NUL or ".." that the kernel resolves
+// with links refused anywhere on the way (openat2 with RESOLVE_NO_SYMLINKS) passes every step of the
+// walk below, and its canonical form is then just its names joined. Nothing when the kernel cannot
+// answer (too old, or the call filtered) or the path fails in any way: the walk then runs and names the
+// exact component.
+std::optional<std::filesystem::path> quick_check(const std::string& given) {
+#if defined(SYS_openat2)
+  if (given.find('\0') != std::string::npos) return std::nullopt;
+  const std::vector<std::string_view> names = names_of(given);
+  for (std::string_view name : names) {
+    if (name == "..") return std::nullopt;
+  }
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, given.c_str(), &how, sizeof how);
+  if (fd < 0) return std::nullopt;
+  ::close(static_cast<int>(fd));
+  std::string canonical;
+  canonical.reserve(given.size());
+  for (std::string_view name : names) {
+    canonical.push_back('/');
+    canonical.append(name);
+  }
+  if (canonical.empty()) canonical = "/";
+  return std::filesystem::path(std::move(canonical));
+#else
+  (void)given;
+  return std::nullopt;
+#endif
+}
+
 }  // namespace
 
 Result<std::filesystem::path> guard_no_links(const std::filesystem::path& path) {
@@ -41,6 +81,7 @@ Result<std::filesystem::path> guard_no_links(const std::filesystem::path& path) 
   if (given.empty() || given.front() != '/') {
     return Error("请选择绝对路径：" + platform::shown_path(path));
   }
+  if (auto canonical = quick_check(given)) return std::move(*canonical);
 
   // The root is taken without a check; then every name, nearest the root first.
   std::string built = "/";

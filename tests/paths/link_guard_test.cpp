@@ -88,6 +88,39 @@ TEST_F(LinkGuardTest, UnsearchableDirectoryStopsTheCheckWithTheSystemError) {
             "路径不可访问：" + (locked / "inner").string() + ": Permission denied (os error 13)");
 }
 
+// The quick kernel check and the component walk must give the same answers: results that only the walk
+// or the final resolution can decide (a file used as a directory, untidy separators, names that are
+// not UTF-8) come out as before.
+TEST_F(LinkGuardTest, SameAnswersWhereverTheCheckIsDecided) {
+  const std::string b = base_text();
+  tmp_.mkdir(std::string("x/real/\xFF"));
+  struct Case {
+    std::string path;
+    std::string resolved;  // empty when the guard fails
+    std::string chain;
+  };
+  const Case cases[] = {
+      {b + "/real/y/.", b + "/real/y", ""},
+      {"/" + b + "///real/./y//", b + "/real/y", ""},
+      {b + "/real/\xFF", b + "/real/\xFF", ""},
+      {b + "/real/file.txt", b + "/real/file.txt", ""},
+      {b + "/real/file.txt/", "", "无法解析路径：" + b + "/real/file.txt/: Not a directory (os error 20)"},
+      {b + "/real/file.txt/.", "", "无法解析路径：" + b + "/real/file.txt/.: Not a directory (os error 20)"},
+      {b + "/real/y/missing", "", "路径不可访问：" + b + "/real/y/missing: No such file or directory (os error 2)"},
+      {b + "/real/y/link/..", "", "路径不可访问：" + b + "/real/y/link: No such file or directory (os error 2)"},
+  };
+  for (const Case& c : cases) {
+    Result<fs::path> guarded = guard_no_links(fs::path(c.path));
+    if (c.resolved.empty()) {
+      ASSERT_FALSE(guarded.ok()) << c.path;
+      EXPECT_EQ(guarded.error().chain(), c.chain) << c.path;
+    } else {
+      ASSERT_TRUE(guarded.ok()) << c.path << ": " << guarded.error().chain();
+      EXPECT_EQ(guarded->native(), c.resolved) << c.path;
+    }
+  }
+}
+
 TEST_F(LinkGuardTest, CheckedDirectoryOpen) {
   Result<platform::DirHandle> dir = open_dir_checked(base() / "real");
   ASSERT_TRUE(dir.ok()) << dir.error().message();
