@@ -6,10 +6,7 @@
 // here): the direct entries of every folder named resourcepacks, shaderpacks, mods or datapacks
 // below DIR, links not followed.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,28 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "duplicates/duplicate_finder.hpp"
-#include "platform/command_runner.hpp"
 
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using larkspan::bench::Clock;
+using larkspan::bench::cpu_ms;
+using larkspan::bench::ms_since;
 using larkspan::records::Item;
 using larkspan::records::ItemKind;
-
-// CPU time (user + system) of this process or of its waited-for children, in milliseconds.
-double cpu_ms(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 std::vector<Item> discover(const fs::path& dir) {
   const std::map<std::string, ItemKind> folders = {{"resourcepacks", ItemKind::ResourcePack},
@@ -66,13 +53,6 @@ std::vector<Item> discover(const fs::path& dir) {
   }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.path < b.path; });
   return items;
-}
-
-bool run_b3sum(const std::vector<std::string>& files) {
-  std::vector<std::string> args = {"b3sum", "--num-threads", "1", "--no-mmap"};
-  args.insert(args.end(), files.begin(), files.end());
-  auto status = larkspan::platform::run_command(args, std::chrono::hours(1));
-  return status.ok() && *status == 0;
 }
 
 }  // namespace
@@ -116,20 +96,15 @@ int main(int argc, char** argv) {
   for (auto& [size, files] : by_size) {
     if (files.size() >= 2) hashed.insert(hashed.end(), files.begin(), files.end());
   }
-  double best_b3 = 1e18;
-  double best_b3_cpu = 1e18;
-  for (int run = 0; run <= kRuns; ++run) {
-    const Clock::time_point start = Clock::now();
-    const double cpu_start = cpu_ms(RUSAGE_CHILDREN);
-    if (!run_b3sum(hashed)) {
-      std::fprintf(stderr, "b3sum failed\n");
-      return 1;
-    }
-    if (run > 0) {
-      best_b3 = std::min(best_b3, ms_since(start));
-      best_b3_cpu = std::min(best_b3_cpu, cpu_ms(RUSAGE_CHILDREN) - cpu_start);
-    }
+  std::vector<std::string> b3sum = {"b3sum", "--num-threads", "1", "--no-mmap"};
+  b3sum.insert(b3sum.end(), hashed.begin(), hashed.end());
+  const auto b3_run = larkspan::bench::best_command_run(b3sum, kRuns);
+  if (!b3_run) {
+    std::fprintf(stderr, "b3sum failed\n");
+    return 1;
   }
+  const double best_b3 = b3_run->wall_ms;
+  const double best_b3_cpu = b3_run->cpu_ms;
 
   size_t members = 0;
   for (const auto& group : scan.groups) members += group.members.size();

@@ -2,10 +2,7 @@
 // plus the tree-map layout of a node with 10,000 children.
 // Usage: space_bench DIR...   Prints key=value lines; each figure is the best of several warm runs.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,35 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "platform/resource_limits.hpp"
 #include "space/analysis.hpp"
 #include "space/tree_map.hpp"
-#include "platform/command_runner.hpp"
 
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using larkspan::bench::Clock;
+using larkspan::bench::cpu_ms;
+using larkspan::bench::ms_since;
 constexpr int kRuns = 5;
-
-// CPU time (user + system) of this process or of its waited-for children, in milliseconds.
-double cpu_ms(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-bool run_du(const std::vector<std::string>& dirs) {
-  std::vector<std::string> args = {"du", "-sb"};
-  args.insert(args.end(), dirs.begin(), dirs.end());
-  auto status = larkspan::platform::run_command(args, std::chrono::hours(1));
-  return status.ok() && *status == 0;
-}
 
 }  // namespace
 
@@ -79,20 +59,15 @@ int main(int argc, char** argv) {
     tree = std::move(*result);
   }
 
-  double best_du = 1e18;
-  double best_du_cpu = 1e18;
-  for (int run = 0; run <= kRuns; ++run) {
-    const Clock::time_point start = Clock::now();
-    const double cpu_start = cpu_ms(RUSAGE_CHILDREN);
-    if (!run_du(dirs)) {
-      std::fprintf(stderr, "du -sb failed\n");
-      return 1;
-    }
-    if (run > 0) {
-      best_du = std::min(best_du, ms_since(start));
-      best_du_cpu = std::min(best_du_cpu, cpu_ms(RUSAGE_CHILDREN) - cpu_start);
-    }
+  std::vector<std::string> du = {"du", "-sb"};
+  du.insert(du.end(), dirs.begin(), dirs.end());
+  const auto du_run = bench::best_command_run(du, kRuns);
+  if (!du_run) {
+    std::fprintf(stderr, "du -sb failed\n");
+    return 1;
   }
+  const double best_du = du_run->wall_ms;
+  const double best_du_cpu = du_run->cpu_ms;
 
   // Layout of one node with 10,000 children of varied sizes.
   space::SpaceTree wide = space::new_tree(true);
