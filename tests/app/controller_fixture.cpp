@@ -2,37 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/gzip.hpp"
+#include "support/level_file.hpp"
 #include "support/zip_writer.hpp"
 
 namespace larkspan::app::test {
 
 namespace {
-
-void put_u16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v >> 8));
-  out.push_back(static_cast<char>(v & 0xff));
-}
-void put_name(std::string& out, char tag, const std::string& name) {
-  out.push_back(tag);
-  put_u16(out, static_cast<uint16_t>(name.size()));
-  out += name;
-}
-void put_string(std::string& out, const std::string& name, const std::string& value) {
-  put_name(out, 8, name);
-  put_u16(out, static_cast<uint16_t>(value.size()));
-  out += value;
-}
-
-std::string level_dat(const std::string& level_name) {
-  std::string nbt;
-  put_name(nbt, 10, "");
-  put_name(nbt, 10, "Data");
-  put_string(nbt, "LevelName", level_name);
-  nbt.push_back(0);
-  nbt.push_back(0);
-  return testing::gzip_compress(nbt);
-}
 
 std::string mod_jar(int number) {
   testing::ZipWriter zip;
@@ -48,7 +23,7 @@ std::filesystem::path make_root(const testing::TempDir& dir, const std::string& 
   const std::filesystem::path root = dir.mkdir(name);
   dir.write(name + "/versions/1.20.1/1.20.1.json", R"({"id":"1.20.1","type":"release","mainClass":"x"})");
   dir.write(name + "/versions/1.20.1/1.20.1.jar", std::string(100, 'j'));
-  dir.write(name + "/saves/World A/level.dat", level_dat("My World"));
+  dir.write(name + "/saves/World A/level.dat", testing::level_dat("My World"));
   dir.write(name + "/saves/World A/region/r.0.0.mca", std::string(4096, 'r'));
   add_mods(dir, name, 0, mods);
   testing::ZipWriter pack;

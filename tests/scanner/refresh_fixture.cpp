@@ -5,47 +5,9 @@
 #include "index/index.hpp"
 #include "index/item_query.hpp"
 #include "paths/paths.hpp"
-#include "support/gzip.hpp"
 #include "support/zip_writer.hpp"
 
 namespace larkspan::scanner::test {
-
-namespace {
-
-void put_u16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v >> 8));
-  out.push_back(static_cast<char>(v & 0xff));
-}
-void put_name(std::string& out, char tag, const std::string& name) {
-  out.push_back(tag);
-  put_u16(out, static_cast<uint16_t>(name.size()));
-  out += name;
-}
-void put_string(std::string& out, const std::string& name, const std::string& value) {
-  put_name(out, 8, name);
-  put_u16(out, static_cast<uint16_t>(value.size()));
-  out += value;
-}
-void put_long(std::string& out, const std::string& name, int64_t value) {
-  put_name(out, 4, name);
-  for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<char>((static_cast<uint64_t>(value) >> shift) & 0xff));
-}
-
-}  // namespace
-
-std::string level_dat(const std::string& level_name, int64_t last_played_ms, const std::string& version_name) {
-  std::string nbt;
-  put_name(nbt, 10, "");
-  put_name(nbt, 10, "Data");
-  put_string(nbt, "LevelName", level_name);
-  put_long(nbt, "LastPlayed", last_played_ms);
-  put_name(nbt, 10, "Version");
-  put_string(nbt, "Name", version_name);
-  nbt.push_back(0);  // end Version
-  nbt.push_back(0);  // end Data
-  nbt.push_back(0);  // end root
-  return testing::gzip_compress(nbt);
-}
 
 std::string fabric_mod_jar(const std::string& id, const std::string& name) {
   testing::ZipWriter zip;

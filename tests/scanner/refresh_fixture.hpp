@@ -12,12 +12,12 @@
 #include "records/settings.hpp"
 #include "scanner/refresh_events.hpp"
 #include "scanner/refresh_index.hpp"
+#include "support/level_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::scanner::test {
 
-// An uncompressed-then-gzipped level.dat with LevelName, LastPlayed and Version.Name.
-std::string level_dat(const std::string& level_name, int64_t last_played_ms, const std::string& version_name);
+using larkspan::testing::level_dat;
 // A mod archive with a fabric.mod.json.
 std::string fabric_mod_jar(const std::string& id, const std::string& name);
 // A resource pack archive with a pack.mcmeta.
