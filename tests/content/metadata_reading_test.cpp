@@ -277,8 +277,19 @@ std::string slurp(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Fabric's valid v1 samples sit beside its error samples; they are the folder that holds long.json.
+fs::path folder_holding(const fs::path& parent, const std::string& file) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(parent, ec)) {
+    if (fs::exists(entry.path() / file, ec)) return entry.path();
+  }
+  return {};
+}
+
 TEST(RealFiles, FabricDescriptors) {
-  LARKSPAN_REQUIRE_TESTDATA("fabric-loader/src/test/resources/testing/parsing/v1/spec", samples);
+  LARKSPAN_REQUIRE_TESTDATA("fabric-loader/src/test/resources/testing/parsing/v1", v1);
+  const fs::path samples = folder_holding(v1, "long.json");
+  ASSERT_FALSE(samples.empty()) << "no folder with long.json below " << v1;
   CollectedMetadata lng;
   ASSERT_TRUE(read_fabric_mod_json(slurp(samples / "long.json"), lng).ok());
   EXPECT_EQ(lng.ids, Lines{"v1-parsing-test"});
