@@ -19,6 +19,7 @@
 
 #include "bench_timing.hpp"
 #include "duplicates/duplicate_finder.hpp"
+#include "platform/allocator_tuning.hpp"
 
 
 namespace {
@@ -58,6 +59,8 @@ std::vector<Item> discover(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator is set up as the program sets it up at start.
+  (void)larkspan::platform::tune_allocator();
   if (argc != 2) {
     std::fprintf(stderr, "usage: duplicates_bench DIR\n");
     return 2;

@@ -19,6 +19,7 @@
 #include "index/item_query.hpp"
 #include "index/item_store.hpp"
 #include "paths/paths.hpp"
+#include "platform/allocator_tuning.hpp"
 #include "records/item.hpp"
 
 namespace {
@@ -174,6 +175,8 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator is set up as the program sets it up at start.
+  (void)larkspan::platform::tune_allocator();
   // An optional argument names a directory whose index is kept afterwards, for inspection.
   const bool keep = argc > 1;
   const auto dir = keep ? std::filesystem::path(argv[1])

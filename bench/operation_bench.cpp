@@ -23,6 +23,7 @@
 #include "operations/plan_builder.hpp"
 #include "operations/run.hpp"
 #include "operations/services.hpp"
+#include "platform/allocator_tuning.hpp"
 #include "records/item.hpp"
 #include "records/settings.hpp"
 
@@ -223,6 +224,8 @@ int bench(const fs::path& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator is set up as the program sets it up at start.
+  (void)larkspan::platform::tune_allocator();
   catch_signals();
   std::error_code ec;
   const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path(ec);

@@ -15,10 +15,11 @@
 
 #include "index/index.hpp"
 #include "index/item_query.hpp"
+#include "platform/allocator_tuning.hpp"
+#include "platform/command_runner.hpp"
 #include "platform/resource_limits.hpp"
 #include "records/settings.hpp"
 #include "scanner/refresh_index.hpp"
-#include "platform/command_runner.hpp"
 
 using namespace larkspan;
 using Clock = std::chrono::steady_clock;
@@ -46,6 +47,8 @@ Result<bool> run(scanner::RefreshJob& job, Counts& counts) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator is set up as the program sets it up at start.
+  (void)larkspan::platform::tune_allocator();
   std::filesystem::path data;
   bool touch = false;
   std::vector<std::filesystem::path> roots;

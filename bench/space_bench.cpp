@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_timing.hpp"
+#include "platform/allocator_tuning.hpp"
 #include "platform/resource_limits.hpp"
 #include "space/analysis.hpp"
 #include "space/tree_map.hpp"
@@ -27,6 +28,8 @@ constexpr int kRuns = 5;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator is set up as the program sets it up at start.
+  (void)larkspan::platform::tune_allocator();
   using namespace larkspan;
   if (argc < 2) {
     std::fprintf(stderr, "usage: space_bench DIR...\n");

@@ -13,6 +13,12 @@ namespace {
 
 constexpr const char* kJournalBatch = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
 
+// Rows hold an item's JSON and its search text, often a few KiB together: with large pages they stay
+// on one page instead of spilling into overflow chains, and a refresh writes far fewer pages. Only a
+// new, empty file takes it (before the journal batch fixes the file's format); an existing file keeps
+// its page size.
+constexpr const char* kPageSizeBatch = "PRAGMA page_size=65536;";
+
 // Reading a list touches every row of `items`: map the file instead of copying each page through
 // the connection's small default cache, and give a refresh batch room for the pages it rewrites.
 constexpr const char* kCacheBatch = "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;";
@@ -82,6 +88,9 @@ Result<Index> open(const std::filesystem::path& path) {
                  " 高于此程序支持的版本 2；请使用更新的程序，不会覆盖现有索引");
   }
 
+  if (*version == 0) {
+    if (auto status = connection->exec(kPageSizeBatch); !status) return status.error();
+  }
   if (auto status = connection->exec(kJournalBatch); !status) return status.error();
   if (auto status = connection->exec(kCacheBatch); !status) return status.error();
 

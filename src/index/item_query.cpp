@@ -63,21 +63,20 @@ Result<std::vector<std::string>> read_tags_json(std::string_view text) {
   return tags;
 }
 
-Result<records::Item> decode_item_row(std::string_view json, bool favorite, std::string_view tags_json,
-                                      std::optional<int64_t> last_opened_ms) {
+Status decode_item_row(std::string_view json, bool favorite, std::string_view tags_json,
+                       std::optional<int64_t> last_opened_ms, records::Item& item) {
   records::JsonReader reader(json);
-  Result<records::Item> item = records::read_item(reader);
-  if (!item) return item;
-  if (auto status = reader.finish(); !status) return status.error();
+  if (auto status = records::read_item_into(reader, item); !status) return status;
+  if (auto status = reader.finish(); !status) return status;
   auto tags = read_tags_json(tags_json);
   if (!tags) return tags.error();
-  item->favorite = favorite;
-  item->tags = std::move(*tags);
-  item->last_opened_ms = last_opened_ms;
-  return item;
+  item.favorite = favorite;
+  item.tags = std::move(*tags);
+  item.last_opened_ms = last_opened_ms;
+  return {};
 }
 
-Result<records::Item> map_item_row(const sql::Statement& row) {
+Status map_item_row(const sql::Statement& row, records::Item& item) {
   auto json = row.column_text(0);
   if (!json) return json.error();
   auto favorite = row.column_int64(1);
@@ -86,7 +85,7 @@ Result<records::Item> map_item_row(const sql::Statement& row) {
   if (!tags_json) return tags_json.error();
   auto last_opened = row.column_optional_int64(3);
   if (!last_opened) return last_opened.error();
-  return decode_item_row(*json, *favorite != 0, *tags_json, *last_opened);
+  return decode_item_row(*json, *favorite != 0, *tags_json, *last_opened, item);
 }
 
 Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query) {
@@ -118,9 +117,9 @@ Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& qu
     auto stepped = statement->step();
     if (!stepped) return stepped.error();
     if (*stepped == sql::StepResult::Done) break;
-    // A damaged row is skipped: the rest of the list stays usable, and get_item still reports it.
-    auto item = map_item_row(*statement);
-    if (item) items.push_back(std::move(*item));
+    // Decoded in place; a damaged row is dropped again, so the rest of the list stays usable (and
+    // get_item still reports it).
+    if (!map_item_row(*statement, items.emplace_back())) items.pop_back();
   }
   return items;
 }
@@ -132,9 +131,9 @@ Result<std::optional<records::Item>> get_item(Index& index, std::string_view id)
   auto stepped = statement->step();
   if (!stepped) return stepped.error();
   if (*stepped == sql::StepResult::Done) return std::optional<records::Item>();
-  auto item = map_item_row(*statement);
-  if (!item) return item.error();
-  return std::optional<records::Item>(std::move(*item));
+  std::optional<records::Item> item(std::in_place);
+  if (auto status = map_item_row(*statement, *item); !status) return status.error();
+  return item;
 }
 
 namespace {

@@ -55,11 +55,12 @@ Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& qu
 // The item with this id, or nothing when there is no row. A row that cannot be decoded is an error.
 Result<std::optional<records::Item>> get_item(Index& index, std::string_view id);
 
-// Builds an Item from a row's stored JSON and its annotation values.
-Result<records::Item> decode_item_row(std::string_view json, bool favorite, std::string_view tags_json,
-                                      std::optional<int64_t> last_opened_ms);
-// Reads the four columns of a list or single-item row and decodes them.
-Result<records::Item> map_item_row(const sql::Statement& row);
+// Builds an Item from a row's stored JSON and its annotation values into `item`, which must be
+// default-constructed.
+Status decode_item_row(std::string_view json, bool favorite, std::string_view tags_json,
+                       std::optional<int64_t> last_opened_ms, records::Item& item);
+// Reads the four columns of a list or single-item row and decodes them into a default-constructed `item`.
+Status map_item_row(const sql::Statement& row, records::Item& item);
 
 Result<IndexStatistics> statistics(Index& index);
 Result<int64_t> count_kind(Index& index, std::string_view kind_text);

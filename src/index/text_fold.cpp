@@ -51,8 +51,12 @@ std::optional<std::string> simple_lower_case(std::string_view text) {
   result.reserve(text.size());
   for (int32_t i = 0; i < length;) {
     if (bytes[i] < 0x80) {
-      result.push_back(ascii_lower(static_cast<char>(bytes[i])));
-      ++i;
+      int32_t run = i + 1;
+      while (run < length && bytes[run] < 0x80) ++run;
+      const size_t at = result.size();
+      result.append(text.data() + i, static_cast<size_t>(run - i));
+      for (size_t k = at; k < result.size(); ++k) result[k] = ascii_lower(result[k]);
+      i = run;
       continue;
     }
     UChar32 c = 0;

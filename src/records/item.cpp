@@ -79,9 +79,14 @@ Result<ContentMetadata> read_content_metadata(JsonReader& reader) {
 }
 
 Result<Item> read_item(JsonReader& reader) {
+  Item item;
+  if (Status s = read_item_into(reader, item); !s) return s.error();
+  return item;
+}
+
+Status read_item_into(JsonReader& reader, Item& item) {
   using detail::assign;
   using detail::read_optional;
-  Item item;
   const auto text = [&] { return reader.read_string(); };
   const auto path = [&] { return reader.read_path(); };
   const auto i64 = [&] { return reader.read_i64(); };
@@ -115,8 +120,7 @@ Result<Item> read_item(JsonReader& reader) {
       default: return read_optional(reader, item.last_opened_ms, i64);
     }
   });
-  if (!s) return s.error();
-  return item;
+  return s;
 }
 
 // ---- writing ----

@@ -79,6 +79,9 @@ struct Item {
 
 // Reads an Item from the value at the reader's position. The caller checks what follows (finish()).
 Result<Item> read_item(JsonReader& reader);
+// The same, into a default-constructed Item in place (no move of the finished record); on failure
+// `item` holds what was read so far.
+Status read_item_into(JsonReader& reader, Item& item);
 // Reads the object under `content` (the caller handles null).
 Result<ContentMetadata> read_content_metadata(JsonReader& reader);
 // Reads an ItemKind from its variant name in a JSON string.

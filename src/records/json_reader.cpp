@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "records/utf8.hpp"
 
 namespace larkspan::records {
@@ -145,8 +149,70 @@ Status JsonReader::parse_literal(std::string_view word) {
   return {};
 }
 
+namespace {
+
+// Length of the run of bytes from `start` that a string can hold unescaped: it ends at a quote, a back
+// slash, a control character or the end of the text. `high` tells whether the run has a byte >= 0x80.
+std::size_t plain_run_end(std::string_view text, std::size_t start, bool& high) {
+  const char* data = text.data();
+  std::size_t i = start;
+  unsigned high_bits = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i slash = _mm_set1_epi8('\\');
+  const __m128i control_bits = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
+                                      _mm_cmpeq_epi8(_mm_and_si128(v, control_bits), zero));
+    const auto stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const auto high_mask = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (stop_mask != 0) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(stop_mask));
+      high_bits |= high_mask & ((1u << k) - 1u);
+      high = high_bits != 0;
+      return i + k;
+    }
+    high_bits |= high_mask;
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (c == '"' || c == '\\' || c < 0x20) break;
+    high_bits |= c & 0x80u;
+  }
+  high = high_bits != 0;
+  return i;
+}
+
+}  // namespace
+
+Result<std::string_view> JsonReader::parse_string_view(std::string& scratch) {
+  // Most strings hold no escape: find the closing quote, check the bytes once, and hand out a view.
+  bool high = false;
+  const std::size_t end = plain_run_end(text_, pos_, high);
+  if (end < text_.size() && text_[end] == '"') {
+    const std::string_view body = text_.substr(pos_, end - pos_);
+    if (!high || is_valid_utf8(body)) {
+      pos_ = end + 1;
+      return body;
+    }
+  }
+  scratch.clear();
+  if (auto status = parse_string_slow(scratch); !status) return status.error();
+  return std::string_view(scratch);
+}
+
 Result<std::string> JsonReader::parse_string() {
-  std::string out;
+  std::string scratch;
+  auto text = parse_string_view(scratch);
+  if (!text) return text.error();
+  if (!text->empty() && text->data() == scratch.data()) return scratch;
+  return std::string(*text);
+}
+
+Status JsonReader::parse_string_slow(std::string& out) {
   for (;;) {
     // Copy a run of plain ASCII at once.
     std::size_t run = pos_;
@@ -161,7 +227,7 @@ Result<std::string> JsonReader::parse_string() {
     const auto c = static_cast<unsigned char>(peek_char());
     if (c == '"') {
       ++pos_;
-      return out;
+      return {};
     }
     if (c < 0x20) return peek_error("control character (\\u0000-\\u001F) found while parsing a string");
     if (c >= 0x80) {
@@ -337,14 +403,14 @@ Status JsonReader::begin_object(std::string_view expected) {
   return {};
 }
 
-Result<std::optional<std::string>> JsonReader::next_key() {
+Result<std::optional<std::string_view>> JsonReader::next_key_view(std::string& scratch) {
   skip_whitespace();
   if (at_end()) return error("EOF while parsing an object");
   char c = peek_char();
   if (c == '}') {
     ++pos_;
     frames_.pop_back();
-    return std::optional<std::string>();
+    return std::optional<std::string_view>();
   }
   if (!frames_.back().first) {
     if (c != ',') return peek_error("expected `,` or `}`");
@@ -357,10 +423,18 @@ Result<std::optional<std::string>> JsonReader::next_key() {
   if (c != '"') return peek_error("key must be a string");
   frames_.back().first = false;
   ++pos_;
-  auto key = parse_string();
+  auto key = parse_string_view(scratch);
   if (!key) return key.error();
   colon_pending_ = true;
-  return std::optional<std::string>(std::move(*key));
+  return std::optional<std::string_view>(*key);
+}
+
+Result<std::optional<std::string>> JsonReader::next_key() {
+  std::string scratch;
+  auto key = next_key_view(scratch);
+  if (!key) return key.error();
+  if (!key->has_value()) return std::optional<std::string>();
+  return std::optional<std::string>(std::string(**key));
 }
 
 Status JsonReader::begin_array(std::string_view expected) {
@@ -398,6 +472,7 @@ Result<bool> JsonReader::next_element() {
 Status JsonReader::skip_value() {
   // Iterative, so that only the depth limit bounds how deep a skipped value may nest.
   const std::size_t base = frames_.size();
+  std::string scratch;
   for (;;) {
     if (auto s = prepare_value(); !s) return s;
     if (auto s = expect_value_start(); !s) return s;
@@ -407,7 +482,7 @@ Status JsonReader::skip_value() {
       ++pos_;
     } else if (c == '"') {
       ++pos_;
-      if (auto s = parse_string(); !s) return s.error();
+      if (auto s = parse_string_view(scratch); !s) return s.error();
     } else if (c == '-' || is_digit(c)) {
       if (auto n = parse_number(); !n) return n.error();
     } else if (c == 't') {
@@ -427,7 +502,7 @@ Status JsonReader::skip_value() {
         if (!more) return more.error();
         if (*more) break;
       } else {
-        auto key = next_key();
+        auto key = next_key_view(scratch);
         if (!key) return key.error();
         if (key->has_value()) break;
       }

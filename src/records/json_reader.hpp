@@ -30,6 +30,9 @@ class JsonReader {
   // The next member's key (unescaped), or nothing after the object's closing brace was consumed.
   // The member's value must then be read or skipped before asking for the next key.
   Result<std::optional<std::string>> next_key();
+  // The same, without a copy: the view points into the text, or into `scratch` when the key holds
+  // escapes. It stays valid until the reader or `scratch` is used again.
+  Result<std::optional<std::string_view>> next_key_view(std::string& scratch);
 
   // Opens an array; any other value fails like begin_object.
   Status begin_array(std::string_view expected);
@@ -89,6 +92,10 @@ class JsonReader {
 
   Status parse_literal(std::string_view rest);
   Result<std::string> parse_string();
+  // An unescaped string is returned as a view into the text; one with escapes is decoded into `scratch`.
+  Result<std::string_view> parse_string_view(std::string& scratch);
+  // Decodes the rest of a string from the current position onto `out` (escapes, UTF-8 checks, errors).
+  Status parse_string_slow(std::string& out);
   Result<Number> parse_number();
   // Consumes a scalar (or nothing for a container) and describes it as serde-style "found" text.
   Result<std::string> describe_found();

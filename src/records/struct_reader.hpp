@@ -21,14 +21,20 @@ Status read_struct(JsonReader& reader, std::string_view expected, const std::arr
                    const std::array<bool, N>& required, ReadField&& read_field) {
   if (auto s = reader.begin_object(expected); !s) return s;
   std::array<bool, N> seen{};
+  std::string scratch;
+  // Records are usually written with their keys in declaration order: the search starts after the
+  // key found last and wraps around.
+  std::size_t next = 0;
   for (;;) {
-    auto key = reader.next_key();
+    auto key = reader.next_key_view(scratch);
     if (!key) return key.error();
     if (!key->has_value()) break;
     std::size_t index = N;
-    for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t k = 0; k < N; ++k) {
+      const std::size_t i = next + k < N ? next + k : next + k - N;
       if (keys[i] == **key) {
         index = i;
+        next = i + 1 < N ? i + 1 : 0;
         break;
       }
     }

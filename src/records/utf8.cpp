@@ -1,5 +1,8 @@
 #include "records/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace larkspan::records {
 
 std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
@@ -32,6 +35,19 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
 bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // Plain ASCII is skipped eight bytes at a time.
+    if (text.size() - i >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t n = utf8_sequence_length(text, i);
     if (n == 0) return false;
     i += n;

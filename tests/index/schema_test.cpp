@@ -46,6 +46,22 @@ TEST(IndexOpen, CreatesTheFullSchemaInANewFile) {
   EXPECT_EQ(single_text(*index, "PRAGMA synchronous"), "1");  // NORMAL
 }
 
+TEST(IndexOpen, ANewFileTakesLargePagesAndAnExistingFileKeepsItsOwn) {
+  larkspan::testing::TempDir dir;
+  {
+    auto fresh = open(dir.path() / "new.db");
+    ASSERT_TRUE(fresh.ok()) << fresh.error().message();
+    EXPECT_EQ(single_text(*fresh, "PRAGMA page_size"), "65536");
+  }
+  // A file an earlier start created with the default page size, with and without a schema version.
+  write_raw(dir.path() / "old.db", "PRAGMA page_size=4096; CREATE TABLE settings (id INTEGER PRIMARY KEY CHECK(id=1), json TEXT NOT NULL);");
+  auto old = open(dir.path() / "old.db");
+  ASSERT_TRUE(old.ok()) << old.error().message();
+  EXPECT_EQ(single_text(*old, "PRAGMA page_size"), "4096");
+  EXPECT_EQ(schema_objects(*old), kSchemaObjects);
+  EXPECT_EQ(single_text(*old, "PRAGMA user_version"), "2");
+}
+
 TEST(IndexOpen, MigratesOlderVersionsAndRepairsMissingParts) {
   struct Case {
     const char* name;

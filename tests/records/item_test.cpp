@@ -211,6 +211,30 @@ TEST(ItemJson, TextsWithInvalidBytesAreWrittenReadably) {
   EXPECT_EQ(back->name, "bad\xEF\xBF\xBD");
 }
 
+// Plain bytes are copied in runs; every byte that needs a form of its own must be found at any offset.
+TEST(JsonStringWriter, EscapesAndReplacementsAtEveryOffset) {
+  struct Special {
+    std::string raw;
+    std::string written;
+  };
+  const Special specials[] = {
+      {"\"", "\\\""},          {"\\", "\\\\"},   {"\n", "\\n"},     {"\t", "\\t"},
+      {std::string(1, '\0'), "\\u0000"}, {"\x1f", "\\u001f"}, {"\x7f", "\x7f"},
+      {"\xC3\xA9", "\xC3\xA9"},    {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},
+      {"\xff", "\xEF\xBF\xBD"},     {"\xC3", "\xEF\xBF\xBD"},  // a sequence cut short by the end
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // an encoded surrogate is three bad bytes
+  };
+  for (const Special& special : specials) {
+    for (size_t offset = 0; offset <= 20; ++offset) {
+      const std::string head(offset, 'h');
+      const std::string tail = special.raw == "\xC3" ? "" : "tail";
+      std::string out = "prefix";
+      append_json_string(out, head + special.raw + tail);
+      EXPECT_EQ(out, "prefix\"" + head + special.written + tail + "\"") << "offset " << offset;
+    }
+  }
+}
+
 TEST(ItemKindTexts, NamesIndexTextsAndCodes) {
   const char* names[] = {"World", "Version", "Instance", "ResourcePack", "Mod", "ShaderPack", "DataPack"};
   const char* texts[] = {"world", "version", "instance", "resource_pack", "mod", "shader_pack", "data_pack"};

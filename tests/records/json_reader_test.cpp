@@ -161,6 +161,52 @@ TEST(JsonReader, StringsAreUnescapedToUtf8) {
   EXPECT_TRUE(reader.finish().ok());
 }
 
+// The reader finds a string's end in blocks of bytes; whatever stops it (the closing quote, an
+// escape, a control character, a broken or a multi-byte sequence) must be seen at every offset.
+TEST(JsonReader, StringEndsAndStopsAreFoundAtEveryOffset) {
+  struct Stop {
+    const char* name;
+    std::string raw;       // placed after the filler, inside the quotes
+    std::string expected;  // the string read, after the filler; empty when reading fails
+    std::string error;     // the message without its position; empty when reading succeeds
+  };
+  const Stop stops[] = {
+      {"plain", "", "", ""},
+      {"escaped quote", "\\\"x", "\"x", ""},
+      {"escaped back slash", "\\\\", "\\", ""},
+      {"unicode escape", "\\u00e9", "\xC3\xA9", ""},
+      {"two-byte character", "\xC3\xA9", "\xC3\xA9", ""},
+      {"four-byte character", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", ""},
+      {"control character", "\x01", "", "control character (\\u0000-\\u001F) found while parsing a string"},
+      {"broken sequence", "\xC3(", "", "invalid UTF-8 in string"},
+      {"lone continuation byte", "\x80", "", "invalid UTF-8 in string"},
+  };
+  for (const Stop& stop : stops) {
+    for (size_t offset = 0; offset <= 40; ++offset) {
+      const std::string filler(offset, 'a');
+      const std::string text = "\"" + filler + stop.raw + "tail\"";
+      JsonReader reader(text);
+      auto read = reader.read_string();
+      SCOPED_TRACE(std::string(stop.name) + " after " + std::to_string(offset) + " bytes");
+      if (stop.error.empty()) {
+        ASSERT_TRUE(read.ok()) << read.error().message();
+        EXPECT_EQ(*read, filler + stop.expected + "tail");
+        EXPECT_TRUE(reader.finish().ok());
+      } else {
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().message().rfind(stop.error, 0), 0u) << read.error().message();
+      }
+    }
+  }
+  // A string that never closes, ending at every offset.
+  for (size_t length = 0; length <= 40; ++length) {
+    const std::string text = "\"" + std::string(length, 'a');
+    JsonReader reader(text);
+    EXPECT_EQ(error_text(reader.read_string()),
+              "EOF while parsing a string at line 1 column " + std::to_string(length + 1));
+  }
+}
+
 TEST(JsonReader, UnknownKeysAreSkippedWithAnyValue) {
   const std::string text =
       R"({"newer":{"a":[1,-2.5e3,{"b":null}],"c":"\u0041"},"sources":[],"launchers":[],"x":true,"mappings":[],"y":[]})";
