@@ -137,6 +137,7 @@ Result<bool> refresh_index(RefreshJob& job) {
     }
   }
 
+  (void)finish_scan_writes(writer);  // a failure is kept as the writer's first error
   if (cancel.load()) summary.cancelled = true;
   if (writer.first_error) return *writer.first_error;
   if (!workers) return workers.error();

@@ -28,6 +28,21 @@ Status store_batch(ScanWriter& writer, const std::vector<records::Item>& items) 
   return index::store_items(writer.index, items, writer.generation);
 }
 
+Status commit_pending(ScanWriter& writer) {
+  if (!writer.pending) return {};
+  Status committed = writer.pending->commit();
+  writer.pending.reset();  // rolls back only when the commit failed
+  return committed;
+}
+
+Status begin_pending(ScanWriter& writer) {
+  if (writer.pending) return {};
+  auto transaction = index::sql::Transaction::begin(writer.index.connection(), "BEGIN IMMEDIATE");
+  if (!transaction) return transaction.error();
+  writer.pending.emplace(std::move(*transaction));
+  return {};
+}
+
 Status upsert_keeping_size(ScanWriter& writer, records::Item& item) {
   if (Result<std::optional<records::Item>> stored = index::get_item(writer.index, item.id); stored && *stored) {
     item.size = (*stored)->size;
@@ -36,14 +51,16 @@ Status upsert_keeping_size(ScanWriter& writer, records::Item& item) {
   return index::upsert_item(writer.index, item, writer.generation);
 }
 
-void progress(ScanWriter& writer, const ScanProgress& message, ScanWriter::Clock::time_point now) {
+Status progress(ScanWriter& writer, const ScanProgress& message, ScanWriter::Clock::time_point now) {
   const auto elapsed = now > writer.last_progress ? now - writer.last_progress : ScanWriter::Clock::duration::zero();
-  if (elapsed < kProgressInterval) return;
+  if (elapsed < kProgressInterval) return {};
+  if (Status committed = commit_pending(writer); !committed) return committed;
   const uint64_t total = message.total == 0 ? 1 : message.total;
   const float fraction = static_cast<float>(message.done) / static_cast<float>(total);
   send(writer, ProgressEvent{message.text, fraction});
   send(writer, IndexChangedEvent{});
   writer.last_progress = now;
+  return {};
 }
 
 }  // namespace
@@ -54,14 +71,16 @@ void apply_scan_message_at(ScanWriter& writer, ScanMessage message, ScanWriter::
       [&](auto& m) -> Status {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, ScanBatch>) {
+          if (Status committed = commit_pending(writer); !committed) return committed;
           return store_batch(writer, m.items);
         } else if constexpr (std::is_same_v<M, ScanUpsertKeepingSize>) {
+          if (Status begun = begin_pending(writer); !begun) return begun;
           return upsert_keeping_size(writer, m.item);
         } else if constexpr (std::is_same_v<M, ScanUpsert>) {
+          if (Status begun = begin_pending(writer); !begun) return begun;
           return index::upsert_item(writer.index, m.item, writer.generation);
         } else if constexpr (std::is_same_v<M, ScanProgress>) {
-          progress(writer, m, now);
-          return {};
+          return progress(writer, m, now);
         } else {
           send(writer, IssueEvent{std::move(m.text)});
           return {};
@@ -71,7 +90,19 @@ void apply_scan_message_at(ScanWriter& writer, ScanMessage message, ScanWriter::
   if (!written) {
     writer.first_error = written.error();
     writer.cancel.store(true);
+    // The writes before the failed one stay, as they would have with one commit each; a failed
+    // statement has already undone its own changes.
+    (void)commit_pending(writer);
   }
+}
+
+Status finish_scan_writes(ScanWriter& writer) {
+  Status committed = commit_pending(writer);
+  if (!committed && !writer.first_error) {
+    writer.first_error = committed.error();
+    writer.cancel.store(true);
+  }
+  return committed;
 }
 
 void apply_scan_message(ScanWriter& writer, ScanMessage message) {

@@ -2,6 +2,10 @@
 // The refresh writer: applies every item write of a run on the run's own index connection and
 // passes progress and issues on. After the first failed write it keeps the error, sets the cancel
 // flag and drops everything that follows.
+//
+// Single item writes are gathered in one open transaction, committed whenever progress is passed on
+// (so every IndexChanged event finds them committed), before a batch, and by finish_scan_writes at
+// the end of the run. One commit per item would rewrite the same index pages thousands of times.
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +13,7 @@
 #include <optional>
 
 #include "index/index.hpp"
+#include "index/sqlite_db.hpp"
 #include "records/error.hpp"
 #include "scanner/refresh_events.hpp"
 
@@ -30,11 +35,16 @@ struct ScanWriter {
   // One second back, so that the first progress message of a run is never held back.
   Clock::time_point last_progress = Clock::now() - std::chrono::seconds(1);
   std::atomic<bool>& cancel;
+  // The transaction holding the item writes since the last commit.
+  std::optional<index::sql::Transaction> pending;
 };
 
 // Applies one message (taken over). Failures are kept in the writer.
 void apply_scan_message(ScanWriter& writer, ScanMessage message);
 // The same with the clock reading given (progress throttling).
 void apply_scan_message_at(ScanWriter& writer, ScanMessage message, ScanWriter::Clock::time_point now);
+// Commits the item writes still pending. A failure becomes the writer's first error (unless one is
+// already kept) and is returned; after an earlier failure, what was written before it is still kept.
+Status finish_scan_writes(ScanWriter& writer);
 
 }  // namespace larkspan::scanner
