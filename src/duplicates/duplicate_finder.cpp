@@ -104,10 +104,16 @@ struct HashContext {
 
 bool cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
 
-// Verifies one candidate of bucket size `size` and hashes it whole; see the checks before opening,
-// after opening, before every read and at the end.
-FileOutcome check_and_hash(const Item& item, uint64_t size, HashContext& ctx) {
-  if (cancelled(ctx.cancel)) return Stopped{};
+// A candidate opened for reading after the checks before and right after opening.
+struct OpenedCandidate {
+  platform::UniqueFd file;
+  std::filesystem::path guarded;
+  FileMeta start;
+};
+using OpenOutcome = std::variant<OpenedCandidate, Refused>;
+
+// Guard, path metadata, open, handle metadata: each check in its own step.
+OpenOutcome open_in_steps(const Item& item, uint64_t size) {
   Result<std::filesystem::path> guarded = paths::guard_no_links(item.path);
   if (!guarded) return Refused{guarded.error().message()};
   Result<FileMeta> before = path_meta(*guarded);
@@ -122,17 +128,49 @@ FileOutcome check_and_hash(const Item& item, uint64_t size, HashContext& ctx) {
   Result<FileMeta> opened = handle_meta(file->get());
   if (!opened) return Refused{opened.error().message()};
   if (opened->size != size || !opened->same_time(start)) return Refused{kChangedOnOpen};
+  return OpenedCandidate{std::move(*file), std::move(*guarded), start};
+}
+
+// The same checks where the kernel guards and opens in one call: the file opened is the one the guard
+// passes, and its metadata right after opening is the path's metadata at that very moment, so the
+// metadata read before opening and the one read after it are one and the same.
+OpenOutcome open_candidate(const Item& item, uint64_t size) {
+  Result<std::optional<paths::GuardedFile>> quick = paths::open_guarded_file(item.path);
+  if (quick && !*quick) return open_in_steps(item, size);
+  if (!quick) {
+    // A link or a missing component is reported with the guard's own text.
+    if (Result<std::filesystem::path> guarded = paths::guard_no_links(item.path); !guarded) {
+      return Refused{guarded.error().message()};
+    }
+    return Refused{quick.error().message()};
+  }
+  paths::GuardedFile& opened = **quick;
+  Result<FileMeta> meta = handle_meta(opened.file.get());
+  if (!meta) return Refused{meta.error().message()};
+  if (!meta->is_regular || meta->size != size) return Refused{kTypeOrSizeChanged};
+  return OpenedCandidate{std::move(opened.file), std::move(opened.guarded), *meta};
+}
+
+// Verifies one candidate of bucket size `size` and hashes it whole; see the checks before opening,
+// after opening, before every read and at the end.
+FileOutcome check_and_hash(const Item& item, uint64_t size, HashContext& ctx) {
+  if (cancelled(ctx.cancel)) return Stopped{};
+  OpenOutcome opened = open_candidate(item, size);
+  if (auto* refused = std::get_if<Refused>(&opened)) return std::move(*refused);
+  OpenedCandidate& candidate = std::get<OpenedCandidate>(opened);
+  const platform::UniqueFd& file = candidate.file;
+  const FileMeta start = candidate.start;
 
   blake3_hasher hasher;
   blake3_hasher_init(&hasher);
   uint64_t bytes_read = 0;
-  const std::string kept_key = paths::compare_key(*guarded);
+  const std::string kept_key = paths::compare_key(candidate.guarded);
   for (;;) {
     if (cancelled(ctx.cancel)) return Stopped{};
     Result<std::filesystem::path> again = paths::guard_no_links(item.path);
     if (!again) return Refused{again.error().message()};
     if (paths::compare_key(*again) != kept_key) return Refused{kPathChanged};
-    Result<size_t> n = read_some(file->get(), ctx.buffer);
+    Result<size_t> n = read_some(file.get(), ctx.buffer);
     if (!n) return Refused{n.error().message()};
     if (*n == 0) break;
     bytes_read += *n;
@@ -146,7 +184,7 @@ FileOutcome check_and_hash(const Item& item, uint64_t size, HashContext& ctx) {
   if (!final_path) return Refused{final_path.error().message()};
   Result<FileMeta> end_path = path_meta(*final_path);
   if (!end_path) return Refused{end_path.error().message()};
-  Result<FileMeta> end_handle = handle_meta(file->get());
+  Result<FileMeta> end_handle = handle_meta(file.get());
   if (!end_handle) return Refused{end_handle.error().message()};
   const bool changed = bytes_read != size || end_path->is_dir || end_path->is_link ||
                        paths::compare_key(*final_path) != kept_key || end_path->size != size ||

@@ -2,12 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-
-#if defined(SYS_openat2)
-#include <linux/openat2.h>
-#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,6 +12,7 @@
 #include <vector>
 
 #include "paths/paths.hpp"
+#include "platform/open_no_links.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
 
@@ -42,36 +38,32 @@ std::vector<std::string_view> names_of(std::string_view text) {
   return names;
 }
 
-// The common case in one system call: an absolute path without NUL or ".." that the kernel resolves
-// with links refused anywhere on the way (openat2 with RESOLVE_NO_SYMLINKS) passes every step of the
-// walk below, and its canonical form is then just its names joined. Nothing when the kernel cannot
-// answer (too old, or the call filtered) or the path fails in any way: the walk then runs and names the
-// exact component.
-std::optional<std::filesystem::path> quick_check(const std::string& given) {
-#if defined(SYS_openat2)
-  if (given.find('\0') != std::string::npos) return std::nullopt;
+// The canonical form of an absolute path without NUL or "..", read from its text alone: its names
+// joined. Nothing for any other path.
+std::optional<std::filesystem::path> plain_canonical(const std::string& given) {
+  if (given.empty() || given.front() != '/' || given.find('\0') != std::string::npos) return std::nullopt;
   const std::vector<std::string_view> names = names_of(given);
-  for (std::string_view name : names) {
-    if (name == "..") return std::nullopt;
-  }
-  open_how how{};
-  how.flags = O_PATH | O_CLOEXEC;
-  how.resolve = RESOLVE_NO_SYMLINKS;
-  const long fd = ::syscall(SYS_openat2, AT_FDCWD, given.c_str(), &how, sizeof how);
-  if (fd < 0) return std::nullopt;
-  ::close(static_cast<int>(fd));
   std::string canonical;
   canonical.reserve(given.size());
   for (std::string_view name : names) {
+    if (name == "..") return std::nullopt;
     canonical.push_back('/');
     canonical.append(name);
   }
   if (canonical.empty()) canonical = "/";
   return std::filesystem::path(std::move(canonical));
-#else
-  (void)given;
-  return std::nullopt;
-#endif
+}
+
+// The common case in one system call: a plain absolute path that the kernel resolves with links
+// refused anywhere on the way passes every step of the walk below, and its canonical form is then
+// just its names joined. Nothing when the kernel cannot answer or the path fails in any way: the walk
+// then runs and names the exact component.
+std::optional<std::filesystem::path> quick_check(const std::string& given) {
+  std::optional<std::filesystem::path> canonical = plain_canonical(given);
+  if (!canonical) return std::nullopt;
+  Result<std::optional<platform::UniqueFd>> opened = platform::open_no_links(given, platform::OpenPurpose::Check);
+  if (!opened || !*opened) return std::nullopt;
+  return canonical;
 }
 
 }  // namespace
@@ -108,6 +100,15 @@ Result<std::filesystem::path> guard_no_links(const std::filesystem::path& path) 
 Result<platform::DirHandle> open_dir_checked(const std::filesystem::path& path) {
   if (path.native().find('\0') != std::string::npos) return platform::os_error(EINVAL);
   return platform::DirHandle::open(path);
+}
+
+Result<std::optional<GuardedFile>> open_guarded_file(const std::filesystem::path& path) {
+  std::optional<std::filesystem::path> canonical = plain_canonical(path.native());
+  if (!canonical) return std::optional<GuardedFile>();
+  Result<std::optional<platform::UniqueFd>> opened = platform::open_no_links(path, platform::OpenPurpose::Read);
+  if (!opened) return opened.error();
+  if (!*opened) return std::optional<GuardedFile>();
+  return std::optional<GuardedFile>(GuardedFile{std::move(**opened), std::move(*canonical)});
 }
 
 }  // namespace larkspan::paths

@@ -32,6 +32,19 @@ std::optional<std::string> exact_text(const std::filesystem::path& path);
 // and returns the canonical path to work on.
 Result<std::filesystem::path> guard_no_links(const std::filesystem::path& path);
 
+// A file opened by open_guarded_file, with the canonical path the link guard would have returned.
+struct GuardedFile {
+  platform::UniqueFd file;
+  std::filesystem::path guarded;
+};
+
+// The link guard and an open for reading in one step: the kernel opens the path with links refused
+// anywhere on the way, so the file opened is the one the guard passes. Does not block on a FIFO or
+// device; the caller checks what it opened. Nothing when the one-step form is not available here (a
+// relative path, "..", or a kernel without it): guard and open in two steps instead. A failure carries
+// the system's error; guard_no_links then gives the refusal text for a link or a missing component.
+Result<std::optional<GuardedFile>> open_guarded_file(const std::filesystem::path& path);
+
 // Opens a directory for a walk, refusing one that is a link or not a directory
 // ("目录不可访问或已经变为链接：{path}"); a failing open gives the bare system error.
 Result<platform::DirHandle> open_dir_checked(const std::filesystem::path& path);

@@ -198,6 +198,13 @@ TEST(FindDuplicates, RefusesFilesThatChangeDuringTheCheck) {
          fs::create_symlink(p.string() + ".moved", p);
        },
        "默认不跟随符号链接或重解析点："},
+      {"replaced by a folder after collection", true,
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       "候选文件类型或大小已变化，跳过"},
+      {"removed after collection", true, [](const fs::path& p) { fs::remove(p); }, "路径不可访问："},
   };
   for (const Case& c : cases) {
     testing::TempDir dir;
