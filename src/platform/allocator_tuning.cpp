@@ -6,8 +6,7 @@ namespace larkspan::platform {
 
 bool tune_allocator() {
   constexpr int kTrimThreshold = 256 << 20;
-  bool accepted = mallopt(M_ARENA_MAX, 1) == 1;
-  accepted = mallopt(M_MMAP_MAX, 0) == 1 && accepted;
+  bool accepted = mallopt(M_MMAP_MAX, 0) == 1;
   accepted = mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1 && accepted;
   return accepted;
 }
