@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "index/list_decoder.hpp"
 #include "index/text_fold.hpp"
 #include "records/json_reader.hpp"
 
@@ -112,16 +113,21 @@ Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query) 
 Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& query) {
   auto statement = prepare_list_query(index, query);
   if (!statement) return statement.error();
-  std::vector<records::Item> items;
+  const sql::Statement& row = *statement;
+  ListDecoder decoder(ListDecoder::default_helpers());
   for (;;) {
     auto stepped = statement->step();
     if (!stepped) return stepped.error();
     if (*stepped == sql::StepResult::Done) break;
-    // Decoded in place; a damaged row is dropped again, so the rest of the list stays usable (and
-    // get_item still reports it).
-    if (!map_item_row(*statement, items.emplace_back())) items.pop_back();
+    auto json = row.column_text(0);
+    auto favorite = row.column_int64(1);
+    auto tags_json = row.column_text(2);
+    auto last_opened = row.column_optional_int64(3);
+    // A row whose columns cannot be read is left out like one whose JSON cannot be decoded.
+    if (!json || !favorite || !tags_json || !last_opened) continue;
+    decoder.add_row(*json, *favorite != 0, *tags_json, *last_opened);
   }
-  return items;
+  return decoder.finish();
 }
 
 Result<std::optional<records::Item>> get_item(Index& index, std::string_view id) {

@@ -1,0 +1,144 @@
+#include "index/list_decoder.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <new>
+#include <system_error>
+
+#include "index/item_query.hpp"
+
+namespace larkspan::index {
+
+namespace {
+
+// Small enough that helpers start early and the texts stay in cache, large enough that the lock is rare.
+constexpr std::size_t kBatchRows = 256;
+constexpr unsigned kMostHelpers = 3;
+
+}  // namespace
+
+ListDecoder::ListDecoder(unsigned helpers) : helper_count_(helpers) {}
+
+ListDecoder::~ListDecoder() { stop_helpers(); }
+
+unsigned ListDecoder::default_helpers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 1 ? 0 : std::min(cores - 1, kMostHelpers);
+}
+
+void ListDecoder::add_row(std::string_view json, bool favorite, std::string_view tags_json,
+                          std::optional<int64_t> last_opened_ms) {
+  if (!current_) {
+    current_ = std::make_unique<Batch>();
+    current_->rows.reserve(kBatchRows);
+  }
+  Batch& batch = *current_;
+  Row& row = batch.rows.emplace_back();
+  row.json_offset = batch.text.size();
+  row.json_size = json.size();
+  batch.text.append(json);
+  row.tags_offset = batch.text.size();
+  row.tags_size = tags_json.size();
+  batch.text.append(tags_json);
+  row.favorite = favorite;
+  row.last_opened_ms = last_opened_ms;
+  if (batch.rows.size() == kBatchRows) hand_over_current();
+}
+
+void ListDecoder::hand_over_current() {
+  if (helper_count_ > 0 && helpers_.empty()) {
+    try {
+      for (unsigned i = 0; i < helper_count_; ++i) {
+        helpers_.emplace_back([this] {
+          Batch* batch = nullptr;
+          while (take(batch)) decode(*batch);
+        });
+      }
+    } catch (const std::system_error&) {
+      // No more threads: the ones running and the caller's own thread do the work.
+    }
+    if (helpers_.empty()) helper_count_ = 0;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    batches_.push_back(std::move(current_));
+  }
+  ready_.notify_one();
+}
+
+bool ListDecoder::take(Batch*& batch) {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [this] { return next_to_decode_ < batches_.size() || closing_; });
+  if (next_to_decode_ >= batches_.size()) return false;
+  batch = batches_[next_to_decode_++].get();
+  return true;
+}
+
+void ListDecoder::help_until_empty() {
+  Batch* batch = nullptr;
+  while (take(batch)) decode(*batch);
+}
+
+void ListDecoder::decode(Batch& batch) noexcept {
+  try {
+    batch.items.reserve(batch.rows.size());
+    const std::string_view text(batch.text);
+    for (const Row& row : batch.rows) {
+      records::Item& item = batch.items.emplace_back();
+      // A damaged row is dropped, so the rest of the list stays usable (get_item still reports it).
+      if (!decode_item_row(text.substr(row.json_offset, row.json_size), row.favorite,
+                           text.substr(row.tags_offset, row.tags_size), row.last_opened_ms, item)) {
+        batch.items.pop_back();
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    batch.failure = Error("out of memory while reading the list");
+  } catch (const std::exception& e) {
+    batch.failure = Error(std::string("reading the list failed: ") + e.what());
+  }
+  std::string().swap(batch.text);
+  std::vector<Row>().swap(batch.rows);
+}
+
+void ListDecoder::stop_helpers() {
+  {
+    // Rows nobody has taken yet are abandoned: finish() has already decoded every one it needs.
+    std::lock_guard lock(mutex_);
+    next_to_decode_ = batches_.size();
+    closing_ = true;
+  }
+  ready_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+  helpers_.clear();
+}
+
+Result<std::vector<records::Item>> ListDecoder::finish() {
+  if (current_ && !current_->rows.empty()) {
+    std::lock_guard lock(mutex_);
+    batches_.push_back(std::move(current_));
+  }
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  ready_.notify_all();
+  help_until_empty();
+  stop_helpers();
+
+  std::size_t total = 0;
+  for (const auto& batch : batches_) {
+    if (batch->failure) return *batch->failure;
+    total += batch->items.size();
+  }
+  std::vector<records::Item> items;
+  items.reserve(total);
+  for (auto& batch : batches_) {
+    items.insert(items.end(), std::make_move_iterator(batch->items.begin()),
+                 std::make_move_iterator(batch->items.end()));
+    batch.reset();
+  }
+  batches_.clear();
+  return items;
+}
+
+}  // namespace larkspan::index

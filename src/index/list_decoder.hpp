@@ -1,0 +1,71 @@
+#pragma once
+// Decodes the rows of a long list on helper threads while the caller keeps stepping the statement.
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "records/error.hpp"
+#include "records/item.hpp"
+
+namespace larkspan::index {
+
+class ListDecoder {
+ public:
+  // `helpers` threads are started once the first batch of rows is full; with none, every row is
+  // decoded on the caller's thread in finish().
+  explicit ListDecoder(unsigned helpers);
+  ~ListDecoder();
+  ListDecoder(const ListDecoder&) = delete;
+  ListDecoder& operator=(const ListDecoder&) = delete;
+
+  // Copies a row's texts; the views need only live for this call.
+  void add_row(std::string_view json, bool favorite, std::string_view tags_json,
+               std::optional<int64_t> last_opened_ms);
+
+  // The decoded items in the order their rows were added. A row that cannot be decoded is left out;
+  // only running out of memory on a helper fails the whole list.
+  Result<std::vector<records::Item>> finish();
+
+  // Helper threads a list query uses on this machine.
+  static unsigned default_helpers();
+
+ private:
+  struct Row {
+    std::size_t json_offset = 0;
+    std::size_t json_size = 0;
+    std::size_t tags_offset = 0;
+    std::size_t tags_size = 0;
+    bool favorite = false;
+    std::optional<int64_t> last_opened_ms;
+  };
+  struct Batch {
+    std::string text;
+    std::vector<Row> rows;
+    std::vector<records::Item> items;
+    std::optional<Error> failure;
+  };
+
+  void hand_over_current();
+  void help_until_empty();
+  bool take(Batch*& batch);
+  static void decode(Batch& batch) noexcept;
+  void stop_helpers();
+
+  unsigned helper_count_;
+  std::unique_ptr<Batch> current_;
+  std::vector<std::unique_ptr<Batch>> batches_;  // guarded by mutex_ while helpers run
+  std::size_t next_to_decode_ = 0;               // guarded by mutex_
+  bool closing_ = false;                         // guarded by mutex_
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::thread> helpers_;
+};
+
+}  // namespace larkspan::index
