@@ -1,8 +1,11 @@
 #include "index/item_store.hpp"
 
 #include <limits>
+#include <unordered_set>
 
+#include "index/helper_threads.hpp"
 #include "index/item_query.hpp"
+#include "index/row_encoder.hpp"
 #include "index/text_fold.hpp"
 #include "paths/paths.hpp"
 
@@ -48,11 +51,9 @@ std::string content_text(const records::Item& item) {
 }
 
 // Binds the upsert's twelve values; the statement is reused across a batch.
-Status write_item_row(sql::Statement& upsert, const records::Item& item, int64_t generation) {
-  auto json = records::write_item(item);
-  if (!json) return json.error();
-  std::optional<std::string> game_dir;
-  if (item.game_dir) game_dir = paths::display_text(*item.game_dir);
+Status write_item_row(sql::Statement& upsert, const records::Item& item, const EncodedRow& encoded,
+                      int64_t generation) {
+  if (!encoded.json) return encoded.json.error();
   std::optional<int64_t> size;
   if (item.size) {
     constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
@@ -64,36 +65,68 @@ Status write_item_row(sql::Statement& upsert, const records::Item& item, int64_t
   if (status) status = upsert.bind_text(1, item.id);
   if (status) status = upsert.bind_text(2, records::item_kind_index_text(item.kind));
   if (status) status = upsert.bind_text(3, item.source);
-  if (status) status = upsert.bind_optional_text(4, game_dir);
+  if (status) status = upsert.bind_optional_text(4, encoded.game_dir);
   if (status) status = upsert.bind_text(5, item.name);
-  if (status) status = upsert.bind_text(6, item_search_text(item));
+  if (status) status = upsert.bind_text(6, encoded.search);
   if (status) status = upsert.bind_optional_int64(7, size);
   if (status) status = upsert.bind_optional_int64(8, time_ms);
   if (status) status = upsert.bind_text(9, item.ownership);
   if (status) status = upsert.bind_int64(10, item.available ? 1 : 0);
   if (status) status = upsert.bind_int64(11, generation);
-  if (status) status = upsert.bind_text(12, *json);
+  if (status) status = upsert.bind_text(12, *encoded.json);
   if (status) status = upsert.run();
   return status;
 }
 
-Status run_batch(Index& index, const std::vector<records::Item>& items, int64_t generation) {
+Result<bool> table_has_rows(Index& index) {
+  auto statement = index.connection().prepare("SELECT EXISTS(SELECT 1 FROM items)");
+  if (!statement) return statement.error();
+  auto stepped = statement->step();
+  if (!stepped) return stepped.error();
+  if (*stepped != sql::StepResult::Row) return Error("Query returned no rows");
+  auto exists = statement->column_int64(0);
+  if (!exists) return exists.error();
+  return *exists != 0;
+}
+
+// Positions of the items that have no row yet, in order. Of several items with one id only the first
+// is kept: it is the one a row-by-row store would write, the others would only find its row.
+Result<std::vector<std::size_t>> advance_existing_rows(Index& index, const std::vector<records::Item>& items,
+                                                       int64_t generation) {
+  // In an empty table (the first refresh) no touch could change a row; the batch's own transaction
+  // keeps it empty until the rows below are written.
+  auto any_row = table_has_rows(index);
+  if (!any_row) return any_row.error();
   auto touch = index.connection().prepare(kGenerationTouch);
   if (!touch) return touch.error();
-  std::optional<sql::Statement> upsert;
-  for (const records::Item& item : items) {
+  std::vector<std::size_t> missing;
+  std::unordered_set<std::string_view> missing_ids;
+  missing_ids.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!*any_row) {
+      if (missing_ids.insert(items[i].id).second) missing.push_back(i);
+      continue;
+    }
     Status status = touch->reset();
     if (status) status = touch->bind_int64(1, generation);
-    if (status) status = touch->bind_text(2, item.id);
+    if (status) status = touch->bind_text(2, items[i].id);
     if (status) status = touch->run();
-    if (!status) return status;
-    if (index.connection().changes() > 0) continue;
-    if (!upsert) {
-      auto prepared = index.connection().prepare(kUpsert);
-      if (!prepared) return prepared.error();
-      upsert.emplace(std::move(*prepared));
-    }
-    if (auto written = write_item_row(*upsert, item, generation); !written) return written;
+    if (!status) return status.error();
+    if (index.connection().changes() == 0 && missing_ids.insert(items[i].id).second) missing.push_back(i);
+  }
+  return missing;
+}
+
+Status run_batch(Index& index, const std::vector<records::Item>& items, int64_t generation) {
+  auto missing = advance_existing_rows(index, items, generation);
+  if (!missing) return missing.error();
+  if (missing->empty()) return {};
+  auto upsert = index.connection().prepare(kUpsert);
+  if (!upsert) return upsert.error();
+  RowEncoder encoder(items, *missing, helper_threads());
+  for (std::size_t position = 0; position < missing->size(); ++position) {
+    const records::Item& item = items[(*missing)[position]];
+    if (auto written = write_item_row(*upsert, item, encoder.row(position), generation); !written) return written;
   }
   return {};
 }
@@ -133,7 +166,7 @@ std::string item_search_text(const records::Item& item) {
 Status upsert_item(Index& index, const records::Item& item, int64_t generation) {
   auto upsert = index.connection().prepare(kUpsert);
   if (!upsert) return upsert.error();
-  return write_item_row(*upsert, item, generation);
+  return write_item_row(*upsert, item, encode_row(item), generation);
 }
 
 Status store_items(Index& index, const std::vector<records::Item>& items, int64_t generation) {

@@ -13,18 +13,12 @@ namespace {
 
 // Small enough that helpers start early and the texts stay in cache, large enough that the lock is rare.
 constexpr std::size_t kBatchRows = 256;
-constexpr unsigned kMostHelpers = 3;
 
 }  // namespace
 
 ListDecoder::ListDecoder(unsigned helpers) : helper_count_(helpers) {}
 
 ListDecoder::~ListDecoder() { stop_helpers(); }
-
-unsigned ListDecoder::default_helpers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores <= 1 ? 0 : std::min(cores - 1, kMostHelpers);
-}
 
 void ListDecoder::add_row(std::string_view json, bool favorite, std::string_view tags_json,
                           std::optional<int64_t> last_opened_ms) {

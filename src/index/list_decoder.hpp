@@ -33,9 +33,6 @@ class ListDecoder {
   // only running out of memory on a helper fails the whole list.
   Result<std::vector<records::Item>> finish();
 
-  // Helper threads a list query uses on this machine.
-  static unsigned default_helpers();
-
  private:
   struct Row {
     std::size_t json_offset = 0;

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "index/annotations.hpp"
 #include "index/item_query.hpp"
@@ -54,6 +55,39 @@ TEST_F(ItemStore, AFailingBatchLeavesTheTableAsItWas) {
             (std::vector<std::string>{"world:/mc/saves/Kept 1"}));
   // The connection is usable again: the transaction was rolled back, not left open.
   EXPECT_TRUE(store_items(index(), {good}, 3).ok());
+}
+
+// Batches long enough to be written in several encoded parts, into an empty table and into one with
+// rows: every row is written once, an item with a row keeps it, and of two items with one id the first
+// is the one stored.
+TEST_F(ItemStore, LargeBatchesWithRepeatedIdsMatchARowByRowStore) {
+  std::vector<records::Item> first;
+  for (int i = 0; i < 300; ++i) first.push_back(world("/mc/saves/W" + std::to_string(i), "first " + std::to_string(i)));
+  first.push_back(world("/mc/saves/W7", "repeated 7"));
+  ASSERT_TRUE(store_items(index(), first, 1).ok());
+  EXPECT_EQ(single_text(index(), "SELECT COUNT(*)||' '||MIN(generation)||' '||MAX(generation) FROM items"), "300 1 1");
+  EXPECT_EQ(single_text(index(), "SELECT name FROM items WHERE id='world:/mc/saves/W7'"), "first 7");
+
+  std::vector<records::Item> second;
+  for (int i = 150; i < 450; ++i) second.push_back(world("/mc/saves/W" + std::to_string(i), "second " + std::to_string(i)));
+  second.push_back(world("/mc/saves/W400", "repeated 400"));
+  ASSERT_TRUE(store_items(index(), second, 2).ok());
+  EXPECT_EQ(column_texts(index(), "SELECT generation||' '||COUNT(*) FROM items GROUP BY generation ORDER BY generation"),
+            (std::vector<std::string>{"1 150", "2 300"}));
+  EXPECT_EQ(column_texts(index(), "SELECT name FROM items WHERE id IN ('world:/mc/saves/W200','world:/mc/saves/W400') "
+                                  "ORDER BY id"),
+            (std::vector<std::string>{"first 200", "second 400"}));
+  EXPECT_EQ(single_text(index(), "SELECT COUNT(*) FROM items WHERE json NOT LIKE '%'||name||'%'"), "0");
+}
+
+TEST_F(ItemStore, AnUnwritableItemDeepInALargeBatchRollsItAllBack) {
+  std::vector<records::Item> items;
+  for (int i = 0; i < 500; ++i) items.push_back(world("/mc/saves/W" + std::to_string(i)));
+  items[431].icon = std::filesystem::path("/mc/saves/W431/\xff.png");
+  auto status = store_items(index(), items, 1);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "path contains invalid UTF-8 characters");
+  EXPECT_EQ(single_text(index(), "SELECT COUNT(*) FROM items"), "0");
 }
 
 TEST_F(ItemStore, ColumnsDerivedFromTheItem) {
