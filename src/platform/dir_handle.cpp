@@ -16,6 +16,9 @@ namespace larkspan::platform {
 
 namespace {
 
+// Shorter listings are read on the caller's thread: handing them over would cost more than it saves.
+constexpr std::size_t kPooledStatFrom = 32;
+
 // A single name below a directory: no separator, not empty, not "." or "..".
 bool is_plain_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -77,7 +80,7 @@ Result<DirHandle> DirHandle::open(const std::filesystem::path& path) {
   return DirHandle(std::move(dir), path);
 }
 
-Result<std::vector<DirEntry>> DirHandle::list() const {
+Result<std::vector<DirEntry>> DirHandle::list(StatPool* pool) const {
   // A fresh open file description, so that listings on several threads do not share a read position.
   UniqueFd own(retry_openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!own.valid()) return last_os_error();
@@ -95,13 +98,25 @@ Result<std::vector<DirEntry>> DirHandle::list() const {
     }
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::fstatat(fd_.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;
-      return last_os_error();
-    }
-    entries.push_back(DirEntry{std::string(name), file_stat_from(st)});
+    entries.push_back(DirEntry{std::string(name), {}});
   }
+
+  std::vector<StatJob> jobs(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) jobs[i].name = entries[i].name.c_str();
+  if (pool != nullptr && jobs.size() >= kPooledStatFrom) {
+    pool->stat_all(fd_.get(), jobs);
+  } else {
+    for (StatJob& job : jobs) job.error = ::fstatat(fd_.get(), job.name, &job.st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (jobs[i].error == ENOENT) continue;
+    if (jobs[i].error != 0) return os_error(jobs[i].error);
+    if (kept != i) entries[kept].name = std::move(entries[i].name);
+    entries[kept].stat = file_stat_from(jobs[i].st);
+    ++kept;
+  }
+  entries.resize(kept);
   return entries;
 }
 

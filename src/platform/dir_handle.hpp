@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/stat_pool.hpp"
 #include "platform/unique_fd.hpp"
 #include "records/error.hpp"
 
@@ -51,8 +52,9 @@ class DirHandle {
   DirHandle& operator=(DirHandle&&) noexcept = default;
 
   // The entries of the directory, "." and ".." omitted, each with its own metadata (links not followed).
-  // An entry that vanishes between listing and reading its metadata is left out.
-  Result<std::vector<DirEntry>> list() const;
+  // An entry that vanishes between listing and reading its metadata is left out. With a pool, the
+  // metadata of a long listing is read on its threads; the result is the same.
+  Result<std::vector<DirEntry>> list(StatPool* pool = nullptr) const;
 
   // Opens a child directory; a link or a non-directory is refused like open().
   Result<DirHandle> open_dir(std::string_view name) const;

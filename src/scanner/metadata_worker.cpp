@@ -32,7 +32,8 @@ void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, app::Sen
 }
 
 Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, SizeCache& cache,
-                            std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer) {
+                            std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer,
+                            platform::StatPool* stat_pool) {
   WorkQueue queue;
   queue.items.assign(std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
   tail.clear();
@@ -76,7 +77,7 @@ Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, Siz
   };
   try {
     while (std::optional<records::Item> item = receiver.receive()) {
-      measure_size(std::move(*item), total, cache, cancel, summary, writer);
+      measure_size(std::move(*item), total, cache, cancel, summary, writer, stat_pool);
     }
   } catch (...) {
     // The workers must end before the phase does, or their threads would take the process down.

@@ -40,6 +40,7 @@ void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, app::Sen
 // each item as it comes back. Fails when a worker cannot be started or ends on an exception (the
 // cancel flag is then set so the others stop); everything measured before stays written.
 Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, SizeCache& cache,
-                            std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer);
+                            std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer,
+                            platform::StatPool* stat_pool = nullptr);
 
 }  // namespace larkspan::scanner

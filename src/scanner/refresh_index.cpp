@@ -114,8 +114,9 @@ Result<bool> refresh_index(RefreshJob& job) {
     return item.kind != ItemKind::Version && item.kind != ItemKind::Instance;
   });
   SizeCache cache;
+  platform::StatPool stat_pool(platform::StatPool::default_helpers());
   for (auto it = sized.begin(); it != tail_begin; ++it) {
-    measure_size(std::move(*it), total, cache, cancel, summary, writer);
+    measure_size(std::move(*it), total, cache, cancel, summary, writer, &stat_pool);
   }
   std::vector<Item> tail(std::make_move_iterator(tail_begin), std::make_move_iterator(sized.end()));
   sized.clear();
@@ -125,7 +126,7 @@ Result<bool> refresh_index(RefreshJob& job) {
   });
   Status workers;
   if (static_cast<std::size_t>(content_items) >= kWorkersFrom && !cancel.load()) {
-    workers = run_metadata_workers(std::move(tail), total, cache, cancel, summary, writer);
+    workers = run_metadata_workers(std::move(tail), total, cache, cancel, summary, writer, &stat_pool);
   } else {
     for (Item& item : tail) {
       if (cancel.load()) {
@@ -133,7 +134,7 @@ Result<bool> refresh_index(RefreshJob& job) {
         break;
       }
       if (is_content_kind(item.kind)) content::refresh_item_metadata(item);
-      measure_size(std::move(item), total, cache, cancel, summary, writer);
+      measure_size(std::move(item), total, cache, cancel, summary, writer, &stat_pool);
     }
   }
 

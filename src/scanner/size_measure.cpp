@@ -53,7 +53,7 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
     measure_size_step(state, LeaveDirectory{0});
     return total_of_frame0();
   }
-  Result<std::vector<platform::DirEntry>> listing = own->list();
+  Result<std::vector<platform::DirEntry>> listing = own->list(state.stat_pool);
   if (!listing) {
     measure_size_step(state, Incomplete{0});
     measure_size_step(state, LeaveDirectory{0});
@@ -94,7 +94,7 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
           measure_size_step(state, LeaveDirectory{index});
           break;
         }
-        Result<std::vector<platform::DirEntry>> child_listing = child->list();
+        Result<std::vector<platform::DirEntry>> child_listing = child->list(state.stat_pool);
         if (!child_listing) {
           measure_size_step(state, Incomplete{index});
           measure_size_step(state, LeaveDirectory{index});
@@ -194,13 +194,13 @@ Result<SizeTotal> walk_directory_size(const std::filesystem::path& path, SizeSte
 }
 
 void measure_size(records::Item item, uint64_t total, SizeCache& cache, const std::atomic<bool>& cancel,
-                  RefreshSummary& summary, ScanWriter& writer) {
+                  RefreshSummary& summary, ScanWriter& writer, platform::StatPool* stat_pool) {
   if (cancel.load()) {
     summary.cancelled = true;
     return;
   }
   SizeStepState state{item.kind, same_components(item.path, item.root), cache, {}, 0, &writer, summary.completed,
-                      total, "统计目录大小 · " + item.name};
+                      total, "统计目录大小 · " + item.name, stat_pool};
   apply_scan_message(writer, ScanProgress{state.progress_text, summary.completed, total});
 
   Result<SizeTotal> measured = measure(item, state, cancel);

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/stat_pool.hpp"
 #include "records/item.hpp"
 #include "scanner/refresh_summary.hpp"
 #include "scanner/refresh_writer.hpp"
@@ -82,6 +83,8 @@ struct SizeStepState {
   uint64_t completed = 0;
   uint64_t total = 0;
   std::string progress_text;
+  // Reads the metadata of long listings on several threads; absent: on the walking thread.
+  platform::StatPool* stat_pool = nullptr;
 };
 
 // Applies one walk event; the answer matters only for EnterDirectory (true: descend).
@@ -97,6 +100,6 @@ Result<SizeTotal> walk_directory_size(const std::filesystem::path& path, SizeSte
 // cancel flag is seen set the item is dropped uncounted and `summary.cancelled` is set. Never fails:
 // problems end up in the item.
 void measure_size(records::Item item, uint64_t total, SizeCache& cache, const std::atomic<bool>& cancel,
-                  RefreshSummary& summary, ScanWriter& writer);
+                  RefreshSummary& summary, ScanWriter& writer, platform::StatPool* stat_pool = nullptr);
 
 }  // namespace larkspan::scanner

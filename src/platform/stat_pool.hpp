@@ -1,0 +1,50 @@
+#pragma once
+// Threads that read the metadata of the entries of one large directory listing together with the
+// caller. A walk of many small files spends most of its time in one fstatat per file; the calls for
+// different names are independent, so several run at once.
+
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace larkspan::platform {
+
+struct StatJob {
+  const char* name = nullptr;  // one component, relative to the directory descriptor
+  struct stat st {};
+  int error = 0;  // errno of a failed fstatat, 0 on success
+};
+
+class StatPool {
+ public:
+  // Starts up to `helpers` threads; with none (or none that could start) the caller does all calls.
+  explicit StatPool(unsigned helpers);
+  ~StatPool();
+  StatPool(const StatPool&) = delete;
+  StatPool& operator=(const StatPool&) = delete;
+
+  // fstatat(dir_fd, name, AT_SYMLINK_NOFOLLOW) for every job; returns when all are done.
+  void stat_all(int dir_fd, std::span<StatJob> jobs);
+
+  // Helper threads a walk uses on this machine.
+  static unsigned default_helpers();
+
+ private:
+  struct Work;
+  static void run_jobs(Work& work);
+
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::condition_variable finished_;
+  std::shared_ptr<Work> work_;  // guarded by mutex_; the newest posted work
+  bool stopping_ = false;       // guarded by mutex_
+  std::vector<std::thread> helpers_;
+};
+
+}  // namespace larkspan::platform
