@@ -112,7 +112,7 @@ void scan_content_folder(const std::filesystem::path& folder, records::ItemKind 
     }
     if (!accepted) continue;
 
-    records::Item item = make_item(kind, entry.path, root, source);
+    records::Item item = make_item(kind, entry.path, root, source, entry.stat);
     item.game_dir = game_dir;
     item.ownership = ownership;
     item.version_id = version_id;

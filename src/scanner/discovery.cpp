@@ -218,7 +218,7 @@ class Walk {
       const std::string name = platform::lossy_utf8(entry.name);
       if (name.starts_with(kTemporaryPrefix)) continue;
 
-      records::Item world = make_item(ItemKind::World, entry.path, root, key);
+      records::Item world = make_item(ItemKind::World, entry.path, root, key, entry.stat);
       world.game_dir = game_dir.path;
       world.ownership = game_dir.ownership;
       world.version_id = version_id;

@@ -17,8 +17,10 @@ std::string item_name(const std::filesystem::path& path) {
   return platform::lossy_utf8(last.native());
 }
 
-records::Item make_item(records::ItemKind kind, std::filesystem::path path, std::filesystem::path root,
-                        std::string source) {
+namespace {
+
+records::Item item_without_time(records::ItemKind kind, std::filesystem::path path, std::filesystem::path root,
+                                std::string source) {
   records::Item item;
   item.id = std::string(records::item_kind_index_text(kind)) + ":" + paths::compare_key(path);
   item.kind = kind;
@@ -27,9 +29,25 @@ records::Item make_item(records::ItemKind kind, std::filesystem::path path, std:
   item.name = item_name(path);
   item.folder = item.name;
   item.ownership = std::string(kUnknownOwnership);
-  // The path's own time: the platform stats it through its parent without following a link.
-  if (Result<platform::FileStat> stat = content::stat_no_follow(path)) item.modified_ms = stat->mtime_ms;
   item.path = std::move(path);
+  return item;
+}
+
+}  // namespace
+
+records::Item make_item(records::ItemKind kind, std::filesystem::path path, std::filesystem::path root,
+                        std::string source) {
+  // The path's own time: the platform stats it through its parent without following a link.
+  Result<platform::FileStat> stat = content::stat_no_follow(path);
+  records::Item item = item_without_time(kind, std::move(path), std::move(root), std::move(source));
+  if (stat) item.modified_ms = stat->mtime_ms;
+  return item;
+}
+
+records::Item make_item(records::ItemKind kind, std::filesystem::path path, std::filesystem::path root,
+                        std::string source, const platform::FileStat& listed) {
+  records::Item item = item_without_time(kind, std::move(path), std::move(root), std::move(source));
+  item.modified_ms = listed.mtime_ms;
   return item;
 }
 

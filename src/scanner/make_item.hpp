@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dir_handle.hpp"
 #include "records/item.hpp"
 
 namespace larkspan::scanner {
@@ -14,6 +15,10 @@ inline constexpr std::string_view kUnknownOwnership = "未识别实例";
 // Never fails: an unreadable time leaves `modified_ms` empty.
 records::Item make_item(records::ItemKind kind, std::filesystem::path path, std::filesystem::path root,
                         std::string source);
+// The same for an entry of a listing: the metadata the listing read (links not followed) gives the
+// time, so the path is not looked up again.
+records::Item make_item(records::ItemKind kind, std::filesystem::path path, std::filesystem::path root,
+                        std::string source, const platform::FileStat& listed);
 
 // The last component of `path` as text (invalid UTF-8 as U+FFFD); the whole path as text when it
 // has none (a root, or a path ending in "..").

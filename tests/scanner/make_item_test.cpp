@@ -41,6 +41,27 @@ TEST(MakeItem, FreshItemFields) {
   EXPECT_TRUE(item.tags.empty());
 }
 
+// Discovery builds the items of a listing from the metadata the listing read: the result is the item
+// a lookup by path gives.
+TEST(MakeItem, ListedEntriesGiveTheSameItemAsTheirPath) {
+  TempDir dir;
+  const std::filesystem::path file = dir.write("mods/Example.jar", "x");
+  const std::filesystem::path folder = dir.mkdir("saves/World");
+  set_mtime(file, 1700000000, 999999999);
+  set_mtime(folder, 1600000000, 5000000);
+  for (const std::filesystem::path& path : {file, folder}) {
+    auto parent = platform::DirHandle::open(path.parent_path());
+    ASSERT_TRUE(parent.ok());
+    auto listed = parent->stat(path.filename().native());
+    ASSERT_TRUE(listed.ok());
+    const records::Item by_path = make_item(records::ItemKind::Mod, path, dir.path(), "s");
+    const records::Item by_listing = make_item(records::ItemKind::Mod, path, dir.path(), "s", *listed);
+    ASSERT_TRUE(by_path.modified_ms.has_value());
+    EXPECT_EQ(by_listing.modified_ms, by_path.modified_ms) << path;
+    EXPECT_EQ(*records::write_item(by_listing), *records::write_item(by_path)) << path;
+  }
+}
+
 TEST(MakeItem, IdUsesKindTextOfEveryKind) {
   const std::filesystem::path p = "/nowhere/x";
   EXPECT_EQ(make_item(records::ItemKind::World, p, "/", "s").id, "world:/nowhere/x");
