@@ -33,7 +33,7 @@ void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, app::Sen
 
 Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, SizeCache& cache,
                             std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer,
-                            platform::StatPool* stat_pool) {
+                            ListingPool* listing_pool) {
   WorkQueue queue;
   queue.items.assign(std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
   tail.clear();
@@ -77,7 +77,7 @@ Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, Siz
   };
   try {
     while (std::optional<records::Item> item = receiver.receive()) {
-      measure_size(std::move(*item), total, cache, cancel, summary, writer, stat_pool);
+      measure_size(std::move(*item), total, cache, cancel, summary, writer, listing_pool);
     }
   } catch (...) {
     // The workers must end before the phase does, or their threads would take the process down.

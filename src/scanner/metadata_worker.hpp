@@ -41,6 +41,6 @@ void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, app::Sen
 // cancel flag is then set so the others stop); everything measured before stays written.
 Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, SizeCache& cache,
                             std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer,
-                            platform::StatPool* stat_pool = nullptr);
+                            ListingPool* listing_pool = nullptr);
 
 }  // namespace larkspan::scanner

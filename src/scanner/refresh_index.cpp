@@ -12,6 +12,7 @@
 #include "paths/files.hpp"
 #include "scanner/discovery.hpp"
 #include "scanner/incremental.hpp"
+#include "scanner/listing_pool.hpp"
 #include "scanner/metadata_worker.hpp"
 #include "scanner/orderings.hpp"
 #include "scanner/refresh_summary.hpp"
@@ -115,8 +116,9 @@ Result<bool> refresh_index(RefreshJob& job) {
   });
   SizeCache cache;
   platform::StatPool stat_pool(platform::StatPool::default_helpers());
+  ListingPool listing_pool(ListingPool::default_helpers(), &stat_pool);
   for (auto it = sized.begin(); it != tail_begin; ++it) {
-    measure_size(std::move(*it), total, cache, cancel, summary, writer, &stat_pool);
+    measure_size(std::move(*it), total, cache, cancel, summary, writer, &listing_pool);
   }
   std::vector<Item> tail(std::make_move_iterator(tail_begin), std::make_move_iterator(sized.end()));
   sized.clear();
@@ -126,7 +128,7 @@ Result<bool> refresh_index(RefreshJob& job) {
   });
   Status workers;
   if (static_cast<std::size_t>(content_items) >= kWorkersFrom && !cancel.load()) {
-    workers = run_metadata_workers(std::move(tail), total, cache, cancel, summary, writer, &stat_pool);
+    workers = run_metadata_workers(std::move(tail), total, cache, cancel, summary, writer, &listing_pool);
   } else {
     for (Item& item : tail) {
       if (cancel.load()) {
@@ -134,7 +136,7 @@ Result<bool> refresh_index(RefreshJob& job) {
         break;
       }
       if (is_content_kind(item.kind)) content::refresh_item_metadata(item);
-      measure_size(std::move(item), total, cache, cancel, summary, writer, &stat_pool);
+      measure_size(std::move(item), total, cache, cancel, summary, writer, &listing_pool);
     }
   }
 

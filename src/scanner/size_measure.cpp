@@ -5,6 +5,7 @@
 #include "content/metadata_fs.hpp"
 #include "paths/paths.hpp"
 #include "scanner/list_dir.hpp"
+#include "scanner/listing_pool.hpp"
 #include "scanner/orderings.hpp"
 
 namespace larkspan::scanner {
@@ -31,8 +32,7 @@ bool counts_at_top(const SizeStepState& state, std::string_view name) {
 }
 
 struct OpenDirectory {
-  platform::DirHandle handle;
-  std::vector<platform::DirEntry> entries;
+  std::shared_ptr<ListingTask> listed;
   std::size_t next = 0;
   std::size_t frame = 0;
 };
@@ -53,25 +53,30 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
     measure_size_step(state, LeaveDirectory{0});
     return total_of_frame0();
   }
-  Result<std::vector<platform::DirEntry>> listing = own->list(state.stat_pool);
-  if (!listing) {
+  // Declared before every task, so that it outlives them.
+  std::optional<ListingPool> own_pool;
+  ListingPool& pool = state.listing_pool != nullptr ? *state.listing_pool : own_pool.emplace(0, nullptr);
+  auto root = std::make_shared<ListingTask>(std::move(*own), device);
+  if (pool.take(root).list_error) {
     measure_size_step(state, Incomplete{0});
     measure_size_step(state, LeaveDirectory{0});
     return total_of_frame0();
   }
 
   std::vector<OpenDirectory> stack;
-  stack.push_back(OpenDirectory{std::move(*own), std::move(*listing), 0, 0});
+  stack.push_back(OpenDirectory{std::move(root), 0, 0});
   while (!stack.empty()) {
     if (cancel.load()) return cancelled_error();
     OpenDirectory& top = stack.back();
-    if (top.next == top.entries.size()) {
+    ListingTask& directory = *top.listed;
+    if (top.next == directory.entries.size()) {
       const std::size_t frame = top.frame;
       stack.pop_back();
       measure_size_step(state, LeaveDirectory{frame});
       continue;
     }
-    const platform::DirEntry& entry = top.entries[top.next++];
+    const std::size_t position = top.next++;
+    const platform::DirEntry& entry = directory.entries[position];
     const std::size_t parent = top.frame;
     switch (entry.stat.type) {
       case platform::EntryType::Symlink:
@@ -79,12 +84,13 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
         break;
       case platform::EntryType::Directory: {
         // Another file system mounted here counts like a reparse point: not followed.
-        if (entry.stat.dev != device || stack.size() >= kMaxOpenDirectories) {
+        if (entry.stat.dev != device || stack.size() >= kMaxOpenDirectories || !directory.children[position]) {
           measure_size_step(state, Incomplete{parent});
           break;
         }
-        Result<platform::DirHandle> child = top.handle.open_dir(entry.name);
-        if (!child) {
+        std::shared_ptr<ListingTask> child = std::move(directory.children[position]);
+        const ListingTask& listed = pool.take(child);
+        if (listed.open_error) {
           measure_size_step(state, Incomplete{parent});
           break;
         }
@@ -94,14 +100,13 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
           measure_size_step(state, LeaveDirectory{index});
           break;
         }
-        Result<std::vector<platform::DirEntry>> child_listing = child->list(state.stat_pool);
-        if (!child_listing) {
+        if (listed.list_error) {
           measure_size_step(state, Incomplete{index});
           measure_size_step(state, LeaveDirectory{index});
           break;
         }
-        // `top` may dangle after this push.
-        stack.push_back(OpenDirectory{std::move(*child), std::move(*child_listing), 0, index});
+        // `top`, `directory` and `entry` may dangle after this push.
+        stack.push_back(OpenDirectory{std::move(child), 0, index});
         break;
       }
       default:
@@ -194,13 +199,13 @@ Result<SizeTotal> walk_directory_size(const std::filesystem::path& path, SizeSte
 }
 
 void measure_size(records::Item item, uint64_t total, SizeCache& cache, const std::atomic<bool>& cancel,
-                  RefreshSummary& summary, ScanWriter& writer, platform::StatPool* stat_pool) {
+                  RefreshSummary& summary, ScanWriter& writer, ListingPool* listing_pool) {
   if (cancel.load()) {
     summary.cancelled = true;
     return;
   }
   SizeStepState state{item.kind, same_components(item.path, item.root), cache, {}, 0, &writer, summary.completed,
-                      total, "统计目录大小 · " + item.name, stat_pool};
+                      total, "统计目录大小 · " + item.name, listing_pool};
   apply_scan_message(writer, ScanProgress{state.progress_text, summary.completed, total});
 
   Result<SizeTotal> measured = measure(item, state, cancel);

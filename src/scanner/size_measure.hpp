@@ -14,12 +14,13 @@
 #include <variant>
 #include <vector>
 
-#include "platform/stat_pool.hpp"
 #include "records/item.hpp"
 #include "scanner/refresh_summary.hpp"
 #include "scanner/refresh_writer.hpp"
 
 namespace larkspan::scanner {
+
+class ListingPool;
 
 // Directories open at once in one walk, the item's own included.
 inline constexpr std::size_t kMaxOpenDirectories = 1024;
@@ -83,8 +84,8 @@ struct SizeStepState {
   uint64_t completed = 0;
   uint64_t total = 0;
   std::string progress_text;
-  // Reads the metadata of long listings on several threads; absent: on the walking thread.
-  platform::StatPool* stat_pool = nullptr;
+  // Reads listings ahead of the walk on other threads; absent: the walk reads every listing itself.
+  ListingPool* listing_pool = nullptr;
 };
 
 // Applies one walk event; the answer matters only for EnterDirectory (true: descend).
@@ -100,6 +101,6 @@ Result<SizeTotal> walk_directory_size(const std::filesystem::path& path, SizeSte
 // cancel flag is seen set the item is dropped uncounted and `summary.cancelled` is set. Never fails:
 // problems end up in the item.
 void measure_size(records::Item item, uint64_t total, SizeCache& cache, const std::atomic<bool>& cancel,
-                  RefreshSummary& summary, ScanWriter& writer, platform::StatPool* stat_pool = nullptr);
+                  RefreshSummary& summary, ScanWriter& writer, ListingPool* listing_pool = nullptr);
 
 }  // namespace larkspan::scanner

@@ -1,0 +1,161 @@
+#include "scanner/listing_pool.hpp"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+
+#include "scanner/size_measure.hpp"
+
+namespace larkspan::scanner {
+
+namespace {
+
+// Entries read ahead and not yet dropped by the walk; the threads wait beyond this (about 25 MB).
+constexpr std::size_t kMostUnreleasedEntries = std::size_t{1} << 18;
+constexpr unsigned kMostHelpers = 3;
+
+}  // namespace
+
+ListingTask::ListingTask(platform::DirHandle opened, uint64_t device)
+    : opened_(std::move(opened)), device_(device) {}
+
+ListingTask::ListingTask(std::shared_ptr<const platform::DirHandle> parent, std::string name, std::size_t depth,
+                         uint64_t device)
+    : parent_(std::move(parent)), name_(std::move(name)), depth_(depth), device_(device) {}
+
+ListingTask::~ListingTask() {
+  if (counted_by_ != nullptr) counted_by_->uncount(counted_entries_);
+}
+
+void ListingTask::run(ListingPool& pool) noexcept {
+  try {
+    std::shared_ptr<const platform::DirHandle> handle;
+    if (opened_) {
+      handle = std::make_shared<const platform::DirHandle>(std::move(*opened_));
+      opened_.reset();
+    } else {
+      Result<platform::DirHandle> child = parent_->open_dir(name_);
+      parent_.reset();
+      if (!child) {
+        open_error = child.error();
+        return;
+      }
+      handle = std::make_shared<const platform::DirHandle>(std::move(*child));
+    }
+    Result<std::vector<platform::DirEntry>> listing = handle->list(pool.stat_pool_);
+    if (!listing) {
+      list_error = listing.error();
+      return;
+    }
+    entries = std::move(*listing);
+    children.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const platform::FileStat& stat = entries[i].stat;
+      if (stat.type == platform::EntryType::Directory && stat.dev == device_ && depth_ + 1 < kMaxOpenDirectories) {
+        children[i] = std::make_shared<ListingTask>(handle, entries[i].name, depth_ + 1, device_);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // Counted like a directory that could not be opened: the size becomes a lower bound.
+    entries.clear();
+    children.clear();
+    open_error = Error("out of memory while listing a directory");
+  }
+}
+
+ListingPool::ListingPool(unsigned helpers, platform::StatPool* stat_pool) : stat_pool_(stat_pool) {
+  try {
+    for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back([this] { helper_loop(); });
+  } catch (const std::system_error&) {
+    // Fewer threads: the walk reads what they do not.
+  }
+}
+
+ListingPool::~ListingPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+  queue_.clear();  // unlocked: a dropped task's destructor takes the lock
+}
+
+unsigned ListingPool::default_helpers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 1 ? 0 : std::min(cores - 1, kMostHelpers);
+}
+
+void ListingPool::helper_loop() {
+  for (;;) {
+    std::shared_ptr<ListingTask> task;
+    std::vector<std::shared_ptr<ListingTask>> dropped;
+    {
+      std::unique_lock lock(mutex_);
+      while (!stopping_) {
+        // Tasks the walk read itself, and tasks below a directory it no longer holds, are not read.
+        while (!queue_.empty() &&
+               (queue_.back()->state_ != ListingTask::State::Queued || queue_.back().use_count() == 1)) {
+          dropped.push_back(std::move(queue_.back()));
+          queue_.pop_back();
+        }
+        if (!dropped.empty()) break;  // dropped outside the lock: their destructors take it
+        if (!queue_.empty() && unreleased_entries_ < kMostUnreleasedEntries) {
+          task = std::move(queue_.back());
+          queue_.pop_back();
+          task->state_ = ListingTask::State::Running;
+          break;
+        }
+        work_.wait(lock);
+      }
+      if (stopping_ && !task) {
+        lock.unlock();
+        return;
+      }
+    }
+    dropped.clear();
+    if (task) {
+      task->run(*this);
+      finish(*task);
+    }
+  }
+}
+
+void ListingPool::finish(ListingTask& task) {
+  {
+    std::lock_guard lock(mutex_);
+    task.state_ = ListingTask::State::Done;
+    task.counted_by_ = this;
+    task.counted_entries_ = task.entries.size();
+    unreleased_entries_ += task.entries.size();
+    // Last pushed is taken first: the first subdirectory, which the walk enters next.
+    for (auto child = task.children.rbegin(); child != task.children.rend(); ++child) {
+      if (*child) queue_.push_back(*child);
+    }
+  }
+  done_.notify_all();
+  work_.notify_all();
+}
+
+void ListingPool::uncount(std::size_t entries) {
+  {
+    std::lock_guard lock(mutex_);
+    unreleased_entries_ -= entries;
+  }
+  work_.notify_all();
+}
+
+ListingTask& ListingPool::take(const std::shared_ptr<ListingTask>& task) {
+  std::unique_lock lock(mutex_);
+  if (task->state_ == ListingTask::State::Queued) {
+    task->state_ = ListingTask::State::Running;
+    lock.unlock();
+    task->run(*this);
+    finish(*task);
+    return *task;
+  }
+  done_.wait(lock, [&task] { return task->state_ == ListingTask::State::Done; });
+  return *task;
+}
+
+}  // namespace larkspan::scanner

@@ -1,0 +1,90 @@
+#pragma once
+// Opens and lists the directories of a size walk ahead of it, on a few threads. The walk still takes
+// the listings one by one in its own order, so what it reports is the same; it only finds most of
+// them ready. A listing the walk needs before any thread has started it is read by the walk itself.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dir_handle.hpp"
+#include "platform/stat_pool.hpp"
+#include "records/error.hpp"
+
+namespace larkspan::scanner {
+
+class ListingPool;
+
+// One directory of the walk: its opening and its listing, done by a pool thread or by the walk.
+class ListingTask {
+ public:
+  // The walked directory itself, already open.
+  ListingTask(platform::DirHandle opened, uint64_t device);
+  // A subdirectory `name` of `parent`, `depth` directories below the walked one.
+  ListingTask(std::shared_ptr<const platform::DirHandle> parent, std::string name, std::size_t depth,
+              uint64_t device);
+  ~ListingTask();
+  ListingTask(const ListingTask&) = delete;
+  ListingTask& operator=(const ListingTask&) = delete;
+
+  // Set when the directory could not be opened (the walk marks its parent incomplete).
+  std::optional<Error> open_error;
+  // Set when it was opened but could not be listed (the walk marks it incomplete).
+  std::optional<Error> list_error;
+  std::vector<platform::DirEntry> entries;
+  // Per entry: the task of a subdirectory on the walk's device within the depth limit, else null.
+  std::vector<std::shared_ptr<ListingTask>> children;
+
+ private:
+  friend class ListingPool;
+  enum class State { Queued, Running, Done };
+
+  void run(ListingPool& pool) noexcept;
+
+  std::shared_ptr<const platform::DirHandle> parent_;  // released once the directory is open
+  std::optional<platform::DirHandle> opened_;          // the walked directory's own handle
+  std::string name_;
+  std::size_t depth_ = 0;
+  uint64_t device_ = 0;
+  State state_ = State::Queued;  // guarded by the pool's mutex
+  ListingPool* counted_by_ = nullptr;
+  std::size_t counted_entries_ = 0;
+};
+
+class ListingPool {
+ public:
+  // `helpers` threads (none: the walk reads every listing itself). `stat_pool` may be null.
+  ListingPool(unsigned helpers, platform::StatPool* stat_pool);
+  ~ListingPool();
+  ListingPool(const ListingPool&) = delete;
+  ListingPool& operator=(const ListingPool&) = delete;
+
+  // The task's results, waiting for the thread that reads it or reading it here when none has begun.
+  // A task's entries count against the read-ahead limit until the task is dropped.
+  ListingTask& take(const std::shared_ptr<ListingTask>& task);
+
+  static unsigned default_helpers();
+
+ private:
+  friend class ListingTask;
+  void finish(ListingTask& task);
+  void uncount(std::size_t entries);
+  void helper_loop();
+
+  platform::StatPool* stat_pool_;
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable done_;
+  std::vector<std::shared_ptr<ListingTask>> queue_;  // guarded by mutex_; taken from the back
+  std::size_t unreleased_entries_ = 0;               // guarded by mutex_
+  bool stopping_ = false;                            // guarded by mutex_
+  std::vector<std::thread> helpers_;
+};
+
+}  // namespace larkspan::scanner

@@ -1,0 +1,126 @@
+// The size walk with listings read ahead on other threads must add up exactly like the walk alone.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/stat_pool.hpp"
+#include "scanner/listing_pool.hpp"
+#include "scanner/size_measure.hpp"
+#include "support/temp_dir.hpp"
+
+namespace larkspan::scanner {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Walked {
+  Result<SizeTotal> total = Error("not walked");
+  uint64_t files_seen = 0;
+  std::size_t cached_directories = 0;
+};
+
+Walked walk(const fs::path& root, SizeCache& cache, ListingPool* pool, const std::atomic<bool>& cancel) {
+  SizeStepState state{records::ItemKind::Instance, true, cache, {}, 0, nullptr, 0, 0, "", pool};
+  Walked walked;
+  walked.total = walk_directory_size(root, state, cancel);
+  walked.files_seen = state.files_seen;
+  walked.cached_directories = cache.size();
+  return walked;
+}
+
+// An instance folder: nested folders of different widths, an empty one, a link, and "versions",
+// which a root instance leaves out.
+fs::path make_instance(const testing::TempDir& dir) {
+  for (int i = 0; i < 40; ++i) {
+    const std::string folder = "mc/saves/w" + std::to_string(i);
+    for (int f = 0; f <= i % 7; ++f) dir.write(folder + "/f" + std::to_string(f), std::string(static_cast<size_t>(i + f), 'a'));
+    for (int f = 0; f < 3 * (i % 3); ++f) dir.write(folder + "/region/r" + std::to_string(f), std::string(100, 'r'));
+    if (i % 5 == 0) dir.write(folder + "/data/deep/deeper/x", "xyz");
+  }
+  for (int f = 0; f < 90; ++f) dir.write("mc/mods/m" + std::to_string(f) + ".jar", std::string(static_cast<size_t>(f), 'm'));
+  dir.mkdir("mc/empty");
+  dir.write("mc/versions/1.0/1.0.jar", std::string(5000, 'v'));
+  fs::create_symlink(dir.path() / "mc/mods", dir.path() / "mc/saves/w3/link");
+  return fs::canonical(dir.path() / "mc");
+}
+
+TEST(ListingPool, WalksWithHelpersAddUpLikeTheWalkAlone) {
+  testing::TempDir dir;
+  const fs::path root = make_instance(dir);
+  const std::atomic<bool> cancel{false};
+
+  for (bool seeded : {false, true}) {
+    SCOPED_TRACE(seeded);
+    // A seeded total stands for a folder measured earlier in the run: it is used, not walked.
+    auto fresh_cache = [&] {
+      SizeCache cache;
+      if (seeded) cache.put(root / "saves/w7", SizeTotal{123456, false});
+      return cache;
+    };
+    SizeCache alone_cache = fresh_cache();
+    const Walked alone = walk(root, alone_cache, nullptr, cancel);
+    ASSERT_TRUE(alone.total.ok()) << alone.total.error().message();
+    EXPECT_FALSE(alone.total->complete);  // the link
+    EXPECT_GT(alone.files_seen, 300U);
+
+    for (unsigned helpers : {1U, 3U}) {
+      for (unsigned stat_helpers : {0U, 2U}) {
+        SCOPED_TRACE(std::to_string(helpers) + " helpers, " + std::to_string(stat_helpers) + " stat helpers");
+        platform::StatPool stats(stat_helpers);
+        ListingPool pool(helpers, &stats);
+        for (int round = 0; round < 5; ++round) {
+          SizeCache cache = fresh_cache();
+          const Walked pooled = walk(root, cache, &pool, cancel);
+          ASSERT_TRUE(pooled.total.ok()) << pooled.total.error().message();
+          EXPECT_EQ(pooled.total->bytes, alone.total->bytes);
+          EXPECT_EQ(pooled.total->complete, alone.total->complete);
+          EXPECT_EQ(pooled.files_seen, alone.files_seen);
+          EXPECT_EQ(pooled.cached_directories, alone.cached_directories);
+          for (const char* folder : {"saves", "saves/w3", "saves/w10/data/deep", "mods", "empty"}) {
+            const auto expected = alone_cache.find(root / folder);
+            const auto found = cache.find(root / folder);
+            ASSERT_EQ(found.has_value(), expected.has_value()) << folder;
+            if (expected) {
+              EXPECT_EQ(found->bytes, expected->bytes) << folder;
+              EXPECT_EQ(found->complete, expected->complete) << folder;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Cancelling while helpers are reading ahead ends the walk with the cancel error or lets it finish;
+// either way nothing is left running on what the walk dropped (the sanitizers would see it).
+TEST(ListingPool, CancellingAWalkWhileHelpersReadAhead) {
+  testing::TempDir dir;
+  for (int i = 0; i < 150; ++i) {
+    for (int f = 0; f < 12; ++f) dir.write("mc/d" + std::to_string(i) + "/s/f" + std::to_string(f), "x");
+  }
+  const fs::path root = fs::canonical(dir.path() / "mc");
+  platform::StatPool stats(2);
+  ListingPool pool(3, &stats);
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&cancel, round] {
+      std::this_thread::sleep_for(std::chrono::microseconds(50 * round));
+      cancel.store(true);
+    });
+    SizeCache cache;
+    const Walked walked = walk(root, cache, &pool, cancel);
+    canceller.join();
+    if (!walked.total.ok()) {
+      EXPECT_EQ(walked.total.error().message(), "扫描已取消");
+    } else {
+      EXPECT_EQ(walked.total->bytes, 150U * 12U);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace larkspan::scanner
