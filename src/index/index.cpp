@@ -20,8 +20,10 @@ constexpr const char* kJournalBatch = "PRAGMA journal_mode=WAL; PRAGMA synchrono
 constexpr const char* kPageSizeBatch = "PRAGMA page_size=65536;";
 
 // Reading a list touches every row of `items`: map the file instead of copying each page through
-// the connection's small default cache, and give a refresh batch room for the pages it rewrites.
-constexpr const char* kCacheBatch = "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;";
+// the connection's small default cache. 16 MiB of cache holds the index pages a large batch keeps
+// changing; a larger one only cost a store of 100,000 rows more (measured: 32 and 64 MiB slower,
+// 8 MiB slower too).
+constexpr const char* kCacheBatch = "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16384;";
 
 // Runs on every open: creates what is missing and leaves what exists as it is.
 constexpr const char* kSchemaBatch =
