@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "index/helper_threads.hpp"
+#include "platform/helper_threads.hpp"
 #include "index/list_decoder.hpp"
 #include "index/text_fold.hpp"
 #include "records/json_reader.hpp"
@@ -115,7 +115,7 @@ Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& qu
   auto statement = prepare_list_query(index, query);
   if (!statement) return statement.error();
   const sql::Statement& row = *statement;
-  ListDecoder decoder(helper_threads());
+  ListDecoder decoder(platform::helper_threads());
   for (;;) {
     auto stepped = statement->step();
     if (!stepped) return stepped.error();

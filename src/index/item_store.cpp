@@ -3,7 +3,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "index/helper_threads.hpp"
+#include "platform/helper_threads.hpp"
 #include "index/item_query.hpp"
 #include "index/row_encoder.hpp"
 #include "index/text_fold.hpp"
@@ -123,7 +123,7 @@ Status run_batch(Index& index, const std::vector<records::Item>& items, int64_t 
   if (missing->empty()) return {};
   auto upsert = index.connection().prepare(kUpsert);
   if (!upsert) return upsert.error();
-  RowEncoder encoder(items, *missing, helper_threads());
+  RowEncoder encoder(items, *missing, platform::helper_threads());
   for (std::size_t position = 0; position < missing->size(); ++position) {
     const records::Item& item = items[(*missing)[position]];
     if (auto written = write_item_row(*upsert, item, encoder.row(position), generation); !written) return written;

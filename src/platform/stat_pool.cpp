@@ -12,7 +12,6 @@ namespace larkspan::platform {
 namespace {
 
 constexpr std::size_t kJobsPerClaim = 8;
-constexpr unsigned kMostHelpers = 3;
 
 }  // namespace
 
@@ -56,11 +55,6 @@ StatPool::~StatPool() {
   }
   posted_.notify_all();
   for (std::thread& helper : helpers_) helper.join();
-}
-
-unsigned StatPool::default_helpers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores <= 1 ? 0 : std::min(cores - 1, kMostHelpers);
 }
 
 void StatPool::run_jobs(Work& work) {

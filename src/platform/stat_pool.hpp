@@ -32,9 +32,6 @@ class StatPool {
   // fstatat(dir_fd, name, AT_SYMLINK_NOFOLLOW) for every job; returns when all are done.
   void stat_all(int dir_fd, std::span<StatJob> jobs);
 
-  // Helper threads a walk uses on this machine.
-  static unsigned default_helpers();
-
  private:
   struct Work;
   static void run_jobs(Work& work);

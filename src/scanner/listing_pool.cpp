@@ -12,7 +12,6 @@ namespace {
 
 // Entries read ahead and not yet dropped by the walk; the threads wait beyond this (about 25 MB).
 constexpr std::size_t kMostUnreleasedEntries = std::size_t{1} << 18;
-constexpr unsigned kMostHelpers = 3;
 
 }  // namespace
 
@@ -79,11 +78,6 @@ ListingPool::~ListingPool() {
   work_.notify_all();
   for (std::thread& helper : helpers_) helper.join();
   queue_.clear();  // unlocked: a dropped task's destructor takes the lock
-}
-
-unsigned ListingPool::default_helpers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores <= 1 ? 0 : std::min(cores - 1, kMostHelpers);
 }
 
 void ListingPool::helper_loop() {

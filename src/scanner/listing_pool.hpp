@@ -69,8 +69,6 @@ class ListingPool {
   // A task's entries count against the read-ahead limit until the task is dropped.
   ListingTask& take(const std::shared_ptr<ListingTask>& task);
 
-  static unsigned default_helpers();
-
  private:
   friend class ListingTask;
   void finish(ListingTask& task);

@@ -10,6 +10,7 @@
 #include "index/item_store.hpp"
 #include "paths/clock.hpp"
 #include "paths/files.hpp"
+#include "platform/helper_threads.hpp"
 #include "scanner/discovery.hpp"
 #include "scanner/incremental.hpp"
 #include "scanner/listing_pool.hpp"
@@ -115,8 +116,8 @@ Result<bool> refresh_index(RefreshJob& job) {
     return item.kind != ItemKind::Version && item.kind != ItemKind::Instance;
   });
   SizeCache cache;
-  platform::StatPool stat_pool(platform::StatPool::default_helpers());
-  ListingPool listing_pool(ListingPool::default_helpers(), &stat_pool);
+  platform::StatPool stat_pool(platform::helper_threads());
+  ListingPool listing_pool(platform::helper_threads(), &stat_pool);
   for (auto it = sized.begin(); it != tail_begin; ++it) {
     measure_size(std::move(*it), total, cache, cancel, summary, writer, &listing_pool);
   }
