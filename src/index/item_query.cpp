@@ -143,28 +143,17 @@ Result<std::optional<records::Item>> get_item(Index& index, std::string_view id)
   return item;
 }
 
-namespace {
-
-Result<int64_t> single_integer(sql::Statement& statement) {
-  auto stepped = statement.step();
-  if (!stepped) return stepped.error();
-  if (*stepped != sql::StepResult::Row) return Error("Query returned no rows");
-  return statement.column_int64(0);
-}
-
-}  // namespace
-
 Result<int64_t> count_kind(Index& index, std::string_view kind_text) {
   auto statement = index.connection().prepare("SELECT COUNT(*) FROM items WHERE kind=?1");
   if (!statement) return statement.error();
   if (auto status = statement->bind_text(1, kind_text); !status) return status.error();
-  return single_integer(*statement);
+  return sql::single_integer(*statement);
 }
 
 Result<int64_t> world_size_total(Index& index) {
   auto statement = index.connection().prepare("SELECT COALESCE(SUM(size),0) FROM items WHERE kind='world'");
   if (!statement) return statement.error();
-  return single_integer(*statement);
+  return sql::single_integer(*statement);
 }
 
 Result<IndexStatistics> statistics(Index& index) {

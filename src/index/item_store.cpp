@@ -81,10 +81,7 @@ Status write_item_row(sql::Statement& upsert, const records::Item& item, const E
 Result<bool> table_has_rows(Index& index) {
   auto statement = index.connection().prepare("SELECT EXISTS(SELECT 1 FROM items)");
   if (!statement) return statement.error();
-  auto stepped = statement->step();
-  if (!stepped) return stepped.error();
-  if (*stepped != sql::StepResult::Row) return Error("Query returned no rows");
-  auto exists = statement->column_int64(0);
+  auto exists = sql::single_integer(*statement);
   if (!exists) return exists.error();
   return *exists != 0;
 }
@@ -226,10 +223,7 @@ Status item_exists(Index& index, std::string_view id) {
   auto statement = index.connection().prepare("SELECT EXISTS(SELECT 1 FROM items WHERE id=?1)");
   if (!statement) return statement.error();
   if (auto status = statement->bind_text(1, id); !status) return status;
-  auto stepped = statement->step();
-  if (!stepped) return stepped.error();
-  if (*stepped != sql::StepResult::Row) return Error("Query returned no rows");
-  auto exists = statement->column_int64(0);
+  auto exists = sql::single_integer(*statement);
   if (!exists) return exists.error();
   if (*exists == 0) return Error("索引条目不存在：" + std::string(id));
   return {};

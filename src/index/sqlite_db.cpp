@@ -116,6 +116,13 @@ Status Statement::reset() {
   return {};
 }
 
+Result<int64_t> single_integer(Statement& statement) {
+  auto stepped = statement.step();
+  if (!stepped) return stepped.error();
+  if (*stepped != StepResult::Row) return Error("Query returned no rows");
+  return statement.column_int64(0);
+}
+
 bool Statement::column_is_null(int column) const { return sqlite3_column_type(stmt_.get(), column) == SQLITE_NULL; }
 
 Error Statement::column_type_error(int column) const {

@@ -87,6 +87,10 @@ class Statement {
 };
 
 // An open transaction that is rolled back on destruction unless it was committed.
+// Steps once and reads column 0 as an integer; a statement that yields no row is an error
+// ("Query returned no rows").
+Result<int64_t> single_integer(Statement& statement);
+
 class Transaction {
  public:
   // `begin_sql` is "BEGIN DEFERRED" or "BEGIN IMMEDIATE".
