@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/channel.hpp"
+#include "platform/channel.hpp"
 #include "app/task_guard.hpp"
 #include "operations/plan_builder.hpp"
 #include "records/operation.hpp"
@@ -177,7 +177,7 @@ using Command =
 
 static_assert(std::variant_size_v<Command> == 32);
 
-using CommandSender = Sender<Command>;
-using CommandReceiver = Receiver<Command>;
+using CommandSender = platform::Sender<Command>;
+using CommandReceiver = platform::Receiver<Command>;
 
 }  // namespace larkspan::app

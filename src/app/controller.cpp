@@ -73,8 +73,8 @@ void run_loop(Controller& c, CommandReceiver& receiver, WatchService& watch) {
     std::optional<Command> command = idle_command(c);
     if (!command) {
       auto [status, value] = receiver.receive_for(kCommandWait);
-      if (status == ReceiveStatus::Timeout) continue;
-      if (status == ReceiveStatus::Closed) return;
+      if (status == platform::ReceiveStatus::Timeout) continue;
+      if (status == platform::ReceiveStatus::Closed) return;
       command = std::move(value);
     }
     forget_ended_launches(c);

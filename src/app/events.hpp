@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/channel.hpp"
+#include "platform/channel.hpp"
 #include "app/events_image_data.hpp"
 #include "records/item.hpp"
 #include "records/operation.hpp"
@@ -127,8 +127,8 @@ using Event = std::variant<event::SettingsChanged, event::SettingsSaved, event::
 
 static_assert(std::variant_size_v<Event> == 23);
 
-using EventSender = Sender<Event>;
-using EventReceiver = Receiver<Event>;
+using EventSender = platform::Sender<Event>;
+using EventReceiver = platform::Receiver<Event>;
 
 // Sends and ignores the outcome: the interface may be gone, and then nobody wants the event.
 inline void send_event(const EventSender& events, Event event) { (void)events.send(std::move(event)); }

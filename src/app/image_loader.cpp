@@ -173,7 +173,7 @@ std::optional<DecodedImage> load_preview_image(const std::filesystem::path& path
   return fit_preview(*decoded);
 }
 
-void image_loader_thread(Receiver<ImageRequest> requests, const ImageLoadedSink& events) {
+void image_loader_thread(platform::Receiver<ImageRequest> requests, const ImageLoadedSink& events) {
   while (std::optional<ImageRequest> request = requests.receive()) {
     std::optional<DecodedImage> image;
     try {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/channel.hpp"
+#include "platform/channel.hpp"
 #include "records/item.hpp"
 
 namespace larkspan::app {
@@ -56,6 +56,6 @@ std::optional<DecodedImage> load_preview_image(const std::filesystem::path& path
                                                const std::optional<std::filesystem::path>& icon);
 
 // The loader thread's body: answers every request in order; ends when either side closes.
-void image_loader_thread(Receiver<ImageRequest> requests, const ImageLoadedSink& events);
+void image_loader_thread(platform::Receiver<ImageRequest> requests, const ImageLoadedSink& events);
 
 }  // namespace larkspan::app

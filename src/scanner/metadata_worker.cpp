@@ -16,7 +16,7 @@ bool is_content_kind(records::ItemKind kind) {
          kind == ItemKind::DataPack;
 }
 
-void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, app::Sender<records::Item> results) {
+void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, platform::Sender<records::Item> results) {
   for (;;) {
     if (cancel.load()) return;
     std::optional<records::Item> item;
@@ -48,7 +48,7 @@ Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, Siz
     cancel.store(true);
   };
 
-  auto [sender, receiver] = app::make_channel<records::Item>(kWorkerResultCapacity);
+  auto [sender, receiver] = platform::make_channel<records::Item>(kWorkerResultCapacity);
   std::vector<std::thread> workers;
   workers.reserve(kMetadataWorkers);
   for (std::size_t i = 0; i < kMetadataWorkers; ++i) {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/channel.hpp"
+#include "platform/channel.hpp"
 #include "records/error.hpp"
 #include "records/item.hpp"
 #include "scanner/refresh_summary.hpp"
@@ -34,7 +34,7 @@ bool is_content_kind(records::ItemKind kind);
 // The body of one worker: takes items from the front of the queue until it is empty or the cancel
 // flag is set, fills the metadata of packs and mods and sends each item back (waiting while the
 // result channel is full). Ends when the receiver is gone.
-void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, app::Sender<records::Item> results);
+void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, platform::Sender<records::Item> results);
 
 // The worker mode of the size phase: the tail goes to four workers and the calling thread measures
 // each item as it comes back. Fails when a worker cannot be started or ends on an exception (the

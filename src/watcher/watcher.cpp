@@ -80,13 +80,13 @@ void map_path(Watcher& watcher, const std::filesystem::path& path, bool removal,
 
 }  // namespace
 
-void on_event(const app::Sender<platform::WatchNotification>& sender, std::atomic<bool>& overflowed,
+void on_event(const platform::Sender<platform::WatchNotification>& sender, std::atomic<bool>& overflowed,
               platform::WatchNotification notification) {
-  if (sender.try_send(std::move(notification)) == app::TrySendError::Full) overflowed.store(true);
+  if (sender.try_send(std::move(notification)) == platform::TrySendError::Full) overflowed.store(true);
 }
 
 Result<Notifier> create(const std::vector<std::filesystem::path>& ignored) {
-  auto [sender, receiver] = app::make_channel<platform::WatchNotification>(kNotificationCapacity);
+  auto [sender, receiver] = platform::make_channel<platform::WatchNotification>(kNotificationCapacity);
   auto overflowed = std::make_shared<std::atomic<bool>>(false);
   Result<std::unique_ptr<platform::ChangeWatcher>> watcher = platform::ChangeWatcher::create(
       [sender = std::move(sender), overflowed](platform::WatchNotification notification) {
@@ -204,7 +204,7 @@ std::optional<WatchBatch> poll_at(Watcher& watcher, Clock::time_point now) {
   if (watcher.events) {
     for (std::size_t i = 0; i < kNotificationCapacity; ++i) {
       auto [status, notification] = watcher.events->try_receive();
-      if (status != app::ReceiveStatus::Value) break;
+      if (status != platform::ReceiveStatus::Value) break;
       if (std::holds_alternative<Error>(*notification)) {
         restart_needed(watcher, now);
         continue;

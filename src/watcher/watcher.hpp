@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/channel.hpp"
+#include "platform/channel.hpp"
 #include "platform/watch_inotify.hpp"
 #include "records/error.hpp"
 
@@ -42,13 +42,13 @@ struct WatchBatch {
 // The platform watcher with the channel its handler forwards into.
 struct Notifier {
   std::unique_ptr<platform::ChangeWatcher> watcher;
-  app::Receiver<platform::WatchNotification> events;
+  platform::Receiver<platform::WatchNotification> events;
   std::shared_ptr<std::atomic<bool>> overflowed;
 };
 
 struct Watcher {
   std::unique_ptr<platform::ChangeWatcher> notifier;
-  std::optional<app::Receiver<platform::WatchNotification>> events;
+  std::optional<platform::Receiver<platform::WatchNotification>> events;
   std::vector<std::filesystem::path> roots;
   Clock::duration quiet_period{};
   Clock::time_point last_identity_check;
@@ -72,7 +72,7 @@ Result<Notifier> create(const std::vector<std::filesystem::path>& ignored = {});
 
 // The platform watcher's handler: forwards without waiting; a full channel drops the notification
 // and sets the overflow flag.
-void on_event(const app::Sender<platform::WatchNotification>& sender, std::atomic<bool>& overflowed,
+void on_event(const platform::Sender<platform::WatchNotification>& sender, std::atomic<bool>& overflowed,
               platform::WatchNotification notification);
 
 // Brings the registrations in step with the watch set; returns the issue texts, or the error of a

@@ -73,8 +73,8 @@ ControllerHarness::ControllerHarness(Options options)
       EXPECT_TRUE(index::save_settings(index.value(), settings).ok());
     }
   }
-  auto [command_sender, command_receiver] = make_channel<Command>();
-  auto [event_sender, event_receiver] = make_channel<Event>();
+  auto [command_sender, command_receiver] = platform::make_channel<Command>();
+  auto [event_sender, event_receiver] = platform::make_channel<Event>();
   commands_.emplace(command_sender);
   events_.emplace(std::move(event_receiver));
   ControllerStart start{command_sender, std::move(event_sender), std::move(command_receiver), index_path(), cancel_,
@@ -94,7 +94,7 @@ void ControllerHarness::stop() {
 std::vector<const Event*> ControllerHarness::since_mark() {
   for (;;) {
     auto [status, event] = events_->try_receive();
-    if (status != ReceiveStatus::Value) break;
+    if (status != platform::ReceiveStatus::Value) break;
     log_.push_back(std::move(*event));
   }
   std::vector<const Event*> out;

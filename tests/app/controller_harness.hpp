@@ -90,7 +90,7 @@ class ControllerHarness {
       const auto now = Clock::now();
       if (now >= deadline) return nullptr;
       auto [status, event] = events_->receive_for(deadline - now);
-      if (status != ReceiveStatus::Value) return nullptr;
+      if (status != platform::ReceiveStatus::Value) return nullptr;
       log_.push_back(std::move(*event));
     }
   }

@@ -84,7 +84,7 @@ TEST(ImageLoader, IconFileFallsBackToTheArchiveIconAndAnswersEveryRequest) {
   zip.add("pack.png", encode_png(200, 100));
   const auto archive = dir.write("pack.zip", zip.build());
 
-  auto [sender, receiver] = make_channel<ImageRequest>(kImageRequestCapacity);
+  auto [sender, receiver] = platform::make_channel<ImageRequest>(kImageRequestCapacity);
   std::vector<ImageLoaded> answers;
   std::thread loader([receiver = std::move(receiver), &answers]() mutable {
     image_loader_thread(std::move(receiver), [&answers](ImageLoaded loaded) {

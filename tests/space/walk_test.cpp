@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "space/fs_helpers.hpp"
+#include "support/plain_user.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::space {
@@ -119,7 +119,7 @@ TEST(WalkRoot, UnreadableDirectoriesAreSkipped) {
   Recorder rec{fs::canonical(dir.path())};
   std::atomic<bool> cancel{false};
   WalkResult result;
-  const bool plain = test::run_as_plain_user([&] { result = walk(dir.path() / "root", rec, cancel); });
+  const bool plain = testing::run_as_plain_user([&] { result = walk(dir.path() / "root", rec, cancel); });
   if (!plain && ::geteuid() == 0) GTEST_SKIP() << "cannot drop the capabilities that bypass permissions";
   EXPECT_EQ(result.outcome, WalkOutcome::Completed);
   // "closed" cannot be opened: one Skipped for the root, no DirEntered.

@@ -75,12 +75,12 @@ TEST(Watcher, ChangesBelowARootGiveOneBatchAfterTheQuietPeriodAndTheDataDirector
 struct ManualWatcher : ::testing::Test {
   testing::TempDir dir;
   std::filesystem::path root = std::filesystem::canonical(dir.path());
-  std::optional<app::Sender<platform::WatchNotification>> sender;
+  std::optional<platform::Sender<platform::WatchNotification>> sender;
   Watcher watcher;
   Clock::time_point t0 = Clock::now();
 
   void SetUp() override {
-    auto [s, r] = app::make_channel<platform::WatchNotification>(kNotificationCapacity);
+    auto [s, r] = platform::make_channel<platform::WatchNotification>(kNotificationCapacity);
     sender.emplace(std::move(s));
     watcher.events.emplace(std::move(r));
     watcher.overflowed = std::make_shared<std::atomic<bool>>(false);

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers for walks over test folders.
+// Runs test code with file permissions binding, also when the tests run as root.
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-namespace larkspan::space::test {
+namespace larkspan::testing {
 
 // Runs `body` on a thread of its own whose effective capabilities lack the two that let root read
 // any directory, so that permission bits count as they do for a normal user. Capabilities belong
@@ -31,4 +31,4 @@ inline bool run_as_plain_user(const std::function<void()>& body) {
   return dropped;
 }
 
-}  // namespace larkspan::space::test
+}  // namespace larkspan::testing

@@ -14,7 +14,7 @@
 #include <optional>
 #include <utility>
 
-namespace larkspan::app {
+namespace larkspan::platform {
 
 namespace detail {
 
@@ -184,4 +184,4 @@ std::pair<Sender<T>, Receiver<T>> make_channel(std::size_t capacity = 0) {
   return {std::move(sender), std::move(receiver)};
 }
 
-}  // namespace larkspan::app
+}  // namespace larkspan::platform
