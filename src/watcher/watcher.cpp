@@ -128,7 +128,8 @@ Result<std::vector<std::string>> rebuild(Watcher& watcher, const std::vector<std
     canonical[paths::compare_key(*guarded)] = *guarded;
   }
   std::vector<std::filesystem::path> roots;
-  for (const auto& [key, path] : canonical) {
+  for (const auto& entry : canonical) {
+    const std::filesystem::path& path = entry.second;
     if (std::none_of(roots.begin(), roots.end(), [&](const std::filesystem::path& kept) { return is_within(kept, path); })) {
       roots.push_back(path);
     }
