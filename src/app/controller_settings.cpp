@@ -7,9 +7,11 @@
 #include "index/item_query.hpp"
 #include "index/item_store.hpp"
 #include "index/settings_row.hpp"
+#include "index/text_fold.hpp"
 #include "launch_scripts/script_check.hpp"
 #include "launchers/bindings.hpp"
 #include "launchers/installation.hpp"
+#include "launchers/java_program.hpp"
 #include "paths/clock.hpp"
 #include "paths/paths.hpp"
 
@@ -26,6 +28,12 @@ Result<records::Item> read_required_item(Controller& c, const std::string& id, c
   if (!item.ok()) return item.error();
   if (!item.value()) return Error(missing_text);
   return std::move(*item.value());
+}
+
+// The paths of an installation come from text fields; white space around a text is the field's, not
+// the path's.
+std::filesystem::path trimmed_path(const std::filesystem::path& path) {
+  return std::filesystem::path(std::string(index::trim_white_space(path.native())));
 }
 
 }  // namespace
@@ -104,14 +112,19 @@ Status handle(Controller& c, command::RemoveSource& cmd) {
 Status handle(Controller& c, command::SaveLauncher& cmd) {
   records::LauncherInstallation installation = std::move(cmd.installation);
   for (std::filesystem::path* path : {&installation.executable, &installation.working_dir, &installation.root}) {
-    auto guarded = paths::guard_no_links(*path);
+    auto guarded = paths::guard_no_links(trimmed_path(*path));
     if (!guarded.ok()) return guarded.error();
     *path = std::move(guarded).value();
   }
   if (installation.java) {
-    auto guarded = paths::guard_no_links(*installation.java);
+    std::filesystem::path java = trimmed_path(*installation.java);
+    installation.java = java.empty() ? std::nullopt : std::optional(std::move(java));
+  }
+  // Only an HMCL JAR runs on its Java; any other installation keeps the text unchecked and unused.
+  if (installation.java && launchers::is_hmcl_jar(installation)) {
+    auto guarded = launchers::guard_java_program(*installation.java);
     if (!guarded.ok()) return guarded.error();
-    installation.java = std::move(guarded).value();
+    installation.java = std::move(guarded->chosen);
   }
   if (Status valid = launchers::validate_installation(installation); !valid.ok()) return valid;
   installation.checked_ms = clock::now_ms();

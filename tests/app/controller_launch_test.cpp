@@ -1,0 +1,92 @@
+// The launcher commands of the controller: saving installations, refusing payloads out of range, and
+// the launched programs it keeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "app/controller_fixture.hpp"
+#include "app/controller_harness.hpp"
+#include "launchers/launcher_fixtures.hpp"
+
+namespace larkspan::app::test {
+namespace {
+
+namespace fs = std::filesystem;
+using records::LauncherInstallation;
+using records::LauncherKind;
+using testing::make_executable;
+
+template <class T>
+size_t count_events(const std::vector<const Event*>& events) {
+  return static_cast<size_t>(
+      std::count_if(events.begin(), events.end(), [](const Event* e) { return std::holds_alternative<T>(*e); }));
+}
+
+// Saves the installation and returns it as stored, or the failure status.
+std::variant<LauncherInstallation, std::string> save(ControllerHarness& h, LauncherInstallation installation) {
+  h.mark();
+  h.send(command::SaveLauncher{std::move(installation)});
+  h.send(command::CopyToClipboard{"sync"});
+  if (h.wait_status("已复制到剪贴板") == nullptr) return std::string("no answer");
+  for (const Event* e : h.since_mark()) {
+    if (const auto* status = std::get_if<event::Status>(e); status && status->text.starts_with("操作失败：")) {
+      return status->text;
+    }
+    if (const auto* changed = std::get_if<event::SettingsChanged>(e); changed && !changed->settings.launchers.empty()) {
+      return changed->settings.launchers.back();
+    }
+  }
+  return std::string("neither saved nor refused");
+}
+
+TEST(ControllerLaunchTest, SaveLauncherTrimsItsPathsAndGuardsJavaOnlyForAnHmclJar) {
+  ControllerHarness h(ControllerHarness::Options{.watching = false});
+  ASSERT_NE(h.wait_for<event::SettingsChanged>(), nullptr);  // the start's own
+  testing::TempDir dir;
+  const fs::path base = testing::canonical_temp(dir);
+  const fs::path root = dir.mkdir("mc");
+  const fs::path pcl = make_executable(base / "PCL" / "PCL.exe", "x");
+  const fs::path hmcl = make_executable(base / "HMCL" / "HMCL.jar", "PK");
+  // The current Java, reached through a link as systems install it.
+  fs::create_directories(base / "bin");
+  fs::create_symlink(make_executable(base / "jdk" / "bin" / "java", "x"), base / "bin" / "java");
+  auto padded = [](const fs::path& path) { return fs::path(" \t" + path.string() + " \n"); };
+
+  struct Case {
+    const char* what;
+    LauncherInstallation given;
+    std::optional<fs::path> stored_java;  // when saved
+    std::string refusal;                  // when refused
+  } cases[] = {
+      {"PCL2 with a stale Java text",
+       {"", LauncherKind::Pcl2, padded(pcl), padded(pcl.parent_path()), padded(root), fs::path("  relative/stale "), 0},
+       fs::path("relative/stale"),
+       ""},
+      {"HMCL JAR on the linked Java",
+       {"", LauncherKind::Hmcl, hmcl, hmcl.parent_path(), root, padded(base / "bin" / "java"), 0},
+       base / "bin" / "java",
+       ""},
+      {"HMCL JAR with a blank Java",
+       {"", LauncherKind::Hmcl, hmcl, hmcl.parent_path(), root, fs::path(" \t "), 0},
+       std::nullopt,
+       "操作失败：HMCL JAR 需要指定启动 HMCL 使用的 java.exe 或 javaw.exe"},
+  };
+  for (const Case& c : cases) {
+    auto answer = save(h, c.given);
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(std::get_if<std::string>(&answer) ? std::get<std::string>(answer) : "saved", c.refusal) << c.what;
+      continue;
+    }
+    const auto* stored = std::get_if<LauncherInstallation>(&answer);
+    ASSERT_NE(stored, nullptr) << c.what << ": " << std::get<std::string>(answer);
+    EXPECT_EQ(stored->executable, c.given.kind == LauncherKind::Pcl2 ? pcl : hmcl) << c.what;
+    EXPECT_EQ(stored->working_dir, stored->executable.parent_path()) << c.what;
+    EXPECT_EQ(stored->root, root) << c.what;
+    EXPECT_EQ(stored->java, c.stored_java) << c.what;
+    EXPECT_TRUE(stored->id.starts_with("launcher-")) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace larkspan::app::test
