@@ -68,6 +68,9 @@ Status handle(Controller& c, command::SaveAppearance& cmd) {
 }
 
 Status handle(Controller& c, command::AddSource& cmd) {
+  if (cmd.kind != records::SourceKind::Root && cmd.kind != records::SourceKind::Custom) {
+    return Error("未知的目录类型：" + std::to_string(static_cast<unsigned>(cmd.kind)));
+  }
   if (c.task_running()) return Error("请先取消扫描再修改目录配置");
   auto chosen =
       c.desktop->choose_folder(i18n::translate("选择实际的 Minecraft 根目录 / 游戏目录", c.settings.english));
@@ -111,6 +114,10 @@ Status handle(Controller& c, command::RemoveSource& cmd) {
 
 Status handle(Controller& c, command::SaveLauncher& cmd) {
   records::LauncherInstallation installation = std::move(cmd.installation);
+  if (installation.kind != records::LauncherKind::Pcl2 && installation.kind != records::LauncherKind::Hmcl &&
+      installation.kind != records::LauncherKind::PclCe) {
+    return Error("未知的启动器类型：" + std::to_string(static_cast<unsigned>(installation.kind)));
+  }
   for (std::filesystem::path* path : {&installation.executable, &installation.working_dir, &installation.root}) {
     auto guarded = paths::guard_no_links(trimmed_path(*path));
     if (!guarded.ok()) return guarded.error();

@@ -88,5 +88,51 @@ TEST(ControllerLaunchTest, SaveLauncherTrimsItsPathsAndGuardsJavaOnlyForAnHmclJa
   }
 }
 
+TEST(ControllerLaunchTest, PayloadsOutOfRangeAreRefusedBeforeAnyDialogOrWrite) {
+  ControllerHarness h(ControllerHarness::Options{.watching = false});
+  ASSERT_NE(h.wait_for<event::SettingsChanged>(), nullptr);  // the start's own
+  testing::TempDir dir;
+  const fs::path folder = testing::canonical_temp(dir);
+  LauncherInstallation unknown_kind{"", static_cast<LauncherKind>(7), folder, folder, folder, std::nullopt, 0};
+  struct Case {
+    Command command;
+    std::string refusal;
+  } cases[] = {
+      {command::AddSource{static_cast<records::SourceKind>(7), std::nullopt}, "操作失败：未知的目录类型：7"},
+      {command::SaveLauncher{unknown_kind}, "操作失败：未知的启动器类型：7"},
+      {command::PickFile{5}, "操作失败：未知的文件选择用途：5"},
+      {command::PickFile{259}, "操作失败：未知的文件选择用途：259"},
+      {command::PickFolder{2}, "操作失败：未知的目录选择用途：2"},
+      {command::PickFolder{257}, "操作失败：未知的目录选择用途：257"},
+  };
+  for (Case& c : cases) {
+    // A dialog, if one were shown, would answer with a choice.
+    h.desktop().answer_folder(folder);
+    h.desktop().answer_file(folder / "x");
+    h.mark();
+    h.send(std::move(c.command));
+    ASSERT_NE(h.wait_status(c.refusal), nullptr) << c.refusal;
+    h.send(command::CopyToClipboard{"sync"});
+    ASSERT_NE(h.wait_status("已复制到剪贴板"), nullptr);
+    const auto events = h.since_mark();
+    EXPECT_EQ(count_events<event::FilePicked>(events), 0u) << c.refusal;
+    EXPECT_EQ(count_events<event::FolderPicked>(events), 0u) << c.refusal;
+    EXPECT_EQ(count_events<event::SettingsChanged>(events), 0u) << c.refusal;
+  }
+  EXPECT_TRUE(h.desktop().folder_titles().empty());
+  EXPECT_TRUE(h.desktop().file_choices().empty());
+
+  // The last purpose of each range is still served and answered with itself.
+  h.mark();
+  h.send(command::PickFile{4});
+  const auto* file = h.wait_for<event::FilePicked>();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->purpose, 4);
+  h.send(command::PickFolder{1});
+  const auto* picked = h.wait_for<event::FolderPicked>();
+  ASSERT_NE(picked, nullptr);
+  EXPECT_EQ(picked->purpose, 1);
+}
+
 }  // namespace
 }  // namespace larkspan::app::test
