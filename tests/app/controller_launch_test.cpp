@@ -134,5 +134,43 @@ TEST(ControllerLaunchTest, PayloadsOutOfRangeAreRefusedBeforeAnyDialogOrWrite) {
   EXPECT_EQ(picked->purpose, 1);
 }
 
+// A launcher that ends on its own while the window sits idle is reaped then, not at the next command.
+TEST(ControllerLaunchTest, AnEndedLauncherIsReapedWhileTheControllerIsIdle) {
+  ControllerHarness h(ControllerHarness::Options{.watching = false});
+  testing::TempDir dir;
+  const fs::path root = make_root(dir, "mc", 0);
+  add_and_refresh(h, root);
+  const auto* list = reload(h, 1);
+  ASSERT_NE(list, nullptr);
+  auto world = std::find_if(list->items.begin(), list->items.end(),
+                            [](const auto& i) { return i.kind == records::ItemKind::World; });
+  ASSERT_NE(world, list->items.end());
+  const std::string world_id = world->id;
+
+  const fs::path base = testing::canonical_temp(dir);
+  const fs::path pid_file = base / "launcher.pid";
+  // Still running when the controller looks at it after the launch wait; ends soon after.
+  const fs::path launcher = make_executable(
+      base / "PCL" / "PCL.exe", "#!/usr/bin/sh\necho $$ > '" + pid_file.string() + "'\nsleep 0.5\nexit 0\n");
+  auto saved =
+      save(h, LauncherInstallation{"", LauncherKind::Pcl2, launcher, launcher.parent_path(), root, std::nullopt, 0});
+  const auto* installation = std::get_if<LauncherInstallation>(&saved);
+  ASSERT_NE(installation, nullptr) << std::get<std::string>(saved);
+
+  h.mark();
+  h.send(command::OpenLauncher{world_id, installation->id});
+  ASSERT_NE(h.wait_status("已发送打开请求；请在启动器中选择目标版本"), nullptr);
+  const std::string pid_text = testing::read_file(pid_file);
+  ASSERT_FALSE(pid_text.empty());
+  const int pid = std::stoi(pid_text);
+
+  // No command follows: the idle wake-ups alone must reap it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fs::exists("/proc/" + std::to_string(pid)) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << "the ended launcher was left a zombie";
+}
+
 }  // namespace
 }  // namespace larkspan::app::test
