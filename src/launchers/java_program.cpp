@@ -19,16 +19,11 @@ namespace fs = std::filesystem;
 // The most links followed on one path, as the kernel allows.
 constexpr int kMaxLinks = 40;
 
-// The names of a path's text, empty names and "." dropped, ".." kept.
-std::vector<std::string> names_of(const std::string& text) {
+// The names of a path, empty names and "." dropped, ".." kept.
+std::vector<std::string> names_of(const fs::path& path) {
   std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('/', start);
-    if (end == std::string::npos) end = text.size();
-    std::string name = text.substr(start, end - start);
-    if (!name.empty() && name != ".") names.push_back(std::move(name));
-    start = end + 1;
+  for (const fs::path& part : path.relative_path()) {
+    if (!part.empty() && part != ".") names.push_back(part.native());
   }
   return names;
 }
@@ -38,7 +33,7 @@ std::optional<fs::path> plain_form(const fs::path& given) {
   const std::string& text = given.native();
   if (text.empty() || text.front() != '/' || text.find('\0') != std::string::npos) return std::nullopt;
   std::string joined;
-  for (const std::string& name : names_of(text)) {
+  for (const std::string& name : names_of(given)) {
     if (name == "..") return std::nullopt;
     joined += '/';
     joined += name;
@@ -79,7 +74,7 @@ Result<fs::path> follow_trusted_links(const fs::path& path, bool& met_link) {
   if (!root.ok()) return unreachable(resolved, root.error());
   if (Status checked = check_folder(resolved, *root); !checked.ok()) return checked.error();
 
-  const std::vector<std::string> given = names_of(path.native());
+  const std::vector<std::string> given = names_of(path);
   std::deque<std::string> pending(given.begin(), given.end());
   int links = 0;
   while (!pending.empty()) {
@@ -103,7 +98,7 @@ Result<fs::path> follow_trusted_links(const fs::path& path, bool& met_link) {
         if (!text.ok()) return unreachable(candidate, text.error());
         if (text->empty()) return unreachable(candidate, platform::os_error(ENOENT));
         if (text->native().front() == '/') resolved = "/";
-        const std::vector<std::string> names = names_of(text->native());
+        const std::vector<std::string> names = names_of(*text);
         pending.insert(pending.begin(), names.begin(), names.end());
         break;
       }

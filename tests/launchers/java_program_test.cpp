@@ -2,9 +2,12 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "launcher_fixtures.hpp"
 
@@ -71,7 +74,7 @@ TEST_F(JavaChain, FolderOnTheWayWritableByOthersIsRefusedUnlessSticky) {
   EXPECT_EQ(refusal_of(usr_bin_java), "accepted: " + jdk_java.string());
 }
 
-TEST_F(JavaChain, LinkOrFolderOwnedByAnotherUserIsRefused) {
+TEST_F(JavaChain, OnlyRootAndTheRunningUserMayOwnTheLinksAndFolders) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
@@ -83,6 +86,18 @@ TEST_F(JavaChain, LinkOrFolderOwnedByAnotherUserIsRefused) {
   const fs::path jdk_bin = jdk_java.parent_path();
   ASSERT_EQ(::chown(jdk_bin.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   EXPECT_EQ(refusal_of(usr_bin_java), "Java 路径上的目录不属于 root 或当前用户：" + jdk_bin.string());
+
+  // For a program running as that user the folder is its own.
+  fs::permissions(base, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+  Result<JavaProgram> as_owner = Error("not run");
+  std::thread([&] {
+    // The raw call changes the effective user of this thread alone, unlike setresuid(3).
+    if (::syscall(SYS_setresuid, -1, nobody->pw_uid, -1) != 0) return;
+    as_owner = guard_java_program(usr_bin_java);
+    ::syscall(SYS_setresuid, -1, 0, -1);
+  }).join();
+  ASSERT_TRUE(as_owner.ok()) << as_owner.error().chain();
+  EXPECT_EQ(as_owner->target, jdk_java);
 }
 
 TEST_F(JavaChain, BrokenChainsAndPathsTheGuardRefusesOnTheirOwn) {
