@@ -31,7 +31,7 @@ struct ItemQuery {
 };
 
 // What a PickFile asks for: 0 the launcher program, 1 its working directory, 2 the Java program,
-// 3 a launch script, 4 the script's working directory; other values count as 0.
+// 3 a launch script, 4 the script's working directory; other values are refused.
 enum class FilePurpose : uint32_t { LauncherProgram = 0, LauncherWorkingDir = 1, Java = 2, Script = 3, ScriptWorkingDir = 4 };
 
 // The operation dialog's request for a preview.
@@ -158,7 +158,7 @@ struct OperationFailed {
 struct LoadHistory {};
 struct OpenHistoryFolder {};
 struct PickFolder {
-  uint32_t purpose = 0;
+  uint32_t purpose = 0;  // 0 the target parent, 1 the backup to restore from; other values are refused
 };
 
 }  // namespace command

@@ -73,7 +73,11 @@ void run_loop(Controller& c, CommandReceiver& receiver, WatchService& watch) {
     std::optional<Command> command = idle_command(c);
     if (!command) {
       auto [status, value] = receiver.receive_for(kCommandWait);
-      if (status == platform::ReceiveStatus::Timeout) continue;
+      if (status == platform::ReceiveStatus::Timeout) {
+        // An ended launcher stays a zombie until it is reaped: do not leave that to the next command.
+        forget_ended_launches(c);
+        continue;
+      }
       if (status == platform::ReceiveStatus::Closed) return;
       command = std::move(value);
     }

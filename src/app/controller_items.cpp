@@ -115,6 +115,10 @@ Status handle(Controller& c, command::CopyToClipboard& cmd) {
 }
 
 Status handle(Controller& c, command::PickFile& cmd) {
+  // The answer carries the purpose back; one outside the range would come back as another purpose.
+  if (cmd.purpose > static_cast<uint32_t>(FilePurpose::ScriptWorkingDir)) {
+    return Error("未知的文件选择用途：" + std::to_string(cmd.purpose));
+  }
   std::optional<std::filesystem::path> chosen;
   switch (cmd.purpose) {
     case static_cast<uint32_t>(FilePurpose::LauncherWorkingDir):
@@ -133,6 +137,7 @@ Status handle(Controller& c, command::PickFile& cmd) {
 }
 
 Status handle(Controller& c, command::PickFolder& cmd) {
+  if (cmd.purpose > 1) return Error("未知的目录选择用途：" + std::to_string(cmd.purpose));
   const char* title = cmd.purpose == 1 ? "选择本程序的目录备份" : "选择目标父目录";
   auto chosen = c.desktop->choose_folder(i18n::translate(title, c.settings.english));
   if (chosen) c.send(event::FolderPicked{std::move(*chosen), static_cast<uint8_t>(cmd.purpose)});

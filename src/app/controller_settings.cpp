@@ -7,9 +7,11 @@
 #include "index/item_query.hpp"
 #include "index/item_store.hpp"
 #include "index/settings_row.hpp"
+#include "index/text_fold.hpp"
 #include "launch_scripts/script_check.hpp"
 #include "launchers/bindings.hpp"
 #include "launchers/installation.hpp"
+#include "launchers/java_program.hpp"
 #include "paths/clock.hpp"
 #include "paths/paths.hpp"
 
@@ -26,6 +28,12 @@ Result<records::Item> read_required_item(Controller& c, const std::string& id, c
   if (!item.ok()) return item.error();
   if (!item.value()) return Error(missing_text);
   return std::move(*item.value());
+}
+
+// The paths of an installation come from text fields; white space around a text is the field's, not
+// the path's.
+std::filesystem::path trimmed_path(const std::filesystem::path& path) {
+  return std::filesystem::path(std::string(index::trim_white_space(path.native())));
 }
 
 }  // namespace
@@ -60,6 +68,9 @@ Status handle(Controller& c, command::SaveAppearance& cmd) {
 }
 
 Status handle(Controller& c, command::AddSource& cmd) {
+  if (cmd.kind != records::SourceKind::Root && cmd.kind != records::SourceKind::Custom) {
+    return Error("未知的目录类型：" + std::to_string(static_cast<unsigned>(cmd.kind)));
+  }
   if (c.task_running()) return Error("请先取消扫描再修改目录配置");
   auto chosen =
       c.desktop->choose_folder(i18n::translate("选择实际的 Minecraft 根目录 / 游戏目录", c.settings.english));
@@ -103,15 +114,24 @@ Status handle(Controller& c, command::RemoveSource& cmd) {
 
 Status handle(Controller& c, command::SaveLauncher& cmd) {
   records::LauncherInstallation installation = std::move(cmd.installation);
+  if (installation.kind != records::LauncherKind::Pcl2 && installation.kind != records::LauncherKind::Hmcl &&
+      installation.kind != records::LauncherKind::PclCe) {
+    return Error("未知的启动器类型：" + std::to_string(static_cast<unsigned>(installation.kind)));
+  }
   for (std::filesystem::path* path : {&installation.executable, &installation.working_dir, &installation.root}) {
-    auto guarded = paths::guard_no_links(*path);
+    auto guarded = paths::guard_no_links(trimmed_path(*path));
     if (!guarded.ok()) return guarded.error();
     *path = std::move(guarded).value();
   }
   if (installation.java) {
-    auto guarded = paths::guard_no_links(*installation.java);
+    std::filesystem::path java = trimmed_path(*installation.java);
+    installation.java = java.empty() ? std::nullopt : std::optional(std::move(java));
+  }
+  // Only an HMCL JAR runs on its Java; any other installation keeps the text unchecked and unused.
+  if (installation.java && launchers::is_hmcl_jar(installation)) {
+    auto guarded = launchers::guard_java_program(*installation.java);
     if (!guarded.ok()) return guarded.error();
-    installation.java = std::move(guarded).value();
+    installation.java = std::move(guarded->chosen);
   }
   if (Status valid = launchers::validate_installation(installation); !valid.ok()) return valid;
   installation.checked_ms = clock::now_ms();

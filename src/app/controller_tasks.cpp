@@ -229,14 +229,16 @@ Status handle(Controller& c, command::OperationFinished& cmd) {
     }
   }
   // The units are committed whatever happens to the settings: their results are reported and their
-  // paths refreshed even when the bindings cannot be stored; that failure is reported on its own.
+  // paths refreshed even when the bindings cannot be stored; that failure is one more line of the
+  // report, not a failure of the operation.
   Status saved = commit_settings(c, std::move(next));
+  if (!saved.ok()) lines.push_back("文件已完成，但启动关联未能保存：" + saved.error().chain());
   c.pending_paths.insert(c.pending_paths.end(), affected.begin(), affected.end());
 
   auto context = operation_context(c);
   Result<std::string> history = context.ok() ? operations::history_text(context.value()) : context.error();
   if (!history.ok()) {
-    if (!saved.ok()) c.send(event::Status{"操作失败：" + saved.error().chain()});
+    if (!saved.ok()) c.send(event::Status{lines.back()});
     cmd.guard.release();
     return history.error();
   }
@@ -253,7 +255,6 @@ Status handle(Controller& c, command::OperationFinished& cmd) {
                        std::to_string(report.plan.units.size()) + " 项完成；" + join(lines, "；")});
   for (const std::string& line : lines) c.send(event::Issue{line});
   cmd.guard.release();
-  if (!saved.ok()) return saved.error();
   return {};
 }
 

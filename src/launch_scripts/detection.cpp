@@ -9,6 +9,7 @@
 #include "paths/files.hpp"
 #include "paths/paths.hpp"
 #include "platform/dir_handle.hpp"
+#include "platform/file_mode.hpp"
 #include "platform/fileops_publish.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
@@ -18,8 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The copies are the user's alone, and each must run as the program it is: a script with an
+// interpreter line starts, a Windows batch file fails with the system's own error.
 constexpr mode_t kCopiesFolderMode = 0700;
-constexpr mode_t kCopyMode = 0600;
+constexpr mode_t kCopyMode = 0700;
 
 std::string_view drop_byte_order_marks(std::string_view text) {
   static constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -69,7 +72,8 @@ bool matches_binding(std::string_view bytes, const records::LaunchMapping& mappi
 
 Error copy_error(const Error& cause) { return Error("无法保存自动识别的启动脚本副本", cause); }
 
-// Compares an existing copy with the bytes at hand.
+// Compares an existing copy with the bytes at hand, and gives it the mode of a new copy (copies made
+// by earlier versions could not be run).
 Status check_existing_copy(const platform::DirHandle& folder, const std::string& name, std::string_view bytes) {
   Result<platform::UniqueFd> file = folder.open_file(name);
   if (!file.ok()) {
@@ -82,7 +86,7 @@ Status check_existing_copy(const platform::DirHandle& folder, const std::string&
   if (*existing != bytes) {
     return Error("已有自动启动脚本副本内容不同，请手动检查程序数据目录");
   }
-  return {};
+  return platform::set_file_mode(file->get(), kCopyMode);
 }
 
 }  // namespace

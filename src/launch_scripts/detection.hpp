@@ -3,7 +3,8 @@
 // private copy of it named by the BLAKE3 hash of its content.
 //
 // The script can hold the user's login: its content is never logged, shown or put into a message,
-// the copies' folder is private to the user (0700) and every copy is readable by the user only (0600).
+// the copies' folder is private to the user (0700) and every copy belongs to the user alone (0700:
+// it runs as the program it is, so a copy with an interpreter line starts).
 
 #include <cstdint>
 #include <filesystem>
@@ -49,7 +50,8 @@ Result<std::optional<records::LaunchScript>> detect_latest_launch(const records:
                                                                   const std::filesystem::path& data_dir);
 
 // Keeps `bytes` as the copy named "{blake3 hex}.bat" in `data_dir`/launch-scripts and returns its
-// path. An existing copy with the same bytes is used as it is; one with other bytes is an error.
+// path. An existing copy with the same bytes is used (and given the mode of a new copy); one with
+// other bytes is an error.
 // A new copy appears under its name only complete and flushed.
 Result<std::filesystem::path> keep_script_copy(const std::filesystem::path& data_dir, std::string_view bytes);
 

@@ -19,7 +19,7 @@ Result<LaunchedProcess> run_linked_script(const records::LauncherInstallation& i
   if (!script.ok()) {
     return script.error();
   }
-  return shell_open(LaunchCommand{mapping.script->path, {}, mapping.script->working_dir}, starter);
+  return shell_open(LaunchCommand{mapping.script->path, {}, mapping.script->working_dir}, starter, "无法运行启动脚本：");
 }
 
 }  // namespace larkspan::launchers

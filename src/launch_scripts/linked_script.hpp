@@ -11,7 +11,8 @@
 namespace larkspan::launchers {
 
 // Checks the binding and its script, then opens the script by itself (no arguments) in the
-// script's working directory, both as stored in the binding. The installation is not started.
+// script's working directory, both as stored in the binding. The installation is not started. A
+// script that cannot be started gives "无法运行启动脚本：{}" with the system's error as the cause.
 Result<LaunchedProcess> run_linked_script(const records::LauncherInstallation& installation,
                                           const records::LaunchMapping& mapping, const records::Item& version,
                                           platform::ProcessStarter& starter = platform::system_process_starter());

@@ -2,6 +2,7 @@
 
 #include "launchers/entry_checks.hpp"
 #include "launchers/file_names.hpp"
+#include "launchers/java_program.hpp"
 #include "paths/paths.hpp"
 
 namespace larkspan::launchers {
@@ -13,6 +14,10 @@ Result<std::filesystem::path> require_hmcl_java(const std::optional<std::filesys
     return Error("HMCL JAR 需要指定启动 HMCL 使用的 java.exe 或 javaw.exe");
   }
   return *java;
+}
+
+bool is_hmcl_jar(const records::LauncherInstallation& installation) {
+  return installation.kind == LauncherKind::Hmcl && lowercase_extension(installation.executable) == "jar";
 }
 
 Status validate_installation(const records::LauncherInstallation& installation) {
@@ -53,14 +58,14 @@ Status validate_installation(const records::LauncherInstallation& installation) 
   if (!java.ok()) {
     return java.error();
   }
-  Result<std::filesystem::path> guarded_java = paths::guard_no_links(*java);
+  Result<JavaProgram> guarded_java = guard_java_program(*java);
   if (!guarded_java.ok()) {
     return guarded_java.error();
   }
-  if (!is_plain_file(*guarded_java)) {
+  if (!is_plain_file(guarded_java->target)) {
     return Error("指定的 Java 文件不可用");
   }
-  const std::string java_name = lowercase_file_name(*guarded_java);
+  const std::string java_name = lowercase_file_name(guarded_java->chosen);
   if (java_name != "java" && java_name != "javaw" && java_name != "java.exe" && java_name != "javaw.exe") {
     return Error("请选择 Java 可执行文件");
   }

@@ -8,10 +8,10 @@ namespace larkspan::launchers {
 namespace {
 
 Result<LaunchedProcess> start(LaunchedProcess::Via via, const platform::ProcessSpec& request,
-                              platform::ProcessStarter& starter) {
+                              platform::ProcessStarter& starter, std::string_view failure_text) {
   Result<std::unique_ptr<platform::StartedProcess>> started = starter.start(request);
   if (!started.ok()) {
-    return Error("无法打开启动器：" + paths::display_text(request.program), started.error());
+    return Error(std::string(failure_text) + paths::display_text(request.program), started.error());
   }
   return LaunchedProcess(via, std::move(started).value());
 }
@@ -25,11 +25,13 @@ Result<std::optional<uint32_t>> look_after_start(LaunchedProcess& process, std::
 
 Result<LaunchedProcess> spawn_launcher(const LaunchCommand& command, platform::ProcessStarter& starter) {
   return start(LaunchedProcess::Via::Spawned, platform::ProcessSpec{command.program, command.args, command.working_dir},
-               starter);
+               starter, kLauncherStartFailure);
 }
 
-Result<LaunchedProcess> shell_open(const LaunchCommand& command, platform::ProcessStarter& starter) {
-  return start(LaunchedProcess::Via::Shell, platform::ProcessSpec{command.program, {}, command.working_dir}, starter);
+Result<LaunchedProcess> shell_open(const LaunchCommand& command, platform::ProcessStarter& starter,
+                                   std::string_view failure_text) {
+  return start(LaunchedProcess::Via::Shell, platform::ProcessSpec{command.program, {}, command.working_dir}, starter,
+               failure_text);
 }
 
 }  // namespace larkspan::launchers

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "launchers/launch_command.hpp"
 #include "platform/process_starter.hpp"
@@ -43,11 +44,14 @@ Result<std::optional<uint32_t>> look_after_start(LaunchedProcess& process, std::
 Result<LaunchedProcess> spawn_launcher(const LaunchCommand& command,
                                        platform::ProcessStarter& starter = platform::system_process_starter());
 
+inline constexpr std::string_view kLauncherStartFailure = "无法打开启动器：";
+
 // Opens a program or script by itself, in the command's working directory, without arguments.
 // The system decides what the file is: an executable script starts, a file the system has no
-// handler for fails with "无法打开启动器：{}" and the system's error as the cause. No shell,
-// interpreter or elevation is ever brought in.
+// handler for fails with `failure_text` followed by the program's display text, and the system's
+// error as the cause. No shell, interpreter or elevation is ever brought in.
 Result<LaunchedProcess> shell_open(const LaunchCommand& command,
-                                   platform::ProcessStarter& starter = platform::system_process_starter());
+                                   platform::ProcessStarter& starter = platform::system_process_starter(),
+                                   std::string_view failure_text = kLauncherStartFailure);
 
 }  // namespace larkspan::launchers

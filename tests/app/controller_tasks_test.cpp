@@ -5,6 +5,7 @@
 
 #include "app/controller_fixture.hpp"
 #include "app/controller_harness.hpp"
+#include "index/index.hpp"
 #include "operations/history.hpp"
 
 namespace larkspan::app::test {
@@ -99,6 +100,58 @@ TEST(ControllerTasksTest, APreviewOfAVanishedItemFailsAndLeavesNoTaskRunning) {
   h.mark();
   h.send(command::FindDuplicates{});
   ASSERT_NE(h.wait_for<event::DuplicateResult>(), nullptr);
+}
+
+// The files of a finished operation stay changed whatever happens to the settings: the units are
+// reported as usual and a failed save of the bindings is one more line, never a failed operation.
+TEST(ControllerTasksTest, AFinishedOperationWhoseSettingsCannotBeSavedReportsItsUnitsAndTheSaveAsALine) {
+  ControllerHarness h(ControllerHarness::Options{.watching = false});
+  ASSERT_NE(h.wait_for<event::SettingsChanged>(), nullptr);
+  {
+    auto index = index::open(h.index_path());
+    ASSERT_TRUE(index.ok());
+    for (const char* when : {"INSERT", "UPDATE"}) {
+      const std::string trigger = std::string("CREATE TRIGGER refuse_") + when + " BEFORE " + when +
+                                  " ON settings BEGIN SELECT RAISE(ABORT, 'settings are read-only'); END";
+      ASSERT_TRUE(index->connection().exec(trigger.c_str()).ok());
+    }
+  }
+  const std::string unit_line = "/games/a.zip：已复制";
+  const std::string save_line = "文件已完成，但启动关联未能保存：";  // then the database's own text
+  for (bool finished : {true, false}) {
+    records::Report report;
+    report.plan.action = records::Action::Copy;
+    report.plan.units.resize(1);
+    report.plan.units[0].source = "/games/a.zip";
+    report.outcomes = {records::Outcome{"/games/a.zip", std::filesystem::path("/games/b.zip"), true, "已复制"}};
+    report.finished = finished;
+    auto [guard_events, guard_receiver] = platform::make_channel<Event>();
+    auto running = std::make_shared<std::atomic<bool>>(true);
+
+    h.mark();
+    h.send(command::OperationFinished{std::move(report), TaskGuard(guard_events, running)});
+    h.send(command::CopyToClipboard{"sync"});
+    ASSERT_NE(h.wait_status("已复制到剪贴板"), nullptr) << finished;
+    EXPECT_FALSE(running->load()) << "the task ends";
+    bool summary = false;
+    for (const Event* e : h.since_mark()) {
+      if (const auto* status = std::get_if<event::Status>(e)) {
+        EXPECT_FALSE(status->text.starts_with("操作失败")) << status->text;
+        summary = summary || status->text.starts_with("复制：1 / 1 项完成；" + unit_line + "；" + save_line);
+      }
+      if (const auto* message = std::get_if<event::OperationMessage>(e)) {
+        EXPECT_FALSE(finished) << "the dialog has closed: " << message->text;
+        EXPECT_TRUE(message->text.starts_with(unit_line + "\n\n" + save_line)) << message->text;
+      }
+    }
+    EXPECT_TRUE(summary) << finished;
+    ASSERT_NE(h.wait_for<event::Issue>([&](const auto& i) {
+      return i.text.starts_with(save_line) && i.text.find("settings are read-only") != std::string::npos;
+    }),
+              nullptr)
+        << finished;
+    ASSERT_NE(h.wait_for<event::HistoryText>(), nullptr) << finished;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launch_scripts/linked_script.hpp"
 #include "launchers/bindings.hpp"
 #include "launchers/launcher_fixtures.hpp"
 
@@ -160,7 +161,7 @@ TEST_F(DetectLatestLaunch, KeepsAPrivateCopyNamedByItsHash) {
   EXPECT_EQ(found->path, copy);
   EXPECT_EQ(found->working_dir, working_dir);
   EXPECT_EQ(read_file(copy), bytes);  // exactly the bytes read, marks included
-  EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_all);
   EXPECT_EQ(fs::status(data_dir / "launch-scripts").permissions(), fs::perms::owner_all);
   EXPECT_EQ(copies(), std::vector<std::string>{blake3_hex(bytes) + ".bat"});  // no temporary file left
 
@@ -175,6 +176,31 @@ TEST_F(DetectLatestLaunch, KeepsAPrivateCopyNamedByItsHash) {
   EXPECT_EQ(second->path.filename(), blake3_hex(changed) + ".bat");
   EXPECT_EQ(copies().size(), 2U);
   EXPECT_EQ(read_file(copy), bytes);
+}
+
+// The copy is what a binding runs: it must start as the script it is, also when an earlier
+// version left it without the execute bit.
+TEST_F(DetectLatestLaunch, TheCopyRunsAsTheScriptItIs) {
+  const fs::path out = layout.base / "ran.txt";
+  const std::string runnable = "#!/usr/bin/sh\npwd > '" + out.string() + "'\nexit 0\n" +
+                               java_line("1.20.1-forge", layout.custom_game_dir.string()) + "\n";
+  const records::Item version = layout.shared_version_item();
+  for (bool left_by_earlier_version : {false, true}) {
+    fs::remove(out);
+    in_working_dir(runnable);
+    if (left_by_earlier_version) {
+      const fs::path old_copy = layout.dir.write(data_dir / "launch-scripts" / (blake3_hex(runnable) + ".bat"), runnable);
+      fs::permissions(old_copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    }
+    std::optional<LaunchScript> found = detect();
+    ASSERT_TRUE(found.has_value());
+    mapping.script = *found;
+    Result<launchers::LaunchedProcess> ran = launchers::run_linked_script(installation, mapping, version);
+    ASSERT_TRUE(ran.ok()) << ran.error().chain();
+    EXPECT_EQ(testing::wait_for_exit(*ran), 0U) << left_by_earlier_version;
+    EXPECT_EQ(read_file(out), working_dir.string() + "\n") << left_by_earlier_version;
+    fs::remove_all(data_dir / "launch-scripts");
+  }
 }
 
 TEST_F(DetectLatestLaunch, PassesOverScriptsThatDoNotStartExactlyTheBinding) {

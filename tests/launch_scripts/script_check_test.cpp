@@ -104,7 +104,7 @@ TEST_F(RunLinkedScript, TheSystemDecidesWhatRuns) {
   mapping.script = LaunchScript{batch, layout.custom_game_dir};
   Result<launchers::LaunchedProcess> refused = launchers::run_linked_script(layout.pcl2(), mapping, version);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().chain(), "无法打开启动器：" + batch.string() + ": Exec format error (os error 8)");
+  EXPECT_EQ(refused.error().chain(), "无法运行启动脚本：" + batch.string() + ": Exec format error (os error 8)");
 
   const fs::path out = layout.base / "ran.txt";
   const fs::path runnable =

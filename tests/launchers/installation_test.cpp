@@ -79,7 +79,11 @@ TEST_F(ValidateInstallation, KindsAndTheirExtensionRules) {
 TEST_F(ValidateInstallation, JavaOfAnHmclJar) {
   const fs::path jar = make_executable(dir / "HMCL" / "HMCL.jar", "x");
   fs::create_directories(dir / "jdk" / "java.exe");  // a directory named like Java
-  fs::create_symlink(make_executable(dir / "jdk" / "real-java", "x"), dir / "jdk" / "linked" );
+  // Links laid by the user, as systems install Java: the name chosen counts, the file behind it must be one.
+  fs::create_directories(dir / "jdk" / "linked");
+  fs::create_symlink(make_executable(dir / "jdk" / "real-java", "x"), dir / "jdk" / "linked" / "java");
+  fs::create_symlink(dir / "jdk" / "real-java", dir / "jdk" / "linked" / "javaw64");
+  fs::create_directory_symlink(dir / "jdk", dir / "jdk" / "linked" / "javaw");
   struct Case {
     fs::path java;
     std::string expected;
@@ -90,7 +94,9 @@ TEST_F(ValidateInstallation, JavaOfAnHmclJar) {
       {make_executable(dir / "jdk" / "d" / "javaw", "x"), "ok"},
       {make_executable(dir / "jdk" / "e" / "javaw64.exe", "x"), "请选择 Java 可执行文件"},
       {dir / "jdk" / "java.exe", "指定的 Java 文件不可用"},
-      {dir / "jdk" / "linked", "默认不跟随符号链接或重解析点：" + (dir / "jdk" / "linked").string()},
+      {dir / "jdk" / "linked" / "java", "ok"},
+      {dir / "jdk" / "linked" / "javaw64", "请选择 Java 可执行文件"},
+      {dir / "jdk" / "linked" / "javaw", "指定的 Java 文件不可用"},
       {dir / "jdk" / "missing" / "java", "路径不可访问：" + (dir / "jdk" / "missing").string() +
                                               ": No such file or directory (os error 2)"},
       {"jdk/bin/java", "请选择绝对路径：jdk/bin/java"},
@@ -100,14 +106,14 @@ TEST_F(ValidateInstallation, JavaOfAnHmclJar) {
   }
 }
 
-TEST_F(ValidateInstallation, DebiansJavaLinkChainIsRefused) {
+TEST_F(ValidateInstallation, DebiansJavaLinkChainIsAccepted) {
   const fs::path system_java = "/usr/bin/java";
   std::error_code ec;
   if (!fs::is_symlink(system_java, ec)) {
     GTEST_SKIP() << "/usr/bin/java is not a link on this system";
   }
   const fs::path jar = make_executable(dir / "HMCL" / "HMCL.jar", "x");
-  EXPECT_EQ(message_of(with(LauncherKind::Hmcl, jar, system_java)), "默认不跟随符号链接或重解析点：/usr/bin/java");
+  EXPECT_EQ(message_of(with(LauncherKind::Hmcl, jar, system_java)), "ok");
 }
 
 TEST_F(ValidateInstallation, JavaOutsideAnHmclJarIsNeitherCheckedNorUsed) {

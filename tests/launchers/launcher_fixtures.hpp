@@ -88,8 +88,9 @@ inline records::Item make_item(records::ItemKind kind, const fs::path& root, con
   return item;
 }
 
-// Polls a started program until it ends (at most five seconds).
-inline std::optional<uint32_t> wait_for_exit(platform::StartedProcess& process) {
+// Polls a started program (anything with try_wait) until it ends (at most five seconds).
+template <class Process>
+std::optional<uint32_t> wait_for_exit(Process& process) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < deadline) {
     Result<std::optional<uint32_t>> state = process.try_wait();
