@@ -191,6 +191,67 @@ TEST_F(RecycleBinTest, FailedRenameKeepsTheItemAndWithdrawsTheInformation) {
   EXPECT_EQ(tree_of(temp_.path() / "data"), tree);
 }
 
+// The three lines of a complete information file.
+bool complete_info(const std::string& text) {
+  const size_t date = text.find("\nDeletionDate=");
+  return text.starts_with("[Trash Info]\nPath=/") && date != std::string::npos && text.ends_with("\n") &&
+         std::count(text.begin(), text.end(), '\n') == 3 && text.size() > date + 15;
+}
+
+// A kill at any point of a recycle leaves no empty information file, and the next recycle tidies what
+// the killed one left: no information file of ours without its item, no temporary file. The item is
+// in place or in the trash with its information, never lost.
+TEST_F(RecycleBinTest, AKillAtAnyStepLeavesNoBrokenOrPhantomEntry) {
+  struct StopPoint {
+    const char* name;
+    platform::FaultStep step;
+    uint64_t n;
+  };
+  const std::vector<StopPoint> points = {
+      {"writing the information", platform::FaultStep::Write, 1},
+      {"flushing the information", platform::FaultStep::Flush, 1},
+      {"flushing the information folder", platform::FaultStep::Flush, 2},
+      {"moving the item", platform::FaultStep::Trash, 1},
+      {"flushing the trash", platform::FaultStep::Flush, 3},
+      {"flushing the item's folder", platform::FaultStep::Flush, 4},
+      {"after the move", platform::FaultStep::Flush, 5},
+  };
+  for (size_t i = 0; i < points.size(); ++i) {
+    const StopPoint& point = points[i];
+    SCOPED_TRACE(point.name);
+    const fs::path data = temp_.path() / ("home" + std::to_string(i));
+    const platform::TrashPlaces own{data, ::getuid()};
+    const fs::path item = temp_.write("game" + std::to_string(i) + "/mods/mod.jar", "jar");
+    const int status = testing::run_in_child([&] {
+      platform::fault_arm_exit(point.step, point.n);
+      (void)move_to_recycle_bin(item, cancel_, own);
+    });
+    EXPECT_TRUE(status == platform::kFaultExitStatus || status == 0) << status;
+    const fs::path info = data / "Trash" / "info";
+    for (const std::string& name : names_in(info)) {
+      if (name.ends_with(".trashinfo")) {
+        EXPECT_TRUE(complete_info(read_file(info / name))) << name;
+      }
+    }
+
+    const fs::path other = temp_.write("game" + std::to_string(i) + "/mods/other.jar", "other");
+    Result<platform::TrashedItem> next = move_to_recycle_bin(other, cancel_, own);
+    ASSERT_TRUE(next) << next.error().chain();
+    for (const std::string& name : names_in(info)) {
+      EXPECT_FALSE(name.starts_with(".larkspan-")) << name;
+      if (!name.ends_with(".trashinfo")) continue;
+      const std::string base = name.substr(0, name.size() - std::string(".trashinfo").size());
+      EXPECT_TRUE(fs::exists(fs::symlink_status(data / "Trash" / "files" / base))) << "phantom " << name;
+    }
+    if (!fs::exists(fs::symlink_status(item))) {
+      EXPECT_EQ(read_file(data / "Trash" / "files" / "mod.jar"), "jar");
+      EXPECT_TRUE(complete_info(read_file(info / "mod.jar.trashinfo")));
+    } else {
+      EXPECT_EQ(read_file(item), "jar");
+    }
+  }
+}
+
 TEST_F(RecycleBinTest, RefusalsLeaveEverythingInPlace) {
   const fs::path target = temp_.write("game/real.zip", "real");
   const fs::path link = temp_.path() / "game/link.zip";
