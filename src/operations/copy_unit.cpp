@@ -225,11 +225,11 @@ Status commit_backup(const CopyUnitStep& step, const fs::path& resolved_source, 
   return commit_rename(step.temp_dir, step.destination);
 }
 
-Status recycle_moved_source(const CopyUnitStep& step) {
+Result<Notes> recycle_moved_source(const CopyUnitStep& step) {
   records::Report& report = *step.report;
   report.outcomes.push_back(records::Outcome{step.source, step.destination, false,
                                              "目标副本已校验提交；正在将原件移入回收站"});
-  if (Status ok = write_report(*step.context, report); !ok) return ok;
+  if (Status ok = write_report(*step.context, report); !ok) return ok.error();
   if (step.cancel->load()) return cancelled();
   Result<std::vector<Entry>> again = snapshot_tree(step.source, *step.cancel, snapshot_options_for(step.kind));
   if (!again) return again.error();
@@ -237,16 +237,15 @@ Status recycle_moved_source(const CopyUnitStep& step) {
     return Error("原件变化；保留源与已提交目标，请检查两份数据");
   }
   // The world locks stay held through the recycle (a locked folder can be moved here).
-  if (Status ok = step.services->move_to_recycle_bin(step.source, *step.cancel); !ok) {
-    return Error("目标已保留；原件无法移入回收站，未永久删除，请检查两份数据", ok.error());
-  }
+  Result<Notes> recycled = step.services->move_to_recycle_bin(step.source, *step.cancel);
+  if (!recycled) return Error("目标已保留；原件无法移入回收站，未永久删除，请检查两份数据", recycled.error());
   report.outcomes.pop_back();
-  return {};
+  return recycled;
 }
 
 }  // namespace
 
-Status copy_unit(const CopyUnitStep& step) {
+Result<Notes> copy_unit(const CopyUnitStep& step) {
   Result<fs::path> source = paths::guard_no_links(step.source);
   if (!source) return source.error();
   if (!source->has_relative_path()) return Error("源缺少名称");
@@ -256,7 +255,7 @@ Status copy_unit(const CopyUnitStep& step) {
     return Error("无法解析路径：" + paths::display_text(step.payload));
   }
 
-  if (Status ok = copy_entries(step, *source, *temp); !ok) return ok;
+  if (Status ok = copy_entries(step, *source, *temp); !ok) return ok.error();
 
   const SnapshotOptions options = snapshot_options_for(step.kind);
   Result<std::vector<Entry>> copy = snapshot_tree(step.payload, *step.cancel, options);
@@ -271,12 +270,12 @@ Status copy_unit(const CopyUnitStep& step) {
 
   const Action action = step.report->plan.action;
   if (action == Action::Backup) {
-    if (Status ok = commit_backup(step, *source, *temp); !ok) return ok;
+    if (Status ok = commit_backup(step, *source, *temp); !ok) return ok.error();
   } else {
-    if (Status ok = commit_rename(step.payload, step.destination); !ok) return ok;
+    if (Status ok = commit_rename(step.payload, step.destination); !ok) return ok.error();
   }
   if (action == Action::Move) return recycle_moved_source(step);
-  return {};
+  return Notes{};
 }
 
 }  // namespace larkspan::operations

@@ -32,6 +32,8 @@ struct CopyUnitStep {
   const RunServices* services = nullptr;
 };
 
-Status copy_unit(const CopyUnitStep& step);
+// Succeeds once the unit is committed (and, for a Move, its source recycled), with what went wrong
+// after that as notes.
+Result<Notes> copy_unit(const CopyUnitStep& step);
 
 }  // namespace larkspan::operations

@@ -393,11 +393,16 @@ Result<TrashedItem> put_in_trash(const TrashDir& trash, const DirHandle& parent,
       }
       return withdraw_info(*draft, trash.info, info_name, os_error(error));
     }
-    if (Status ok = sync_dir(trash.files); !ok) return ok.error();
-    if (Status ok = sync_dir(parent); !ok) return ok.error();
+    // The item is in the trash from here on: a failing flush no longer undoes that.
+    std::optional<Error> unflushed;
+    auto flush = [&](const DirHandle& dir) {
+      if (Status ok = sync_dir(dir); !ok && !unflushed) unflushed = ok.error();
+    };
+    flush(trash.files);
+    flush(parent);
     draft->discard();
-    if (Status ok = sync_dir(trash.info); !ok) return ok.error();
-    return TrashedItem{trash.files.path() / candidate, trash.info.path() / info_name};
+    flush(trash.info);
+    return TrashedItem{trash.files.path() / candidate, trash.info.path() / info_name, std::move(unflushed)};
   }
   return os_error(EEXIST);
 }

@@ -65,6 +65,8 @@ TrashSearch find_trash(const std::filesystem::path& item, dev_t dev, const Trash
 struct TrashedItem {
   std::filesystem::path files_path;
   std::filesystem::path info_path;
+  // Set when the item is in the trash but the folders could not all be flushed to disk afterwards.
+  std::optional<Error> unflushed;
 };
 
 // The exact lines of an information file.

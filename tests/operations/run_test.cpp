@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "operations/journal.hpp"
 #include "operations/plan_builder.hpp"
 #include "operations/plan_basics.hpp"
+#include "operations/services.hpp"
 #include "operations/snapshot.hpp"
 #include "ops_fixture.hpp"
 #include "records/operation.hpp"
@@ -117,7 +119,9 @@ TEST_F(RunTest, MoveWhoseRecycleFailsKeepsBothCopies) {
   g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
   records::Plan p = plan({w}, Action::Move, g.temp.path() / "other" / "saves");
   RunServices services = g.services();
-  services.move_to_recycle_bin = [](const fs::path&, const std::atomic<bool>&) -> Status { return Error("no trash"); };
+  services.move_to_recycle_bin = [](const fs::path&, const std::atomic<bool>&) -> Result<Notes> {
+    return Error("no trash");
+  };
   const auto result = run_plan(g.context(), p, cancel, sender, services);
   const auto& report = finished(result);
   ASSERT_EQ(report.outcomes.size(), 2u);
@@ -125,6 +129,42 @@ TEST_F(RunTest, MoveWhoseRecycleFailsKeepsBothCopies) {
   EXPECT_EQ(report.outcomes[1].message, "目标已保留；原件无法移入回收站，未永久删除，请检查两份数据: no trash");
   EXPECT_FALSE(report.finished);
   EXPECT_TRUE(fs::exists(g.game / "saves/W/level.dat"));
+  EXPECT_TRUE(fs::exists(g.temp.path() / "other/saves/W/level.dat"));
+}
+
+// The original of a Move is in the trash once it was moved there; a flush failing after that is a note
+// of the finished unit, not a failure to recycle.
+TEST_F(RunTest, AMoveWhoseTrashFlushFailsAfterTheMoveIsDoneWithANote) {
+  auto w = world("W");
+  g.temp.mkdir("other/saves");
+  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
+  const auto before = tree_bytes(g.game / "saves" / "W");
+  records::Plan p = plan({w}, Action::Move, g.temp.path() / "other" / "saves");
+  const char* old_home = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old_home != nullptr ? old_home : "";
+  ::setenv("XDG_DATA_HOME", (g.temp.path() / "xdg").c_str(), 1);
+  RunServices services = default_run_services();
+  const auto real_recycle = services.move_to_recycle_bin;
+  services.move_to_recycle_bin = [&](const fs::path& path, const std::atomic<bool>& c) {
+    // Flushes: the information, the info folder, then the trash's files folder after the move.
+    platform::fault_arm(platform::FaultStep::Flush, 3);
+    Result<Notes> recycled = real_recycle(path, c);
+    platform::fault_reset();
+    return recycled;
+  };
+  const auto result = run_plan(g.context(), p, cancel, sender, services);
+  if (old_home != nullptr) {
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
+  const auto& report = finished(result);
+  ASSERT_EQ(report.outcomes.size(), 1u);
+  EXPECT_TRUE(report.outcomes[0].success);
+  EXPECT_EQ(report.outcomes[0].message, "移动完成\nInput/output error (os error 5)");
+  EXPECT_TRUE(report.finished);
+  EXPECT_FALSE(fs::exists(g.game / "saves" / "W"));
+  EXPECT_EQ(tree_bytes(g.temp.path() / "xdg/Trash/files/W"), before);
   EXPECT_TRUE(fs::exists(g.temp.path() / "other/saves/W/level.dat"));
 }
 
@@ -214,7 +254,7 @@ TEST_F(RunTest, ACopyStepNeverWritesOutsideItsPayload) {
   step.context = &context;
   step.locks = &locks;
   step.services = &services;
-  Status result = copy_unit(step);
+  Result<Notes> result = copy_unit(step);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message(), "路径不能含有 ..：../../escape");
   EXPECT_FALSE(fs::exists(g.temp.path() / "escape"));
@@ -278,6 +318,38 @@ TEST_F(RunTest, AFileChangingWhileCopiedFailsTheUnitAndLeavesTheSourceAlone) {
     EXPECT_TRUE(read_file(big).starts_with(std::string(700000, 'r')));
     EXPECT_TRUE(names_in(g.outside).empty()) << "nothing committed, staging removed";
   }
+}
+
+// A committed unit stays a success when its empty staging folder cannot be removed afterwards (here a
+// link planted in it during the copy keeps it for review); the folder is named in a note and the run
+// goes on with the next unit.
+TEST_F(RunTest, ARetainedStagingFolderIsANoteOfACommittedUnit) {
+  auto a = world("A");
+  auto b = world("B");
+  g.temp.mkdir("other/saves");
+  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
+  const fs::path target = g.temp.path() / "other" / "saves";
+  records::Plan p = plan({a, b}, Action::Copy, target);
+  const fs::path staging = target / staging_name(p.id, 0);
+  bool planted = false;
+  EventSender plant = [&](OperationEvent) {
+    if (planted || !fs::exists(staging)) return;
+    fs::create_symlink("/nowhere", staging / "planted");
+    planted = true;
+  };
+  RunServices services = g.services();
+  const auto& report = finished(run_plan(g.context(), p, cancel, plant, services));
+  ASSERT_TRUE(planted);
+  ASSERT_EQ(report.outcomes.size(), 2u);
+  EXPECT_TRUE(report.outcomes[0].success);
+  EXPECT_EQ(report.outcomes[0].message, "复制完成\n临时副本保留在 " + staging.string() +
+                                            "；原件和已提交目标请按操作记录检查: 临时目录出现链接，保留供检查");
+  EXPECT_TRUE(report.outcomes[1].success);
+  EXPECT_EQ(report.outcomes[1].message, "复制完成");
+  EXPECT_TRUE(report.finished);
+  EXPECT_EQ(journal(p.id), report);
+  EXPECT_EQ(names_in(target), (std::vector<std::string>{staging.filename().string(), "A", "B"}));
+  EXPECT_TRUE(fs::is_symlink(staging / "planted"));
 }
 
 TEST_F(RunTest, ATargetThatAppearsAfterConfirmationIsNeverOverwritten) {

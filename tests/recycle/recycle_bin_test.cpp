@@ -91,6 +91,7 @@ TEST_F(RecycleBinTest, FileGoesIntoTheHomeTrashWithItsRestoreInformation) {
   EXPECT_EQ(moved->files_path, trash() / "files" / "Faithful 32x.zip");
   EXPECT_EQ(moved->info_path, trash() / "info" / "Faithful 32x.zip.trashinfo");
   EXPECT_EQ(read_file(moved->files_path), std::string("PK\x03\x04\0\xff", 6));
+  EXPECT_FALSE(moved->unflushed.has_value());
 
   const std::string info = read_file(moved->info_path);
   const std::string head = "[Trash Info]\nPath=" + platform::percent_encode_path(item.native()) + "\nDeletionDate=";
@@ -252,6 +253,20 @@ TEST_F(RecycleBinTest, AKillAtAnyStepLeavesNoBrokenOrPhantomEntry) {
   }
 }
 
+// Once the item is in the trash the recycle is done; a flush that fails afterwards comes with it.
+TEST_F(RecycleBinTest, AFlushFailingAfterTheMoveIsANoteOfADoneRecycle) {
+  const fs::path item = temp_.write("game/mods/mod.jar", "jar-bytes");
+  // Flushes: the information, the info folder, then the trash's files folder after the move.
+  platform::fault_arm(platform::FaultStep::Flush, 3);
+  Result<platform::TrashedItem> moved = recycle(item);
+  ASSERT_TRUE(moved) << moved.error().chain();
+  ASSERT_TRUE(moved->unflushed.has_value());
+  EXPECT_EQ(moved->unflushed->chain(), "Input/output error (os error 5)");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
+  EXPECT_EQ(read_file(moved->files_path), "jar-bytes");
+  EXPECT_TRUE(complete_info(read_file(moved->info_path)));
+}
+
 TEST_F(RecycleBinTest, RefusalsLeaveEverythingInPlace) {
   const fs::path target = temp_.write("game/real.zip", "real");
   const fs::path link = temp_.path() / "game/link.zip";
@@ -293,7 +308,7 @@ TEST_F(RecycleBinTest, UserTrashComesFromTheEnvironment) {
   const std::string saved = old != nullptr ? old : "";
   ::setenv("XDG_DATA_HOME", (temp_.path() / "xdg").c_str(), 1);
   const fs::path item = temp_.write("game/shaderpacks/sh.zip", "shader");
-  Status ok = move_to_recycle_bin(item, cancel_);
+  Result<platform::TrashedItem> ok = move_to_recycle_bin(item, cancel_);
   if (old != nullptr) {
     ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
   } else {
