@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "operations/services.hpp"
 #include "operations/snapshot.hpp"
 #include "ops_fixture.hpp"
+#include "support/plain_user.hpp"
 #include "records/operation.hpp"
 
 namespace larkspan::operations {
@@ -193,6 +195,128 @@ TEST_F(RunTest, BackupLeavesAManifestAndRestoresIntoAContentFolder) {
   expected.erase("session.lock");
   EXPECT_EQ(tree_bytes(g.game / "saves" / "W"), expected);
   EXPECT_EQ(tree_bytes(folder / "content" / "W"), expected);
+}
+
+// The permission bits in octal, set-id and sticky bits included.
+std::string octal_mode(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Relative path ("" for the root) -> its mode in octal.
+std::map<std::string, std::string> modes_of(const fs::path& root) {
+  std::map<std::string, std::string> modes;
+  struct stat st {};
+  ::lstat(root.c_str(), &st);
+  modes[""] = octal_mode(st.st_mode);
+  if (!S_ISDIR(st.st_mode)) return modes;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    ::lstat(e.path().c_str(), &st);
+    modes[fs::relative(e.path(), root).string()] = octal_mode(st.st_mode);
+  }
+  return modes;
+}
+
+// Copies, moved copies, backups and restored backups have their source's permission bits (never its
+// set-id or sticky bits), whatever the umask, also for read-only folders copied by a plain user.
+TEST_F(RunTest, CopiesKeepTheSourcesPermissionBits) {
+  struct Case {
+    const char* name;
+    bool read_only_root;
+    Action action;
+  };
+  const std::vector<Case> cases = {
+      {"private", false, Action::Copy},
+      {"moved", false, Action::Move},
+      {"backed-up", false, Action::Backup},
+      {"read-only", true, Action::Copy},
+      {"read-only-backed-up", true, Action::Backup},
+  };
+  g.temp.mkdir("other/saves");
+  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
+  const mode_t umask_before = ::umask(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path world_path = g.game / "saves" / c.name;
+    const std::vector<std::pair<std::string, mode_t>> tree =
+        c.read_only_root
+            ? std::vector<std::pair<std::string, mode_t>>{{"playerdata/u.dat", 0400}, {"playerdata", 0500},
+                                                          {"level.dat", 0444}, {"", 0555}}
+            : std::vector<std::pair<std::string, mode_t>>{{"playerdata/u.dat", 0600}, {"playerdata", 0700},
+                                                          {"region/r.0.0.mca", 04755}, {"region", 01777},
+                                                          {"level.dat", 0640}, {"", 02750}};
+    for (const auto& [relative, mode] : tree) {
+      if (relative.find('.') != std::string::npos) g.temp.write(world_path.lexically_relative(g.temp.path()) / relative, relative);
+    }
+    std::map<std::string, std::string> expected;
+    for (const auto& [relative, mode] : tree) {
+      ASSERT_EQ(::chmod((world_path / relative).c_str(), mode), 0);
+      expected[relative] = octal_mode(mode & 0777);
+    }
+
+    records::Plan p = plan({g.item(ItemKind::World, world_path)}, c.action,
+                           c.action == Action::Backup ? g.outside : g.temp.path() / "other" / "saves");
+    RunResult result = RunFailed{};
+    ASSERT_TRUE(testing::run_as_plain_user([&] { result = run(p); }));
+    ASSERT_TRUE(finished(result).finished) << finished(result).outcomes.back().message;
+    if (c.action != Action::Backup) {
+      EXPECT_EQ(modes_of(*p.units[0].destination), expected);
+      continue;
+    }
+    const fs::path folder = *p.units[0].destination;
+    EXPECT_EQ(modes_of(folder / "content" / c.name), expected);
+    const mode_t holder = c.read_only_root ? 0555 : 0750;
+    EXPECT_EQ(modes_of(folder).at(""), octal_mode(holder));
+    EXPECT_EQ(modes_of(folder / "content").at(""), octal_mode(holder));
+    EXPECT_EQ(modes_of(folder / "larkspan-backup.json").at(""), octal_mode(holder & 0666));
+
+    // A restore copies the backup's content, so the restored world has the bits of the original.
+    auto restore = build_restore_plan(g.context(), folder, g.temp.path() / "other" / "saves", ConflictPolicy::Stop,
+                                      cancel);
+    ASSERT_TRUE(restore.ok()) << restore.error().chain();
+    ASSERT_TRUE(testing::run_as_plain_user([&] { result = run(*restore); }));
+    ASSERT_TRUE(finished(result).finished) << finished(result).outcomes.back().message;
+    EXPECT_EQ(modes_of(*restore->units[0].destination), expected);
+  }
+  ::umask(umask_before);
+}
+
+// A read-only copy whose commit is refused (its target appeared) is removed with its staging folder.
+TEST_F(RunTest, AReadOnlyCopyThatCannotBeCommittedLeavesNoStagingFolder) {
+  const fs::path world_path = g.game / "saves" / "R";
+  g.temp.write("custom/saves/R/data/level.dat", "level");
+  for (const auto& [relative, mode] : std::vector<std::pair<std::string, mode_t>>{
+           {"data/level.dat", 0444}, {"data", 0555}, {"", 0555}}) {
+    ASSERT_EQ(::chmod((world_path / relative).c_str(), mode), 0);
+  }
+  g.temp.mkdir("other/saves");
+  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
+  for (Action action : {Action::Copy, Action::Backup}) {
+    const fs::path parent = action == Action::Backup ? g.outside : g.temp.path() / "other" / "saves";
+    records::Plan p = plan({g.item(ItemKind::World, world_path)}, action, parent);
+    const fs::path destination = *p.units[0].destination;
+    g.temp.mkdir(destination.lexically_relative(g.temp.path()));
+    RunResult result = RunFailed{};
+    ASSERT_TRUE(testing::run_as_plain_user([&] { result = run(p); }));
+    ASSERT_EQ(finished(result).outcomes.size(), 1u);
+    EXPECT_EQ(finished(result).outcomes[0].message, "目标在确认后出现，未覆盖：" + destination.string());
+    EXPECT_EQ(names_in(parent), std::vector<std::string>{destination.filename().string()});
+    fs::remove(destination);
+  }
+}
+
+// A backup of a single private file: the backup folder and its manifest are as private as the file.
+TEST_F(RunTest, ABackupOfAPrivateFileIsPrivate) {
+  const fs::path mod = g.temp.write("custom/mods/private.jar", "jar");
+  ASSERT_EQ(::chmod(mod.c_str(), 0600), 0);
+  records::Plan p = plan({g.item(ItemKind::Mod, mod)}, Action::Backup, g.outside);
+  ASSERT_TRUE(finished(run(p)).finished);
+  const fs::path folder = *p.units[0].destination;
+  EXPECT_EQ(modes_of(folder).at(""), "0700");
+  EXPECT_EQ(modes_of(folder / "content").at(""), "0700");
+  EXPECT_EQ(modes_of(folder / "content" / "private.jar").at(""), "0600");
+  EXPECT_EQ(modes_of(folder / "larkspan-backup.json").at(""), "0600");
 }
 
 TEST_F(RunTest, RestoreRefusesChangedOrForeignBackups) {
