@@ -21,6 +21,7 @@
 #include "operations/snapshot.hpp"
 #include "ops_fixture.hpp"
 #include "support/plain_user.hpp"
+#include "support/scoped_env.hpp"
 #include "records/operation.hpp"
 
 namespace larkspan::operations {
@@ -40,6 +41,15 @@ struct RunTest : ::testing::Test {
   std::vector<OperationEvent> events;
   EventSender sender = [this](OperationEvent e) { events.push_back(std::move(e)); };
 
+  // The saves folder of a second registered game directory, for copied and moved worlds.
+  fs::path other_saves() {
+    const fs::path saves = g.temp.path() / "other" / "saves";
+    if (!fs::exists(saves)) {
+      g.temp.mkdir("other/saves");
+      g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
+    }
+    return saves;
+  }
   records::Item world(const std::string& name) {
     g.temp.write("custom/saves/" + name + "/level.dat", "level of " + name);
     g.temp.write("custom/saves/" + name + "/region/r.0.0.mca", std::string(700000, 'r'));
@@ -77,23 +87,21 @@ TEST_F(RunTest, CopyCommitsAVerifiedTreeWithItsTimesAndJournalsEachStep) {
   auto w = world("W");
   const fs::path target = g.temp.mkdir("backups/../custom/saves").lexically_normal();
   (void)target;
-  g.temp.mkdir("other/saves");
-  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
   const auto before = tree_bytes(g.game / "saves" / "W");
-  records::Plan p = plan({w}, Action::Copy, g.temp.path() / "other" / "saves");
+  records::Plan p = plan({w}, Action::Copy, other_saves());
   const auto& report = finished(run(p));
   ASSERT_EQ(report.outcomes.size(), 1u);
   EXPECT_TRUE(report.outcomes[0].success) << report.outcomes[0].message;
   EXPECT_EQ(report.outcomes[0].message, "复制完成");
   EXPECT_TRUE(report.finished);
-  const fs::path copy = g.temp.path() / "other" / "saves" / "W";
+  const fs::path copy = other_saves() / "W";
   auto copied = tree_bytes(copy);
   auto expected = before;
   expected.erase("session.lock");  // the world's run lock is never copied
   EXPECT_EQ(copied, expected);
   EXPECT_EQ(tree_bytes(g.game / "saves" / "W"), before);
   EXPECT_EQ(fs::last_write_time(copy / "level.dat"), fs::last_write_time(g.game / "saves/W/level.dat"));
-  EXPECT_EQ(names_in(g.temp.path() / "other" / "saves"), std::vector<std::string>{"W"});
+  EXPECT_EQ(names_in(other_saves()), std::vector<std::string>{"W"});
   EXPECT_EQ(journal(p.id), report);
   EXPECT_GE(progress_events(), 1);
   const auto& last = std::get<ProgressEvent>(events.back());
@@ -103,10 +111,8 @@ TEST_F(RunTest, CopyCommitsAVerifiedTreeWithItsTimesAndJournalsEachStep) {
 
 TEST_F(RunTest, MoveRecyclesTheOriginalOnlyAfterTheCommit) {
   auto w = world("W");
-  g.temp.mkdir("other/saves");
-  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
   const auto before = tree_bytes(g.game / "saves" / "W");
-  records::Plan p = plan({w}, Action::Move, g.temp.path() / "other" / "saves");
+  records::Plan p = plan({w}, Action::Move, other_saves());
   const auto& report = finished(run(p));
   ASSERT_EQ(report.outcomes.size(), 1u);
   EXPECT_EQ(report.outcomes[0].message, "移动完成");
@@ -117,9 +123,7 @@ TEST_F(RunTest, MoveRecyclesTheOriginalOnlyAfterTheCommit) {
 
 TEST_F(RunTest, MoveWhoseRecycleFailsKeepsBothCopies) {
   auto w = world("W");
-  g.temp.mkdir("other/saves");
-  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
-  records::Plan p = plan({w}, Action::Move, g.temp.path() / "other" / "saves");
+  records::Plan p = plan({w}, Action::Move, other_saves());
   RunServices services = g.services();
   services.move_to_recycle_bin = [](const fs::path&, const std::atomic<bool>&) -> Result<Notes> {
     return Error("no trash");
@@ -138,13 +142,9 @@ TEST_F(RunTest, MoveWhoseRecycleFailsKeepsBothCopies) {
 // of the finished unit, not a failure to recycle.
 TEST_F(RunTest, AMoveWhoseTrashFlushFailsAfterTheMoveIsDoneWithANote) {
   auto w = world("W");
-  g.temp.mkdir("other/saves");
-  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
   const auto before = tree_bytes(g.game / "saves" / "W");
-  records::Plan p = plan({w}, Action::Move, g.temp.path() / "other" / "saves");
-  const char* old_home = std::getenv("XDG_DATA_HOME");
-  const std::string saved = old_home != nullptr ? old_home : "";
-  ::setenv("XDG_DATA_HOME", (g.temp.path() / "xdg").c_str(), 1);
+  records::Plan p = plan({w}, Action::Move, other_saves());
+  const testing::ScopedEnv home("XDG_DATA_HOME", g.temp.path() / "xdg");
   RunServices services = default_run_services();
   const auto real_recycle = services.move_to_recycle_bin;
   services.move_to_recycle_bin = [&](const fs::path& path, const std::atomic<bool>& c) {
@@ -155,11 +155,6 @@ TEST_F(RunTest, AMoveWhoseTrashFlushFailsAfterTheMoveIsDoneWithANote) {
     return recycled;
   };
   const auto result = run_plan(g.context(), p, cancel, sender, services);
-  if (old_home != nullptr) {
-    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_DATA_HOME");
-  }
   const auto& report = finished(result);
   ASSERT_EQ(report.outcomes.size(), 1u);
   EXPECT_TRUE(report.outcomes[0].success);
@@ -233,8 +228,6 @@ TEST_F(RunTest, CopiesKeepTheSourcesPermissionBits) {
       {"read-only", true, Action::Copy},
       {"read-only-backed-up", true, Action::Backup},
   };
-  g.temp.mkdir("other/saves");
-  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
   const mode_t umask_before = ::umask(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,7 +249,7 @@ TEST_F(RunTest, CopiesKeepTheSourcesPermissionBits) {
     }
 
     records::Plan p = plan({g.item(ItemKind::World, world_path)}, c.action,
-                           c.action == Action::Backup ? g.outside : g.temp.path() / "other" / "saves");
+                           c.action == Action::Backup ? g.outside : other_saves());
     RunResult result = RunFailed{};
     ASSERT_TRUE(testing::run_as_plain_user([&] { result = run(p); }));
     ASSERT_TRUE(finished(result).finished) << finished(result).outcomes.back().message;
@@ -272,7 +265,7 @@ TEST_F(RunTest, CopiesKeepTheSourcesPermissionBits) {
     EXPECT_EQ(modes_of(folder / "larkspan-backup.json").at(""), octal_mode(holder & 0666));
 
     // A restore copies the backup's content, so the restored world has the bits of the original.
-    auto restore = build_restore_plan(g.context(), folder, g.temp.path() / "other" / "saves", ConflictPolicy::Stop,
+    auto restore = build_restore_plan(g.context(), folder, other_saves(), ConflictPolicy::Stop,
                                       cancel);
     ASSERT_TRUE(restore.ok()) << restore.error().chain();
     ASSERT_TRUE(testing::run_as_plain_user([&] { result = run(*restore); }));
@@ -290,10 +283,8 @@ TEST_F(RunTest, AReadOnlyCopyThatCannotBeCommittedLeavesNoStagingFolder) {
            {"data/level.dat", 0444}, {"data", 0555}, {"", 0555}}) {
     ASSERT_EQ(::chmod((world_path / relative).c_str(), mode), 0);
   }
-  g.temp.mkdir("other/saves");
-  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
   for (Action action : {Action::Copy, Action::Backup}) {
-    const fs::path parent = action == Action::Backup ? g.outside : g.temp.path() / "other" / "saves";
+    const fs::path parent = action == Action::Backup ? g.outside : other_saves();
     records::Plan p = plan({g.item(ItemKind::World, world_path)}, action, parent);
     const fs::path destination = *p.units[0].destination;
     g.temp.mkdir(destination.lexically_relative(g.temp.path()));
@@ -450,9 +441,7 @@ TEST_F(RunTest, AFileChangingWhileCopiedFailsTheUnitAndLeavesTheSourceAlone) {
 TEST_F(RunTest, ARetainedStagingFolderIsANoteOfACommittedUnit) {
   auto a = world("A");
   auto b = world("B");
-  g.temp.mkdir("other/saves");
-  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
-  const fs::path target = g.temp.path() / "other" / "saves";
+  const fs::path target = other_saves();
   records::Plan p = plan({a, b}, Action::Copy, target);
   const fs::path staging = target / staging_name(p.id, 0);
   bool planted = false;

@@ -18,6 +18,7 @@
 #include "platform/fileops_fault.hpp"
 #include "recycle/child_process.hpp"
 #include "recycle/world_locks.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::recycle {
@@ -304,16 +305,9 @@ TEST_F(RecycleBinTest, RefusalsLeaveEverythingInPlace) {
 }
 
 TEST_F(RecycleBinTest, UserTrashComesFromTheEnvironment) {
-  const char* old = std::getenv("XDG_DATA_HOME");
-  const std::string saved = old != nullptr ? old : "";
-  ::setenv("XDG_DATA_HOME", (temp_.path() / "xdg").c_str(), 1);
+  const testing::ScopedEnv home("XDG_DATA_HOME", temp_.path() / "xdg");
   const fs::path item = temp_.write("game/shaderpacks/sh.zip", "shader");
   Result<platform::TrashedItem> ok = move_to_recycle_bin(item, cancel_);
-  if (old != nullptr) {
-    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_DATA_HOME");
-  }
   ASSERT_TRUE(ok) << ok.error().chain();
   EXPECT_EQ(read_file(temp_.path() / "xdg/Trash/files/sh.zip"), "shader");
   EXPECT_TRUE(fs::exists(temp_.path() / "xdg/Trash/info/sh.zip.trashinfo"));
