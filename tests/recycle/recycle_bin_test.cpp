@@ -1,6 +1,8 @@
 #include "recycle/recycle_bin.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,7 +230,7 @@ TEST_F(RecycleBinTest, AKillAtAnyStepLeavesNoBrokenOrPhantomEntry) {
       platform::fault_arm_exit(point.step, point.n);
       (void)move_to_recycle_bin(item, cancel_, own);
     });
-    EXPECT_TRUE(status == platform::kFaultExitStatus || status == 0) << status;
+    EXPECT_EQ(status, platform::kFaultExitStatus) << "the stop point was never reached";
     const fs::path info = data / "Trash" / "info";
     for (const std::string& name : names_in(info)) {
       if (name.ends_with(".trashinfo")) {
@@ -252,6 +254,25 @@ TEST_F(RecycleBinTest, AKillAtAnyStepLeavesNoBrokenOrPhantomEntry) {
       EXPECT_EQ(read_file(item), "jar");
     }
   }
+}
+
+// Tidying touches only what it can prove ours and dead: an information file without its item that
+// another program wrote stays, and so does the temporary file of a run still in progress (it holds a
+// lock on it) with the information linked to it, until that run is gone.
+TEST_F(RecycleBinTest, TidyingLeavesAloneWhatItCannotProveALeftover) {
+  temp_.write("data/Trash/info/foreign.jar.trashinfo", "[Trash Info]\nPath=/x/foreign.jar\nDeletionDate=2020-01-01T00:00:00\n");
+  const fs::path live = temp_.write("data/Trash/info/.larkspan-live", "[Trash Info]\nPath=/x/live.jar\nDeletionDate=2020-01-01T00:00:00\n");
+  fs::create_hard_link(live, trash() / "info" / "live.jar.trashinfo");
+  platform::UniqueFd held(::open(live.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+
+  ASSERT_TRUE(recycle(temp_.write("game/a.jar", "a")));
+  EXPECT_EQ(names_in(trash() / "info"), (std::vector<std::string>{".larkspan-live", "a.jar.trashinfo",
+                                                                   "foreign.jar.trashinfo", "live.jar.trashinfo"}));
+  held.reset();
+  ASSERT_TRUE(recycle(temp_.write("game/b.jar", "b")));
+  EXPECT_EQ(names_in(trash() / "info"),
+            (std::vector<std::string>{"a.jar.trashinfo", "b.jar.trashinfo", "foreign.jar.trashinfo"}));
 }
 
 // Once the item is in the trash the recycle is done; a flush that fails afterwards comes with it.
