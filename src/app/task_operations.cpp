@@ -1,8 +1,6 @@
 #include "app/task_jobs.hpp"
 #include "operations/run.hpp"
 #include "operations/services.hpp"
-#include "recycle/recycle_bin.hpp"
-#include "recycle/world_locks.hpp"
 
 namespace larkspan::app {
 
@@ -53,11 +51,7 @@ void operation_preview_thread(PreviewJob job) {
 
 void file_operation_thread(OperationJob job) {
   try {
-    operations::RunServices services;
-    services.lock_worlds = [](const std::vector<records::Unit>& units) { return operations::lock_worlds(units); };
-    services.move_to_recycle_bin = [](const std::filesystem::path& path, const std::atomic<bool>& cancel) {
-      return recycle::move_to_recycle_bin(path, cancel);
-    };
+    const operations::RunServices services = operations::default_run_services();
     operations::RunResult result =
         operations::run_plan(job.context, job.plan, *job.cancel, operation_sender(job.events), services);
     // A failed send drops the command and the guard with it, which ends the task.

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -211,6 +212,8 @@ DuplicateScan find_duplicates(const std::vector<Item>& items, const std::atomic<
                               const DuplicateEventSender& events) {
   DuplicateScan scan;
   std::unordered_set<std::string> seen;
+  // Files taken so far by device and inode: another name of one of them frees nothing when it goes.
+  std::set<std::pair<uint64_t, uint64_t>> seen_files;
   // Candidates by size, as positions in `items`; the result copies only the members of groups.
   std::map<uint64_t, std::vector<size_t>> buckets;
 
@@ -233,6 +236,7 @@ DuplicateScan find_duplicates(const std::vector<Item>& items, const std::atomic<
     }
     if (meta->is_dir || meta->is_link) continue;
     if (!seen.insert(paths::compare_key(*guarded)).second) continue;
+    if (!seen_files.insert({meta->device, meta->inode}).second) continue;
     buckets[meta->size].push_back(index);
   }
 

@@ -19,6 +19,8 @@ FileMeta meta_from(const struct stat& st) {
   meta.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   meta.mtime_sec = st.st_mtim.tv_sec;
   meta.mtime_nsec = st.st_mtim.tv_nsec;
+  meta.device = static_cast<uint64_t>(st.st_dev);
+  meta.inode = static_cast<uint64_t>(st.st_ino);
   return meta;
 }
 

@@ -19,6 +19,9 @@ struct FileMeta {
   uint64_t size = 0;
   int64_t mtime_sec = 0;
   int64_t mtime_nsec = 0;
+  // The file itself: two names (hard links) of one file share these.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 
   bool same_time(const FileMeta& other) const {
     return mtime_sec == other.mtime_sec && mtime_nsec == other.mtime_nsec;

@@ -1,10 +1,13 @@
 #include "operations/copy_unit.hpp"
 
 #include <blake3.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "operations/backup.hpp"
 #include "operations/commit.hpp"
@@ -25,6 +28,34 @@ using records::Action;
 using records::Entry;
 
 Error cancelled() { return Error(std::string(kCancelledText)); }
+
+// The permission bits a copy takes over from its source: owner, group and other, never set-id or
+// sticky bits.
+constexpr mode_t kPermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
+constexpr mode_t kFileReadWriteBits = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+
+// The permission bits of a unit's source: of the item itself and of each folder below it, in entry
+// order. The copy is given them once it is verified.
+struct SourceBits {
+  mode_t item = 0;
+  std::vector<std::pair<fs::path, mode_t>> folders;
+};
+
+// The bits of a folder that holds the copy of an item (its backup folder and "content"): a folder
+// item's own bits; for a file item, every class that may read the file may list and enter the folder.
+mode_t holder_folder_bits(mode_t item, bool item_is_folder) {
+  if (item_is_folder) return item;
+  mode_t bits = item;
+  if (bits & S_IRUSR) bits |= S_IXUSR;
+  if (bits & S_IRGRP) bits |= S_IXGRP;
+  if (bits & S_IROTH) bits |= S_IXOTH;
+  return bits;
+}
+
+// Whether the entries describe a folder tree (else a single file).
+bool is_tree(const std::vector<Entry>& entries) {
+  return !entries.empty() && entries.front().relative.empty() && entries.front().directory;
+}
 
 // A relative path of the plan may only name things below its root: plain names, no "..", ".", root.
 bool is_plain_relative(const fs::path& relative) {
@@ -92,8 +123,9 @@ Result<Located> locate(TreeCursor& tree, const DirHandle& top_parent, const std:
   return Located{*parent, relative.filename().native()};
 }
 
-Status copy_file(const CopyUnitStep& step, const Entry& entry, const Located& from, const Located& to,
-                 const std::string& progress_text, char* buffer) {
+// Copies one file and gives the copy the source's permission bits, which it returns.
+Result<mode_t> copy_file(const CopyUnitStep& step, const Entry& entry, const Located& from, const Located& to,
+                         const std::string& progress_text, char* buffer) {
   Result<platform::UniqueFd> source = from.parent->open_file(from.name);
   if (!source) return source.error();
   Result<struct stat> before = platform::stat_fd(source->get());
@@ -109,7 +141,7 @@ Status copy_file(const CopyUnitStep& step, const Entry& entry, const Located& fr
     Result<std::size_t> n = platform::read_some(source->get(), buffer, kChunkBytes);
     if (!n) return n.error();
     if (*n == 0) break;
-    if (Status ok = platform::write_all(copy->get(), std::string_view(buffer, *n)); !ok) return ok;
+    if (Status ok = platform::write_all(copy->get(), std::string_view(buffer, *n)); !ok) return ok.error();
     blake3_hasher_update(&hasher, buffer, *n);
     copied += *n;
     *step.done += *n;
@@ -123,10 +155,31 @@ Status copy_file(const CopyUnitStep& step, const Entry& entry, const Located& fr
   if (copied != entry.size || !entry.hash || *entry.hash != hex_digest(digest) || !same_time) {
     return Error("复制期间源文件变化，未提交目标");
   }
-  // The copied time is set before the flush so that it reaches the disk together with the data.
-  if (Status ok = platform::set_modified_time(copy->get(), t0); !ok) return ok;
-  if (Status ok = platform::sync_file(copy->get()); !ok) return ok;
-  return platform::close_written(*copy);
+  // The copied bits and time are set before the flush so that they reach the disk with the data.
+  const mode_t bits = after->st_mode & kPermissionBits;
+  if (Status ok = platform::set_permissions(copy->get(), bits); !ok) return ok.error();
+  if (Status ok = platform::set_modified_time(copy->get(), t0); !ok) return ok.error();
+  if (Status ok = platform::sync_file(copy->get()); !ok) return ok.error();
+  if (Status ok = platform::close_written(*copy); !ok) return ok.error();
+  return bits;
+}
+
+Result<mode_t> permission_bits(const DirHandle& dir) {
+  Result<struct stat> st = platform::stat_fd(dir.fd());
+  if (!st) return st.error();
+  return st->st_mode & kPermissionBits;
+}
+
+// Gives the folders below the payload root their source's bits, deepest first: every folder is
+// still open to its owner while the folders below it are reached.
+Status give_folders_their_bits(const DirHandle& payload_root, const SourceBits& bits) {
+  TreeCursor tree(payload_root);
+  for (auto it = bits.folders.rbegin(); it != bits.folders.rend(); ++it) {
+    Result<const DirHandle*> dir = tree.dir(it->first);
+    if (!dir) return dir.error();
+    if (Status ok = platform::set_permissions((*dir)->fd(), it->second); !ok) return ok;
+  }
+  return {};
 }
 
 // Flushes the entries of every folder of the payload, so that the committed tree is whole on disk.
@@ -140,7 +193,8 @@ Status sync_folders(const std::vector<Entry>& entries, TreeCursor& payload_tree)
   return {};
 }
 
-Status copy_entries(const CopyUnitStep& step, const fs::path& resolved_source, const DirHandle& temp) {
+// Copies the planned entries into the payload; returns the source's permission bits.
+Result<SourceBits> copy_entries(const CopyUnitStep& step, const fs::path& resolved_source, const DirHandle& temp) {
   const std::vector<Entry>& entries = *step.entries;
   const std::string progress_text = std::string(action_word(step.report->plan.action)) + " · " +
                                     paths::display_text(step.source);
@@ -149,14 +203,18 @@ Status copy_entries(const CopyUnitStep& step, const fs::path& resolved_source, c
   const std::string source_name = resolved_source.filename().native();
   const std::string payload_name = step.payload.filename().native();
 
-  const bool tree = !entries.empty() && entries.front().relative.empty() && entries.front().directory;
+  const bool tree = is_tree(entries);
+  SourceBits bits;
   std::optional<DirHandle> source_root;
   std::optional<DirHandle> payload_root;
   if (tree) {
-    if (Status ok = platform::make_new_directory(temp.fd(), payload_name); !ok) return ok;
+    if (Status ok = platform::make_new_directory(temp.fd(), payload_name); !ok) return ok.error();
     Result<DirHandle> s = source_parent->open_dir(source_name);
     if (!s) return s.error();
     source_root.emplace(std::move(s).value());
+    Result<mode_t> root_bits = permission_bits(*source_root);
+    if (!root_bits) return root_bits.error();
+    bits.item = *root_bits;
     Result<DirHandle> p = temp.open_dir(payload_name);
     if (!p) return p.error();
     payload_root.emplace(std::move(p).value());
@@ -181,7 +239,14 @@ Status copy_entries(const CopyUnitStep& step, const fs::path& resolved_source, c
       if (entry.relative.empty()) continue;  // the payload folder itself
       Result<const DirHandle*> parent = payload_tree->dir(entry.relative.parent_path());
       if (!parent) return parent.error();
-      if (Status ok = platform::make_new_directory((*parent)->fd(), entry.relative.filename().native()); !ok) return ok;
+      if (Status ok = platform::make_new_directory((*parent)->fd(), entry.relative.filename().native()); !ok) {
+        return ok.error();
+      }
+      Result<const DirHandle*> source_dir = source_tree->dir(entry.relative);
+      if (!source_dir) return source_dir.error();
+      Result<mode_t> folder_bits = permission_bits(**source_dir);
+      if (!folder_bits) return folder_bits.error();
+      bits.folders.emplace_back(entry.relative, *folder_bits);
       continue;
     }
     Located from{&*source_parent, source_name};
@@ -194,20 +259,29 @@ Status copy_entries(const CopyUnitStep& step, const fs::path& resolved_source, c
       from = *f;
       to = *t;
     }
-    if (Status ok = copy_file(step, entry, from, to, progress_text, buffer.get()); !ok) return ok;
+    Result<mode_t> file_bits = copy_file(step, entry, from, to, progress_text, buffer.get());
+    if (!file_bits) return file_bits.error();
+    if (!tree) bits.item = *file_bits;
   }
   step.progress->flush();
   if (tree) {
-    if (Status ok = sync_folders(entries, *payload_tree); !ok) return ok;
+    if (Status ok = sync_folders(entries, *payload_tree); !ok) return ok.error();
   }
-  return platform::sync_directory(temp.fd());
+  if (Status ok = platform::sync_directory(temp.fd()); !ok) return ok.error();
+  return bits;
 }
 
-Status commit_backup(const CopyUnitStep& step, const fs::path& resolved_source, const DirHandle& temp) {
+// Lays out the backup folder in the staging folder and moves it into place. The backup folder, its
+// "content" folder and the manifest are readable by whoever may read the source, and no one else.
+Status commit_backup(const CopyUnitStep& step, const fs::path& resolved_source, const DirHandle& temp,
+                     const SourceBits& bits, const DirHandle* payload_root) {
   if (!resolved_source.has_filename()) return Error("源缺少名称");
   const std::string name = paths::display_text(resolved_source.filename());
   if (Status ok = platform::make_new_directory(temp.fd(), "content"); !ok) return ok;
   if (Status ok = commit_rename(step.payload, step.temp_dir / "content" / name); !ok) return ok;
+  if (payload_root != nullptr) {
+    if (Status ok = platform::set_permissions(payload_root->fd(), bits.item); !ok) return ok;
+  }
   records::Backup manifest;
   manifest.format = 1;
   manifest.kind = step.kind;
@@ -218,18 +292,24 @@ Status commit_backup(const CopyUnitStep& step, const fs::path& resolved_source, 
     Result<platform::UniqueFd> file = platform::create_new_file(temp.fd(), kManifestName);
     if (!file) return file.error();
     if (Status ok = write_backup_manifest(file->get(), manifest); !ok) return ok;
+    if (Status ok = platform::set_permissions(file->get(), bits.item & kFileReadWriteBits); !ok) return ok;
     if (Status ok = platform::sync_file(file->get()); !ok) return ok;
     if (Status ok = platform::close_written(*file); !ok) return ok;
   }
+  const mode_t holder_bits = holder_folder_bits(bits.item, payload_root != nullptr);
+  Result<DirHandle> content = temp.open_dir("content");
+  if (!content) return content.error();
+  if (Status ok = platform::set_permissions(content->fd(), holder_bits); !ok) return ok;
   if (Status ok = platform::sync_directory(temp.fd()); !ok) return ok;
+  if (Status ok = platform::set_permissions(temp.fd(), holder_bits); !ok) return ok;
   return commit_rename(step.temp_dir, step.destination);
 }
 
-Status recycle_moved_source(const CopyUnitStep& step) {
+Result<Notes> recycle_moved_source(const CopyUnitStep& step) {
   records::Report& report = *step.report;
   report.outcomes.push_back(records::Outcome{step.source, step.destination, false,
                                              "目标副本已校验提交；正在将原件移入回收站"});
-  if (Status ok = write_report(*step.context, report); !ok) return ok;
+  if (Status ok = write_report(*step.context, report); !ok) return ok.error();
   if (step.cancel->load()) return cancelled();
   Result<std::vector<Entry>> again = snapshot_tree(step.source, *step.cancel, snapshot_options_for(step.kind));
   if (!again) return again.error();
@@ -237,16 +317,15 @@ Status recycle_moved_source(const CopyUnitStep& step) {
     return Error("原件变化；保留源与已提交目标，请检查两份数据");
   }
   // The world locks stay held through the recycle (a locked folder can be moved here).
-  if (Status ok = step.services->move_to_recycle_bin(step.source, *step.cancel); !ok) {
-    return Error("目标已保留；原件无法移入回收站，未永久删除，请检查两份数据", ok.error());
-  }
+  Result<Notes> recycled = step.services->move_to_recycle_bin(step.source, *step.cancel);
+  if (!recycled) return Error("目标已保留；原件无法移入回收站，未永久删除，请检查两份数据", recycled.error());
   report.outcomes.pop_back();
-  return {};
+  return recycled;
 }
 
 }  // namespace
 
-Status copy_unit(const CopyUnitStep& step) {
+Result<Notes> copy_unit(const CopyUnitStep& step) {
   Result<fs::path> source = paths::guard_no_links(step.source);
   if (!source) return source.error();
   if (!source->has_relative_path()) return Error("源缺少名称");
@@ -256,7 +335,8 @@ Status copy_unit(const CopyUnitStep& step) {
     return Error("无法解析路径：" + paths::display_text(step.payload));
   }
 
-  if (Status ok = copy_entries(step, *source, *temp); !ok) return ok;
+  Result<SourceBits> bits = copy_entries(step, *source, *temp);
+  if (!bits) return bits.error();
 
   const SnapshotOptions options = snapshot_options_for(step.kind);
   Result<std::vector<Entry>> copy = snapshot_tree(step.payload, *step.cancel, options);
@@ -269,14 +349,35 @@ Status copy_unit(const CopyUnitStep& step) {
   }
   if (step.cancel->load()) return cancelled();
 
-  const Action action = step.report->plan.action;
-  if (action == Action::Backup) {
-    if (Status ok = commit_backup(step, *source, *temp); !ok) return ok;
-  } else {
-    if (Status ok = commit_rename(step.payload, step.destination); !ok) return ok;
+  // The verified copy takes over the source's permission bits before it is committed. Its root folder
+  // keeps its owner's write bit until it has moved (moving a folder to another parent needs it).
+  std::optional<DirHandle> payload_root;
+  if (is_tree(*step.entries)) {
+    Result<DirHandle> root = temp->open_dir(step.payload.filename().native());
+    if (!root) return root.error();
+    payload_root.emplace(std::move(root).value());
+    if (Status ok = give_folders_their_bits(*payload_root, *bits); !ok) return ok.error();
+    if (Status ok = platform::set_permissions(payload_root->fd(), bits->item | S_IWUSR); !ok) return ok.error();
   }
-  if (action == Action::Move) return recycle_moved_source(step);
-  return {};
+
+  const Action action = step.report->plan.action;
+  Notes notes;
+  if (action == Action::Backup) {
+    if (Status ok = commit_backup(step, *source, *temp, *bits, payload_root ? &*payload_root : nullptr); !ok) {
+      return ok.error();
+    }
+  } else {
+    if (Status ok = commit_rename(step.payload, step.destination); !ok) return ok.error();
+    if (payload_root && (bits->item & S_IWUSR) == 0) {
+      if (Status ok = platform::set_permissions(payload_root->fd(), bits->item); !ok) notes.push_back(ok.error());
+    }
+  }
+  if (action == Action::Move) {
+    Result<Notes> recycled = recycle_moved_source(step);
+    if (!recycled) return recycled.error();
+    notes.insert(notes.end(), recycled->begin(), recycled->end());
+  }
+  return notes;
 }
 
 }  // namespace larkspan::operations

@@ -1,7 +1,9 @@
 #pragma once
 // The step Copy, Move, Backup and Restore units share: copy the planned entries into the staging
 // payload while hashing them, verify the copy and the source against the plan, commit with a rename
-// that never replaces, lay out the backup folder, and for a Move recycle the source last.
+// that never replaces, lay out the backup folder, and for a Move recycle the source last. The copy
+// has its source's permission bits (owner, group, other) before it is committed, and the staging
+// folder is open to its owner alone meanwhile.
 
 #include <atomic>
 #include <cstdint>
@@ -32,6 +34,8 @@ struct CopyUnitStep {
   const RunServices* services = nullptr;
 };
 
-Status copy_unit(const CopyUnitStep& step);
+// Succeeds once the unit is committed (and, for a Move, its source recycled), with what went wrong
+// after that as notes.
+Result<Notes> copy_unit(const CopyUnitStep& step);
 
 }  // namespace larkspan::operations

@@ -84,10 +84,11 @@ bool exists_no_follow(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Carries out one copy-type unit around its staging folder.
-Status run_copy_unit(const OperationContext& context, records::Report& report, std::size_t position,
-                     const std::atomic<bool>& cancel, uint64_t& done, ProgressReporter& progress, WorldLocks& locks,
-                     const RunServices& services) {
+// Carries out one copy-type unit around its staging folder. A staging folder that cannot be removed
+// fails the unit when the step failed, and is a note of a step that committed its result.
+Result<Notes> run_copy_unit(const OperationContext& context, records::Report& report, std::size_t position,
+                            const std::atomic<bool>& cancel, uint64_t& done, ProgressReporter& progress,
+                            WorldLocks& locks, const RunServices& services) {
   const Unit& unit = report.plan.units[position];
   if (!unit.destination) return Error("缺少目标");
   std::optional<fs::path> parent = parent_of(*unit.destination);
@@ -95,7 +96,7 @@ Status run_copy_unit(const OperationContext& context, records::Report& report, s
   Result<fs::path> staging_parent = paths::guard_no_links(*parent);
   if (!staging_parent) return staging_parent.error();
   const fs::path temp = *staging_parent / staging_name(report.plan.id, position);
-  if (Status ok = platform::make_new_directory(temp); !ok) return ok;
+  if (Status ok = platform::make_new_directory(temp); !ok) return ok.error();
 
   // The step works on its own copy of the unit: the record it updates may grow meanwhile.
   const std::vector<records::Entry> entries = unit.entries;
@@ -113,14 +114,23 @@ Status run_copy_unit(const OperationContext& context, records::Report& report, s
   step.context = &context;
   step.locks = &locks;
   step.services = &services;
-  Status result = copy_unit(step);
+  Result<Notes> result = copy_unit(step);
   if (exists_no_follow(temp)) {
     if (Status removed = remove_temp_dir(temp); !removed) {
-      return Error("临时副本保留在 " + paths::display_text(temp) + "；原件和已提交目标请按操作记录检查",
-                   removed.error());
+      Error retained("临时副本保留在 " + paths::display_text(temp) + "；原件和已提交目标请按操作记录检查",
+                     removed.error());
+      if (!result) return retained;
+      result->push_back(std::move(retained));
     }
   }
   return result;
+}
+
+// The message of a unit that succeeded: "{action}完成", then each note on a line of its own.
+std::string done_message(Action action, const Notes& notes) {
+  std::string message = std::string(action_word(action)) + "完成";
+  for (const Error& note : notes) message += "\n" + note.chain();
+  return message;
 }
 
 }  // namespace
@@ -157,7 +167,7 @@ RunResult run_plan(const OperationContext& context, const records::Plan& plan, c
 
   for (std::size_t i = 0; i < plan.units.size(); ++i) {
     const Unit& unit = plan.units[i];
-    Status result;
+    Result<Notes> result = Notes{};
     if (cancel.load()) {
       result = Error(std::string(kCancelledText));
     } else {
@@ -165,7 +175,7 @@ RunResult run_plan(const OperationContext& context, const records::Plan& plan, c
       if (!locks) {
         result = locks.error();
       } else {
-        result = [&]() -> Status {
+        result = [&]() -> Result<Notes> {
           Result<std::vector<records::Entry>> now = snapshot_tree(unit.source, cancel, snapshot_options_for(unit.kind));
           if (!now) return now.error();
           if (now->size() != unit.entries.size() || !entries_equal(*now, unit.entries)) {
@@ -175,7 +185,8 @@ RunResult run_plan(const OperationContext& context, const records::Plan& plan, c
             case Action::Rename:
               if (!unit.destination) return Error("缺少重命名目标");
               // Here a folder with open files can be renamed, so the locks stay held through the rename.
-              return commit_rename(unit.source, *unit.destination);
+              if (Status ok = commit_rename(unit.source, *unit.destination); !ok) return ok.error();
+              return Notes{};
             case Action::Recycle:
               return services.move_to_recycle_bin(unit.source, cancel);
             case Action::Copy:
@@ -184,7 +195,7 @@ RunResult run_plan(const OperationContext& context, const records::Plan& plan, c
             case Action::Restore:
               return run_copy_unit(context, report, i, cancel, done, progress, *locks, services);
           }
-          return {};
+          return Notes{};
         }();
         locks->clear();
       }
@@ -192,7 +203,7 @@ RunResult run_plan(const OperationContext& context, const records::Plan& plan, c
     const bool success = result.ok();
     report.outcomes.push_back(records::Outcome{
         unit.source, plan.action == Action::Recycle ? std::nullopt : unit.destination, success,
-        success ? std::string(action_word(plan.action)) + "完成" : result.error().chain()});
+        success ? done_message(plan.action, *result) : result.error().chain()});
     if (Status ok = write_report(context, report); !ok) return failed(std::move(touched), ok.error());
     if (!success || cancel.load()) break;
   }

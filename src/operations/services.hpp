@@ -18,11 +18,16 @@ namespace larkspan::operations {
 // Open handles whose locks end when they are closed.
 using WorldLocks = std::vector<platform::UniqueFd>;
 
+// What a step that did its work still has to report: problems met after its result was in place,
+// which did not undo it (a staging folder kept for review, a flush that failed after a move).
+using Notes = std::vector<Error>;
+
 struct RunServices {
   // Locks every world the units touch, without waiting; on failure holds no lock.
   std::function<Result<WorldLocks>(const std::vector<records::Unit>&)> lock_worlds;
-  // Moves one file or folder to the Recycle Bin; never deletes permanently.
-  std::function<Status(const std::filesystem::path&, const std::atomic<bool>&)> move_to_recycle_bin;
+  // Moves one file or folder to the Recycle Bin; never deletes permanently. Once the item is there
+  // the step succeeds, with what went wrong afterwards as notes.
+  std::function<Result<Notes>(const std::filesystem::path&, const std::atomic<bool>&)> move_to_recycle_bin;
 };
 
 }  // namespace larkspan::operations

@@ -21,6 +21,15 @@ bool is_plain_name(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
+// Gives the owner of the directory `name` below `dir` full access to it when it lacks some, so that
+// its entries can be removed. A failure is left for the removal itself to report.
+void open_up_for_owner(const DirHandle& dir, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return;
+  if ((st.st_mode & S_IRWXU) == S_IRWXU) return;
+  ::fchmodat(dir.fd(), name.c_str(), (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW);
+}
+
 // Removes what lies inside `dir` (not `dir` itself).
 Status empty_directory(const DirHandle& dir, uint64_t dev) {
   Result<std::vector<DirEntry>> children = dir.list();
@@ -28,6 +37,7 @@ Status empty_directory(const DirHandle& dir, uint64_t dev) {
   for (const DirEntry& child : *children) {
     if (child.stat.type == EntryType::Directory) {
       if (child.stat.dev != dev) return Error(std::string(kMountInsideText));
+      open_up_for_owner(dir, child.name);
       Result<DirHandle> sub = dir.open_dir(child.name);
       if (!sub) return sub.error();
       if (Status ok = empty_directory(*sub, dev); !ok) return ok;
@@ -44,7 +54,7 @@ Status empty_directory(const DirHandle& dir, uint64_t dev) {
 Status make_new_directory(int dir_fd, std::string_view name) {
   if (!is_plain_name(name)) return os_error(EINVAL);
   const std::string owned(name);
-  if (::mkdirat(dir_fd, owned.c_str(), 0777) != 0) return last_os_error();
+  if (::mkdirat(dir_fd, owned.c_str(), 0700) != 0) return last_os_error();
   return {};
 }
 
@@ -102,6 +112,11 @@ Status close_written(UniqueFd& fd) {
   return {};
 }
 
+Status set_permissions(int fd, mode_t mode) {
+  if (::fchmod(fd, mode) != 0) return last_os_error();
+  return {};
+}
+
 Status set_modified_time(int fd, const struct timespec& modified) {
   struct timespec times[2];
   times[0].tv_sec = 0;
@@ -128,6 +143,7 @@ Status remove_tree(const DirHandle& dir, std::string_view name) {
     return {};
   }
   if (entry->dev != self->dev) return Error(std::string(kMountInsideText));
+  open_up_for_owner(dir, owned);
   Result<DirHandle> sub = dir.open_dir(owned);
   if (!sub) return sub.error();
   if (Status ok = empty_directory(*sub, entry->dev); !ok) return ok;

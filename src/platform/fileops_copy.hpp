@@ -16,7 +16,8 @@
 
 namespace larkspan::platform {
 
-// Creates the directory `name` below `dir_fd`; an existing entry of that name fails (EEXIST).
+// Creates the directory `name` below `dir_fd`, private to its owner (0700) until the caller gives
+// it its final permission bits; an existing entry of that name fails (EEXIST).
 Status make_new_directory(int dir_fd, std::string_view name);
 // The same for a full path: its parent is opened without following links.
 Status make_new_directory(const std::filesystem::path& path);
@@ -34,6 +35,8 @@ Status sync_file(int fd);
 // Closes a file that was written, reporting a failing close (a delayed write error) instead of
 // dropping it; `fd` is closed either way.
 Status close_written(UniqueFd& fd);
+// Gives the open file or directory exactly the permission bits `mode` (the umask plays no part).
+Status set_permissions(int fd, mode_t mode);
 // Sets only the modification time (the access time is left alone).
 Status set_modified_time(int fd, const struct timespec& modified);
 // The file's own metadata.
@@ -41,7 +44,8 @@ Result<struct stat> stat_fd(int fd);
 
 // Removes the entry `name` below `dir` and everything in it, permanently, without following a link
 // and without entering another file system (such an entry is refused as a link inside the staging
-// tree, "临时目录出现链接，保留供检查", which stops the removal).
+// tree, "临时目录出现链接，保留供检查", which stops the removal). A directory of the tree that its
+// owner may not write or search is opened up for its owner first, so that read-only copies go too.
 Status remove_tree(const DirHandle& dir, std::string_view name);
 
 }  // namespace larkspan::platform

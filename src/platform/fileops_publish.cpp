@@ -13,8 +13,6 @@
 #include "platform/os_error.hpp"
 
 namespace larkspan::platform {
-namespace {
-
 std::string random_temp_name() {
   static constexpr char kHex[] = "0123456789abcdef";
   std::random_device random;
@@ -28,6 +26,8 @@ std::string random_temp_name() {
   }
   return name;
 }
+
+namespace {
 
 bool is_plain_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&

@@ -18,6 +18,9 @@ namespace larkspan::platform {
 // The prefix of the program's own temporary names; walks skip such names.
 inline constexpr std::string_view kTempPrefix = ".larkspan-";
 
+// A fresh temporary name: the prefix and 32 random hexadecimal digits.
+std::string random_temp_name();
+
 class PendingFile {
  public:
   // Creates a new temporary file in `dir` with exactly the permission bits `mode`.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +11,14 @@
 #include <ctime>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/fileops_commit.hpp"
+#include "platform/fileops_copy.hpp"
 #include "platform/fileops_fault.hpp"
 #include "platform/fileops_mounts.hpp"
+#include "platform/fileops_publish.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
 
@@ -54,10 +60,7 @@ Status make_folder_in(const DirHandle& dir, const char* name) {
   return {};
 }
 
-Status sync_dir(const DirHandle& dir) {
-  if (::fsync(dir.fd()) != 0) return last_os_error();
-  return {};
-}
+Status sync_dir(const DirHandle& dir) { return sync_directory(dir.fd()); }
 
 // A per-user trash folder (already open, not a link) becomes a trash: it must belong to the user and
 // lie on the item's device; its files and info folders are made when missing.
@@ -165,45 +168,117 @@ std::string candidate_name(const std::string& name, int attempt) {
   return base + suffix;
 }
 
-Status write_whole(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
+// The information file while it is written and until its item is in the trash: a temporary file of
+// ours in the info folder, locked as long as this object lives so that a tidy-up by another run
+// leaves it alone. Its final name is a second link to it, so the temporary name proves the final one
+// ours until the item has arrived; a kill in between leaves both names for tidy_leftovers.
+class InfoDraft {
+ public:
+  // Creates the draft with `text`, flushed to disk.
+  static Result<InfoDraft> write(const DirHandle& info, const std::string& text) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      std::string name = random_temp_name();
+      UniqueFd fd(::openat(info.fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (!fd.valid()) {
+        if (errno == EEXIST) continue;
+        return last_os_error();
+      }
+      InfoDraft draft(info.fd(), std::move(fd), std::move(name));
+      if (::flock(draft.file_.get(), LOCK_EX | LOCK_NB) != 0) return last_os_error();
+      if (Status ok = write_all(draft.file_.get(), text); !ok) return ok.error();
+      if (Status ok = sync_file(draft.file_.get()); !ok) return ok.error();
+      return draft;
+    }
+    return os_error(EEXIST);
+  }
+
+  InfoDraft(InfoDraft&& other) noexcept
+      : dir_fd_(other.dir_fd_), file_(std::move(other.file_)), name_(std::move(other.name_)),
+        holds_name_(std::exchange(other.holds_name_, false)), linked_(other.linked_) {}
+  InfoDraft& operator=(InfoDraft&&) = delete;
+  ~InfoDraft() { discard(); }
+
+  // Gives the file the name `info_name` too, never replacing anything; false when the name is taken.
+  // Where the file system has no hard links the draft is renamed instead (it then proves nothing).
+  Result<bool> publish(const std::string& info_name) {
+    linked_ = ::linkat(dir_fd_, name_.c_str(), dir_fd_, info_name.c_str(), 0) == 0;
+    if (linked_) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EPERM && errno != EOPNOTSUPP) return last_os_error();
+    if (::renameat2(dir_fd_, name_.c_str(), dir_fd_, info_name.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) return false;
       return last_os_error();
     }
-    bytes.remove_prefix(static_cast<size_t>(n));
+    holds_name_ = false;
+    return true;
   }
-  return {};
-}
 
-// Creates the information file exclusively; false when the name is taken.
-Result<bool> write_info_file(const DirHandle& info, const std::string& info_name, const std::string& text) {
-  UniqueFd fd(::openat(info.fd(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) {
-    if (errno == EEXIST) return false;
-    return last_os_error();
+  // Takes the name given by publish() back; the draft is then as before.
+  Status withdraw(const std::string& info_name) {
+    if (linked_) {
+      if (::unlinkat(dir_fd_, info_name.c_str(), 0) != 0) return last_os_error();
+    } else {
+      if (::renameat2(dir_fd_, info_name.c_str(), dir_fd_, name_.c_str(), RENAME_NOREPLACE) != 0) {
+        return last_os_error();
+      }
+      holds_name_ = true;
+    }
+    return {};
   }
-  Status written = write_whole(fd.get(), text);
-  if (written && ::fsync(fd.get()) != 0) written = last_os_error();
-  if (written) {
-    const int closed = ::close(fd.release());
-    if (closed != 0) written = last_os_error();
+
+  // Removes the temporary name (the item is in place, or the draft is given up).
+  void discard() {
+    if (holds_name_) ::unlinkat(dir_fd_, name_.c_str(), 0);
+    holds_name_ = false;
   }
-  if (written) written = sync_dir(info);
-  if (!written) {
-    fd.reset();
-    ::unlinkat(info.fd(), info_name.c_str(), 0);
-    return written.error();
-  }
-  return true;
-}
+
+ private:
+  InfoDraft(int dir_fd, UniqueFd file, std::string name)
+      : dir_fd_(dir_fd), file_(std::move(file)), name_(std::move(name)), holds_name_(true) {}
+
+  int dir_fd_;  // the info folder, owned by the TrashDir
+  UniqueFd file_;
+  std::string name_;
+  bool holds_name_ = false;
+  bool linked_ = false;
+};
 
 // Takes back an information file whose item did not go in; `primary` is why.
-Error withdraw_info(const DirHandle& info, const std::string& info_name, Error primary) {
-  if (::unlinkat(info.fd(), info_name.c_str(), 0) != 0) return Error(primary.chain(), last_os_error());
+Error withdraw_info(InfoDraft& draft, const DirHandle& info, const std::string& info_name, Error primary) {
+  if (Status ok = draft.withdraw(info_name); !ok) return Error(primary.chain(), ok.error());
   if (Status ok = sync_dir(info); !ok) return Error(primary.chain(), ok.error());
   return primary;
+}
+
+// Removes what a run killed while moving an item into this trash left in its info folder: each of our
+// temporary information files that no live run holds, and the information file that is a second name
+// of it when that item never reached files/. Information files that cannot be proven ours are left
+// alone. Best effort: what cannot be tidied now stays for the next run.
+void tidy_leftovers(const TrashDir& trash) {
+  Result<std::vector<DirEntry>> entries = trash.info.list();
+  if (!entries) return;
+  bool removed = false;
+  for (const DirEntry& draft : *entries) {
+    if (!draft.name.starts_with(kTempPrefix) || draft.stat.type != EntryType::File) continue;
+    UniqueFd fd(::openat(trash.info.fd(), draft.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat own {};
+    if (!fd.valid() || ::fstat(fd.get(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid()) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    for (const DirEntry& info : *entries) {
+      if (&info == &draft || !info.name.ends_with(kInfoSuffix)) continue;
+      if (info.stat.dev != static_cast<uint64_t>(own.st_dev) || info.stat.ino != static_cast<uint64_t>(own.st_ino)) {
+        continue;
+      }
+      const std::string item = info.name.substr(0, info.name.size() - kInfoSuffix.size());
+      struct stat st {};
+      if (::fstatat(trash.files.fd(), item.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+        ::unlinkat(trash.info.fd(), info.name.c_str(), 0);
+      }
+    }
+    ::unlinkat(trash.info.fd(), draft.name.c_str(), 0);
+    removed = true;
+  }
+  if (removed) (void)sync_dir(trash.info);
 }
 
 }  // namespace
@@ -282,22 +357,25 @@ std::string trash_info_text(const std::string& encoded_path, const std::string& 
 
 Result<TrashedItem> put_in_trash(const TrashDir& trash, const DirHandle& parent, const std::string& name,
                                  const fs::path& item, const FileStat& expected) {
-  const std::string text = trash_info_text(info_path_value(trash, item), local_time_now());
+  tidy_leftovers(trash);
+  Result<InfoDraft> draft = InfoDraft::write(trash.info, trash_info_text(info_path_value(trash, item), local_time_now()));
+  if (!draft) return draft.error();
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     const std::string candidate = candidate_name(name, attempt);
     const std::string info_name = candidate + std::string(kInfoSuffix);
-    Result<bool> written = write_info_file(trash.info, info_name, text);
-    if (!written) return written.error();
-    if (!*written) continue;
+    Result<bool> published = draft->publish(info_name);
+    if (!published) return published.error();
+    if (!*published) continue;
+    if (Status ok = sync_dir(trash.info); !ok) return withdraw_info(*draft, trash.info, info_name, ok.error());
 
     // The entry must still be the object that was checked (never a link put in its place).
     struct stat now {};
     if (::fstatat(parent.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
-      return withdraw_info(trash.info, info_name, last_os_error());
+      return withdraw_info(*draft, trash.info, info_name, last_os_error());
     }
     if (S_ISLNK(now.st_mode) || static_cast<uint64_t>(now.st_dev) != expected.dev ||
         static_cast<uint64_t>(now.st_ino) != expected.ino) {
-      return withdraw_info(trash.info, info_name,
+      return withdraw_info(*draft, trash.info, info_name,
                            Error("确认后源文件发生变化，请重新预览：" + shown_path(item)));
     }
 
@@ -309,15 +387,22 @@ Result<TrashedItem> put_in_trash(const TrashDir& trash, const DirHandle& parent,
     }
     if (rc != 0) {
       if (error == EEXIST) {
-        Error cleared = withdraw_info(trash.info, info_name, os_error(error));
+        Error cleared = withdraw_info(*draft, trash.info, info_name, os_error(error));
         if (cleared.cause() != nullptr) return cleared;
         continue;
       }
-      return withdraw_info(trash.info, info_name, os_error(error));
+      return withdraw_info(*draft, trash.info, info_name, os_error(error));
     }
-    if (Status ok = sync_dir(trash.files); !ok) return ok.error();
-    if (Status ok = sync_dir(parent); !ok) return ok.error();
-    return TrashedItem{trash.files.path() / candidate, trash.info.path() / info_name};
+    // The item is in the trash from here on: a failing flush no longer undoes that.
+    std::optional<Error> unflushed;
+    auto flush = [&](const DirHandle& dir) {
+      if (Status ok = sync_dir(dir); !ok && !unflushed) unflushed = ok.error();
+    };
+    flush(trash.files);
+    flush(parent);
+    draft->discard();
+    flush(trash.info);
+    return TrashedItem{trash.files.path() / candidate, trash.info.path() / info_name, std::move(unflushed)};
   }
   return os_error(EEXIST);
 }

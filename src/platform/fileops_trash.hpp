@@ -8,14 +8,17 @@
 // where <top> is the top directory of the item's mount. Per-user trash folders must be folders of
 // this user; links are never followed below the data home.
 //
-// Moving an item in writes its "<name>.trashinfo" first (created exclusively, flushed), then renames
-// the item into files/<name> in one rename that refuses to replace anything; on a name clash
-// another name is chosen, the same for both. The item is never copied and never deleted: when the
-// rename fails, only the information file just written is removed again.
+// Moving an item in writes its information first, complete and flushed, under a temporary name
+// (".larkspan-…") and links it to "<name>.trashinfo" (never replacing), so that the information is
+// never seen half-written; then it renames the item into files/<name> in one rename that refuses to
+// replace anything, and only then drops the temporary name. On a name clash another name is chosen,
+// the same for both. The item is never copied and never deleted: when the rename fails, only the
+// information just written is removed again. A run killed on the way leaves its temporary name next
+// to the information; the next move into that trash removes both when the item never arrived.
 //
-// Fault seam: each attempt to rename an item into the trash counts one FaultStep::Trash step
-// (platform/fileops_fault.hpp); the armed step fails as if the rename had failed with EIO, after the
-// information file was written, so tests can show that the item stays and the file is removed.
+// Fault seam: each attempt to rename an item into the trash counts one FaultStep::Trash step, and the
+// information's write and the flushes count Write and Flush steps (platform/fileops_fault.hpp); the
+// armed step fails as if the system had failed with EIO, or ends the process there.
 
 #include <sys/types.h>
 
@@ -62,6 +65,8 @@ TrashSearch find_trash(const std::filesystem::path& item, dev_t dev, const Trash
 struct TrashedItem {
   std::filesystem::path files_path;
   std::filesystem::path info_path;
+  // Set when the item is in the trash but the folders could not all be flushed to disk afterwards.
+  std::optional<Error> unflushed;
 };
 
 // The exact lines of an information file.

@@ -65,10 +65,8 @@ Result<platform::TrashedItem> move_to_recycle_bin(const fs::path& path, const st
   return moved;
 }
 
-Status move_to_recycle_bin(const fs::path& path, const std::atomic<bool>& cancel) {
-  Result<platform::TrashedItem> moved = move_to_recycle_bin(path, cancel, platform::trash_places_from_environment());
-  if (!moved) return moved.error();
-  return {};
+Result<platform::TrashedItem> move_to_recycle_bin(const fs::path& path, const std::atomic<bool>& cancel) {
+  return move_to_recycle_bin(path, cancel, platform::trash_places_from_environment());
 }
 
 }  // namespace larkspan::recycle

@@ -17,8 +17,10 @@
 namespace larkspan::recycle {
 
 // Moves the file or folder at `path` to the trash of the user running the program (XDG_DATA_HOME or
-// HOME, read at each call). The cancel flag is read once, before anything is done.
-Status move_to_recycle_bin(const std::filesystem::path& path, const std::atomic<bool>& cancel);
+// HOME, read at each call) and returns where it went. The cancel flag is read once, before anything
+// is done. Once the item is in the trash the call succeeds; a flush that fails after the move is
+// returned with it (TrashedItem::unflushed).
+Result<platform::TrashedItem> move_to_recycle_bin(const std::filesystem::path& path, const std::atomic<bool>& cancel);
 
 // The same with the user's trash places given; returns where the item went.
 Result<platform::TrashedItem> move_to_recycle_bin(const std::filesystem::path& path, const std::atomic<bool>& cancel,

@@ -90,8 +90,13 @@ TEST(FindDuplicates, GroupsBySizeThenFullHash) {
       item(ItemKind::Mod, dir.write("mods/empty2.jar", ""), "G"),
       item(ItemKind::ResourcePack, dir.write("resourcepacks/copy.zip", big), "H"),
   };
-  // Not candidates: another kind, an offline source, a folder pack, the same file twice.
+  // Not candidates: another kind, an offline source, a folder pack, the same file twice, and a second
+  // name (hard link) of a file already taken, which frees nothing when it goes.
   items.push_back(item(ItemKind::World, dir.write("saves/x", big)));
+  fs::create_hard_link(dir.path() / "mods/a.jar", dir.path() / "mods/a-link.jar");
+  items.push_back(item(ItemKind::Mod, dir.path() / "mods/a-link.jar", "Link"));
+  fs::create_hard_link(dir.path() / "datapacks/e.zip", dir.path() / "resourcepacks/e-link.zip");
+  items.push_back(item(ItemKind::ResourcePack, dir.path() / "resourcepacks/e-link.zip", "Link"));
   Item offline = item(ItemKind::Mod, dir.write("mods/offline.jar", big));
   offline.available = false;
   items.push_back(offline);

@@ -5,6 +5,8 @@
 #include <sys/time.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -15,8 +17,11 @@
 #include "operations/journal.hpp"
 #include "operations/plan_builder.hpp"
 #include "operations/plan_basics.hpp"
+#include "operations/services.hpp"
 #include "operations/snapshot.hpp"
 #include "ops_fixture.hpp"
+#include "support/plain_user.hpp"
+#include "support/scoped_env.hpp"
 #include "records/operation.hpp"
 
 namespace larkspan::operations {
@@ -36,6 +41,15 @@ struct RunTest : ::testing::Test {
   std::vector<OperationEvent> events;
   EventSender sender = [this](OperationEvent e) { events.push_back(std::move(e)); };
 
+  // The saves folder of a second registered game directory, for copied and moved worlds.
+  fs::path other_saves() {
+    const fs::path saves = g.temp.path() / "other" / "saves";
+    if (!fs::exists(saves)) {
+      g.temp.mkdir("other/saves");
+      g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
+    }
+    return saves;
+  }
   records::Item world(const std::string& name) {
     g.temp.write("custom/saves/" + name + "/level.dat", "level of " + name);
     g.temp.write("custom/saves/" + name + "/region/r.0.0.mca", std::string(700000, 'r'));
@@ -73,23 +87,21 @@ TEST_F(RunTest, CopyCommitsAVerifiedTreeWithItsTimesAndJournalsEachStep) {
   auto w = world("W");
   const fs::path target = g.temp.mkdir("backups/../custom/saves").lexically_normal();
   (void)target;
-  g.temp.mkdir("other/saves");
-  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
   const auto before = tree_bytes(g.game / "saves" / "W");
-  records::Plan p = plan({w}, Action::Copy, g.temp.path() / "other" / "saves");
+  records::Plan p = plan({w}, Action::Copy, other_saves());
   const auto& report = finished(run(p));
   ASSERT_EQ(report.outcomes.size(), 1u);
   EXPECT_TRUE(report.outcomes[0].success) << report.outcomes[0].message;
   EXPECT_EQ(report.outcomes[0].message, "复制完成");
   EXPECT_TRUE(report.finished);
-  const fs::path copy = g.temp.path() / "other" / "saves" / "W";
+  const fs::path copy = other_saves() / "W";
   auto copied = tree_bytes(copy);
   auto expected = before;
   expected.erase("session.lock");  // the world's run lock is never copied
   EXPECT_EQ(copied, expected);
   EXPECT_EQ(tree_bytes(g.game / "saves" / "W"), before);
   EXPECT_EQ(fs::last_write_time(copy / "level.dat"), fs::last_write_time(g.game / "saves/W/level.dat"));
-  EXPECT_EQ(names_in(g.temp.path() / "other" / "saves"), std::vector<std::string>{"W"});
+  EXPECT_EQ(names_in(other_saves()), std::vector<std::string>{"W"});
   EXPECT_EQ(journal(p.id), report);
   EXPECT_GE(progress_events(), 1);
   const auto& last = std::get<ProgressEvent>(events.back());
@@ -99,10 +111,8 @@ TEST_F(RunTest, CopyCommitsAVerifiedTreeWithItsTimesAndJournalsEachStep) {
 
 TEST_F(RunTest, MoveRecyclesTheOriginalOnlyAfterTheCommit) {
   auto w = world("W");
-  g.temp.mkdir("other/saves");
-  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
   const auto before = tree_bytes(g.game / "saves" / "W");
-  records::Plan p = plan({w}, Action::Move, g.temp.path() / "other" / "saves");
+  records::Plan p = plan({w}, Action::Move, other_saves());
   const auto& report = finished(run(p));
   ASSERT_EQ(report.outcomes.size(), 1u);
   EXPECT_EQ(report.outcomes[0].message, "移动完成");
@@ -113,11 +123,11 @@ TEST_F(RunTest, MoveRecyclesTheOriginalOnlyAfterTheCommit) {
 
 TEST_F(RunTest, MoveWhoseRecycleFailsKeepsBothCopies) {
   auto w = world("W");
-  g.temp.mkdir("other/saves");
-  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
-  records::Plan p = plan({w}, Action::Move, g.temp.path() / "other" / "saves");
+  records::Plan p = plan({w}, Action::Move, other_saves());
   RunServices services = g.services();
-  services.move_to_recycle_bin = [](const fs::path&, const std::atomic<bool>&) -> Status { return Error("no trash"); };
+  services.move_to_recycle_bin = [](const fs::path&, const std::atomic<bool>&) -> Result<Notes> {
+    return Error("no trash");
+  };
   const auto result = run_plan(g.context(), p, cancel, sender, services);
   const auto& report = finished(result);
   ASSERT_EQ(report.outcomes.size(), 2u);
@@ -125,6 +135,33 @@ TEST_F(RunTest, MoveWhoseRecycleFailsKeepsBothCopies) {
   EXPECT_EQ(report.outcomes[1].message, "目标已保留；原件无法移入回收站，未永久删除，请检查两份数据: no trash");
   EXPECT_FALSE(report.finished);
   EXPECT_TRUE(fs::exists(g.game / "saves/W/level.dat"));
+  EXPECT_TRUE(fs::exists(g.temp.path() / "other/saves/W/level.dat"));
+}
+
+// The original of a Move is in the trash once it was moved there; a flush failing after that is a note
+// of the finished unit, not a failure to recycle.
+TEST_F(RunTest, AMoveWhoseTrashFlushFailsAfterTheMoveIsDoneWithANote) {
+  auto w = world("W");
+  const auto before = tree_bytes(g.game / "saves" / "W");
+  records::Plan p = plan({w}, Action::Move, other_saves());
+  const testing::ScopedEnv home("XDG_DATA_HOME", g.temp.path() / "xdg");
+  RunServices services = default_run_services();
+  const auto real_recycle = services.move_to_recycle_bin;
+  services.move_to_recycle_bin = [&](const fs::path& path, const std::atomic<bool>& c) {
+    // Flushes: the information, the info folder, then the trash's files folder after the move.
+    platform::fault_arm(platform::FaultStep::Flush, 3);
+    Result<Notes> recycled = real_recycle(path, c);
+    platform::fault_reset();
+    return recycled;
+  };
+  const auto result = run_plan(g.context(), p, cancel, sender, services);
+  const auto& report = finished(result);
+  ASSERT_EQ(report.outcomes.size(), 1u);
+  EXPECT_TRUE(report.outcomes[0].success);
+  EXPECT_EQ(report.outcomes[0].message, "移动完成\nInput/output error (os error 5)");
+  EXPECT_TRUE(report.finished);
+  EXPECT_FALSE(fs::exists(g.game / "saves" / "W"));
+  EXPECT_EQ(tree_bytes(g.temp.path() / "xdg/Trash/files/W"), before);
   EXPECT_TRUE(fs::exists(g.temp.path() / "other/saves/W/level.dat"));
 }
 
@@ -153,6 +190,124 @@ TEST_F(RunTest, BackupLeavesAManifestAndRestoresIntoAContentFolder) {
   expected.erase("session.lock");
   EXPECT_EQ(tree_bytes(g.game / "saves" / "W"), expected);
   EXPECT_EQ(tree_bytes(folder / "content" / "W"), expected);
+}
+
+// The permission bits in octal, set-id and sticky bits included.
+std::string octal_mode(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Relative path ("" for the root) -> its mode in octal.
+std::map<std::string, std::string> modes_of(const fs::path& root) {
+  std::map<std::string, std::string> modes;
+  struct stat st {};
+  ::lstat(root.c_str(), &st);
+  modes[""] = octal_mode(st.st_mode);
+  if (!S_ISDIR(st.st_mode)) return modes;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    ::lstat(e.path().c_str(), &st);
+    modes[fs::relative(e.path(), root).string()] = octal_mode(st.st_mode);
+  }
+  return modes;
+}
+
+// Copies, moved copies, backups and restored backups have their source's permission bits (never its
+// set-id or sticky bits), whatever the umask, also for read-only folders copied by a plain user.
+TEST_F(RunTest, CopiesKeepTheSourcesPermissionBits) {
+  struct Case {
+    const char* name;
+    bool read_only_root;
+    Action action;
+  };
+  const std::vector<Case> cases = {
+      {"private", false, Action::Copy},
+      {"moved", false, Action::Move},
+      {"backed-up", false, Action::Backup},
+      {"read-only", true, Action::Copy},
+      {"read-only-backed-up", true, Action::Backup},
+  };
+  const mode_t umask_before = ::umask(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path world_path = g.game / "saves" / c.name;
+    const std::vector<std::pair<std::string, mode_t>> tree =
+        c.read_only_root
+            ? std::vector<std::pair<std::string, mode_t>>{{"playerdata/u.dat", 0400}, {"playerdata", 0500},
+                                                          {"level.dat", 0444}, {"", 0555}}
+            : std::vector<std::pair<std::string, mode_t>>{{"playerdata/u.dat", 0600}, {"playerdata", 0700},
+                                                          {"region/r.0.0.mca", 04755}, {"region", 01777},
+                                                          {"level.dat", 0640}, {"", 02750}};
+    for (const auto& [relative, mode] : tree) {
+      if (relative.find('.') != std::string::npos) g.temp.write(world_path.lexically_relative(g.temp.path()) / relative, relative);
+    }
+    std::map<std::string, std::string> expected;
+    for (const auto& [relative, mode] : tree) {
+      ASSERT_EQ(::chmod((world_path / relative).c_str(), mode), 0);
+      expected[relative] = octal_mode(mode & 0777);
+    }
+
+    records::Plan p = plan({g.item(ItemKind::World, world_path)}, c.action,
+                           c.action == Action::Backup ? g.outside : other_saves());
+    RunResult result = RunFailed{};
+    ASSERT_TRUE(testing::run_as_plain_user([&] { result = run(p); }));
+    ASSERT_TRUE(finished(result).finished) << finished(result).outcomes.back().message;
+    if (c.action != Action::Backup) {
+      EXPECT_EQ(modes_of(*p.units[0].destination), expected);
+      continue;
+    }
+    const fs::path folder = *p.units[0].destination;
+    EXPECT_EQ(modes_of(folder / "content" / c.name), expected);
+    const mode_t holder = c.read_only_root ? 0555 : 0750;
+    EXPECT_EQ(modes_of(folder).at(""), octal_mode(holder));
+    EXPECT_EQ(modes_of(folder / "content").at(""), octal_mode(holder));
+    EXPECT_EQ(modes_of(folder / "larkspan-backup.json").at(""), octal_mode(holder & 0666));
+
+    // A restore copies the backup's content, so the restored world has the bits of the original.
+    auto restore = build_restore_plan(g.context(), folder, other_saves(), ConflictPolicy::Stop,
+                                      cancel);
+    ASSERT_TRUE(restore.ok()) << restore.error().chain();
+    ASSERT_TRUE(testing::run_as_plain_user([&] { result = run(*restore); }));
+    ASSERT_TRUE(finished(result).finished) << finished(result).outcomes.back().message;
+    EXPECT_EQ(modes_of(*restore->units[0].destination), expected);
+  }
+  ::umask(umask_before);
+}
+
+// A read-only copy whose commit is refused (its target appeared) is removed with its staging folder.
+TEST_F(RunTest, AReadOnlyCopyThatCannotBeCommittedLeavesNoStagingFolder) {
+  const fs::path world_path = g.game / "saves" / "R";
+  g.temp.write("custom/saves/R/data/level.dat", "level");
+  for (const auto& [relative, mode] : std::vector<std::pair<std::string, mode_t>>{
+           {"data/level.dat", 0444}, {"data", 0555}, {"", 0555}}) {
+    ASSERT_EQ(::chmod((world_path / relative).c_str(), mode), 0);
+  }
+  for (Action action : {Action::Copy, Action::Backup}) {
+    const fs::path parent = action == Action::Backup ? g.outside : other_saves();
+    records::Plan p = plan({g.item(ItemKind::World, world_path)}, action, parent);
+    const fs::path destination = *p.units[0].destination;
+    g.temp.mkdir(destination.lexically_relative(g.temp.path()));
+    RunResult result = RunFailed{};
+    ASSERT_TRUE(testing::run_as_plain_user([&] { result = run(p); }));
+    ASSERT_EQ(finished(result).outcomes.size(), 1u);
+    EXPECT_EQ(finished(result).outcomes[0].message, "目标在确认后出现，未覆盖：" + destination.string());
+    EXPECT_EQ(names_in(parent), std::vector<std::string>{destination.filename().string()});
+    fs::remove(destination);
+  }
+}
+
+// A backup of a single private file: the backup folder and its manifest are as private as the file.
+TEST_F(RunTest, ABackupOfAPrivateFileIsPrivate) {
+  const fs::path mod = g.temp.write("custom/mods/private.jar", "jar");
+  ASSERT_EQ(::chmod(mod.c_str(), 0600), 0);
+  records::Plan p = plan({g.item(ItemKind::Mod, mod)}, Action::Backup, g.outside);
+  ASSERT_TRUE(finished(run(p)).finished);
+  const fs::path folder = *p.units[0].destination;
+  EXPECT_EQ(modes_of(folder).at(""), "0700");
+  EXPECT_EQ(modes_of(folder / "content").at(""), "0700");
+  EXPECT_EQ(modes_of(folder / "content" / "private.jar").at(""), "0600");
+  EXPECT_EQ(modes_of(folder / "larkspan-backup.json").at(""), "0600");
 }
 
 TEST_F(RunTest, RestoreRefusesChangedOrForeignBackups) {
@@ -214,7 +369,7 @@ TEST_F(RunTest, ACopyStepNeverWritesOutsideItsPayload) {
   step.context = &context;
   step.locks = &locks;
   step.services = &services;
-  Status result = copy_unit(step);
+  Result<Notes> result = copy_unit(step);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message(), "路径不能含有 ..：../../escape");
   EXPECT_FALSE(fs::exists(g.temp.path() / "escape"));
@@ -278,6 +433,36 @@ TEST_F(RunTest, AFileChangingWhileCopiedFailsTheUnitAndLeavesTheSourceAlone) {
     EXPECT_TRUE(read_file(big).starts_with(std::string(700000, 'r')));
     EXPECT_TRUE(names_in(g.outside).empty()) << "nothing committed, staging removed";
   }
+}
+
+// A committed unit stays a success when its empty staging folder cannot be removed afterwards (here a
+// link planted in it during the copy keeps it for review); the folder is named in a note and the run
+// goes on with the next unit.
+TEST_F(RunTest, ARetainedStagingFolderIsANoteOfACommittedUnit) {
+  auto a = world("A");
+  auto b = world("B");
+  const fs::path target = other_saves();
+  records::Plan p = plan({a, b}, Action::Copy, target);
+  const fs::path staging = target / staging_name(p.id, 0);
+  bool planted = false;
+  EventSender plant = [&](OperationEvent) {
+    if (planted || !fs::exists(staging)) return;
+    fs::create_symlink("/nowhere", staging / "planted");
+    planted = true;
+  };
+  RunServices services = g.services();
+  const auto& report = finished(run_plan(g.context(), p, cancel, plant, services));
+  ASSERT_TRUE(planted);
+  ASSERT_EQ(report.outcomes.size(), 2u);
+  EXPECT_TRUE(report.outcomes[0].success);
+  EXPECT_EQ(report.outcomes[0].message, "复制完成\n临时副本保留在 " + staging.string() +
+                                            "；原件和已提交目标请按操作记录检查: 临时目录出现链接，保留供检查");
+  EXPECT_TRUE(report.outcomes[1].success);
+  EXPECT_EQ(report.outcomes[1].message, "复制完成");
+  EXPECT_TRUE(report.finished);
+  EXPECT_EQ(journal(p.id), report);
+  EXPECT_EQ(names_in(target), (std::vector<std::string>{staging.filename().string(), "A", "B"}));
+  EXPECT_TRUE(fs::is_symlink(staging / "planted"));
 }
 
 TEST_F(RunTest, ATargetThatAppearsAfterConfirmationIsNeverOverwritten) {

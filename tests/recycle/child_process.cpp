@@ -111,6 +111,16 @@ ProbeResult foreign_exclusive_probe(const std::filesystem::path& file, off_t sta
   }
 }
 
+int run_in_child(const std::function<void()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    body();
+    ::_exit(0);
+  }
+  return wait_child(pid);
+}
+
 std::string run_in_mount_namespace(const std::function<std::string()>& body) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return "pipe failed";

@@ -36,6 +36,10 @@ enum class ProbeResult { Taken, Busy, Failed };
 // of the file (length 0: to the end), as the game would on opening the world.
 ProbeResult foreign_exclusive_probe(const std::filesystem::path& file, off_t start = 0, off_t length = 0);
 
+// Runs `body` in a child process that then ends with status 0; returns the child's exit status (-1
+// when it did not exit normally).
+int run_in_child(const std::function<void()>& body);
+
 // Runs `body` in a child process that has its own mount namespace; returns what it returned, or
 // "unshare: ..." when the namespace could not be made.
 std::string run_in_mount_namespace(const std::function<std::string()>& body);

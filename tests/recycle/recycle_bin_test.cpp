@@ -1,6 +1,8 @@
 #include "recycle/recycle_bin.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "platform/fileops_fault.hpp"
 #include "recycle/child_process.hpp"
 #include "recycle/world_locks.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::recycle {
@@ -91,6 +94,7 @@ TEST_F(RecycleBinTest, FileGoesIntoTheHomeTrashWithItsRestoreInformation) {
   EXPECT_EQ(moved->files_path, trash() / "files" / "Faithful 32x.zip");
   EXPECT_EQ(moved->info_path, trash() / "info" / "Faithful 32x.zip.trashinfo");
   EXPECT_EQ(read_file(moved->files_path), std::string("PK\x03\x04\0\xff", 6));
+  EXPECT_FALSE(moved->unflushed.has_value());
 
   const std::string info = read_file(moved->info_path);
   const std::string head = "[Trash Info]\nPath=" + platform::percent_encode_path(item.native()) + "\nDeletionDate=";
@@ -191,6 +195,100 @@ TEST_F(RecycleBinTest, FailedRenameKeepsTheItemAndWithdrawsTheInformation) {
   EXPECT_EQ(tree_of(temp_.path() / "data"), tree);
 }
 
+// The three lines of a complete information file.
+bool complete_info(const std::string& text) {
+  const size_t date = text.find("\nDeletionDate=");
+  return text.starts_with("[Trash Info]\nPath=/") && date != std::string::npos && text.ends_with("\n") &&
+         std::count(text.begin(), text.end(), '\n') == 3 && text.size() > date + 15;
+}
+
+// A kill at any point of a recycle leaves no empty information file, and the next recycle tidies what
+// the killed one left: no information file of ours without its item, no temporary file. The item is
+// in place or in the trash with its information, never lost.
+TEST_F(RecycleBinTest, AKillAtAnyStepLeavesNoBrokenOrPhantomEntry) {
+  struct StopPoint {
+    const char* name;
+    platform::FaultStep step;
+    uint64_t n;
+  };
+  const std::vector<StopPoint> points = {
+      {"writing the information", platform::FaultStep::Write, 1},
+      {"flushing the information", platform::FaultStep::Flush, 1},
+      {"flushing the information folder", platform::FaultStep::Flush, 2},
+      {"moving the item", platform::FaultStep::Trash, 1},
+      {"flushing the trash", platform::FaultStep::Flush, 3},
+      {"flushing the item's folder", platform::FaultStep::Flush, 4},
+      {"after the move", platform::FaultStep::Flush, 5},
+  };
+  for (size_t i = 0; i < points.size(); ++i) {
+    const StopPoint& point = points[i];
+    SCOPED_TRACE(point.name);
+    const fs::path data = temp_.path() / ("home" + std::to_string(i));
+    const platform::TrashPlaces own{data, ::getuid()};
+    const fs::path item = temp_.write("game" + std::to_string(i) + "/mods/mod.jar", "jar");
+    const int status = testing::run_in_child([&] {
+      platform::fault_arm_exit(point.step, point.n);
+      (void)move_to_recycle_bin(item, cancel_, own);
+    });
+    EXPECT_EQ(status, platform::kFaultExitStatus) << "the stop point was never reached";
+    const fs::path info = data / "Trash" / "info";
+    for (const std::string& name : names_in(info)) {
+      if (name.ends_with(".trashinfo")) {
+        EXPECT_TRUE(complete_info(read_file(info / name))) << name;
+      }
+    }
+
+    const fs::path other = temp_.write("game" + std::to_string(i) + "/mods/other.jar", "other");
+    Result<platform::TrashedItem> next = move_to_recycle_bin(other, cancel_, own);
+    ASSERT_TRUE(next) << next.error().chain();
+    for (const std::string& name : names_in(info)) {
+      EXPECT_FALSE(name.starts_with(".larkspan-")) << name;
+      if (!name.ends_with(".trashinfo")) continue;
+      const std::string base = name.substr(0, name.size() - std::string(".trashinfo").size());
+      EXPECT_TRUE(fs::exists(fs::symlink_status(data / "Trash" / "files" / base))) << "phantom " << name;
+    }
+    if (!fs::exists(fs::symlink_status(item))) {
+      EXPECT_EQ(read_file(data / "Trash" / "files" / "mod.jar"), "jar");
+      EXPECT_TRUE(complete_info(read_file(info / "mod.jar.trashinfo")));
+    } else {
+      EXPECT_EQ(read_file(item), "jar");
+    }
+  }
+}
+
+// Tidying touches only what it can prove ours and dead: an information file without its item that
+// another program wrote stays, and so does the temporary file of a run still in progress (it holds a
+// lock on it) with the information linked to it, until that run is gone.
+TEST_F(RecycleBinTest, TidyingLeavesAloneWhatItCannotProveALeftover) {
+  temp_.write("data/Trash/info/foreign.jar.trashinfo", "[Trash Info]\nPath=/x/foreign.jar\nDeletionDate=2020-01-01T00:00:00\n");
+  const fs::path live = temp_.write("data/Trash/info/.larkspan-live", "[Trash Info]\nPath=/x/live.jar\nDeletionDate=2020-01-01T00:00:00\n");
+  fs::create_hard_link(live, trash() / "info" / "live.jar.trashinfo");
+  platform::UniqueFd held(::open(live.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+
+  ASSERT_TRUE(recycle(temp_.write("game/a.jar", "a")));
+  EXPECT_EQ(names_in(trash() / "info"), (std::vector<std::string>{".larkspan-live", "a.jar.trashinfo",
+                                                                   "foreign.jar.trashinfo", "live.jar.trashinfo"}));
+  held.reset();
+  ASSERT_TRUE(recycle(temp_.write("game/b.jar", "b")));
+  EXPECT_EQ(names_in(trash() / "info"),
+            (std::vector<std::string>{"a.jar.trashinfo", "b.jar.trashinfo", "foreign.jar.trashinfo"}));
+}
+
+// Once the item is in the trash the recycle is done; a flush that fails afterwards comes with it.
+TEST_F(RecycleBinTest, AFlushFailingAfterTheMoveIsANoteOfADoneRecycle) {
+  const fs::path item = temp_.write("game/mods/mod.jar", "jar-bytes");
+  // Flushes: the information, the info folder, then the trash's files folder after the move.
+  platform::fault_arm(platform::FaultStep::Flush, 3);
+  Result<platform::TrashedItem> moved = recycle(item);
+  ASSERT_TRUE(moved) << moved.error().chain();
+  ASSERT_TRUE(moved->unflushed.has_value());
+  EXPECT_EQ(moved->unflushed->chain(), "Input/output error (os error 5)");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
+  EXPECT_EQ(read_file(moved->files_path), "jar-bytes");
+  EXPECT_TRUE(complete_info(read_file(moved->info_path)));
+}
+
 TEST_F(RecycleBinTest, RefusalsLeaveEverythingInPlace) {
   const fs::path target = temp_.write("game/real.zip", "real");
   const fs::path link = temp_.path() / "game/link.zip";
@@ -228,16 +326,9 @@ TEST_F(RecycleBinTest, RefusalsLeaveEverythingInPlace) {
 }
 
 TEST_F(RecycleBinTest, UserTrashComesFromTheEnvironment) {
-  const char* old = std::getenv("XDG_DATA_HOME");
-  const std::string saved = old != nullptr ? old : "";
-  ::setenv("XDG_DATA_HOME", (temp_.path() / "xdg").c_str(), 1);
+  const testing::ScopedEnv home("XDG_DATA_HOME", temp_.path() / "xdg");
   const fs::path item = temp_.write("game/shaderpacks/sh.zip", "shader");
-  Status ok = move_to_recycle_bin(item, cancel_);
-  if (old != nullptr) {
-    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_DATA_HOME");
-  }
+  Result<platform::TrashedItem> ok = move_to_recycle_bin(item, cancel_);
   ASSERT_TRUE(ok) << ok.error().chain();
   EXPECT_EQ(read_file(temp_.path() / "xdg/Trash/files/sh.zip"), "shader");
   EXPECT_TRUE(fs::exists(temp_.path() / "xdg/Trash/info/sh.zip.trashinfo"));
