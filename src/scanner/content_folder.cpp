@@ -110,7 +110,7 @@ void scan_content_folder(const std::filesystem::path& folder, records::ItemKind 
         break;
       case Candidate::Neither: break;
     }
-    if (!accepted) continue;
+    if (!accepted || !storable_path(entry.path, discovery.issues)) continue;
 
     records::Item item = make_item(kind, entry.path, root, source, entry.stat);
     item.game_dir = game_dir;
