@@ -67,6 +67,7 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
   stack.push_back(OpenDirectory{std::move(root), 0, 0});
   while (!stack.empty()) {
     if (cancel.load()) return cancelled_error();
+    if (state.writer != nullptr) commit_due_writes(*state.writer);
     OpenDirectory& top = stack.back();
     ListingTask& directory = *top.listed;
     if (top.next == directory.entries.size()) {
