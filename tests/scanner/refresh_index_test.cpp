@@ -255,6 +255,31 @@ TEST_F(RefreshFixture, IncrementalRunRereadsOnlyNewAndTouchedItemsAndDeletesWhat
   EXPECT_EQ(after_mod0->size, before_mod0->size);
 }
 
+// One folder that discovery cannot read whole (here a linked resourcepacks folder) makes the source
+// incomplete, not offline: what is really gone around a changed path is still deleted, and what the
+// unread folder held is kept.
+TEST_F(RefreshFixture, IncrementalRunDeletesVanishedItemsOfAnIncompleteSource) {
+  const auto root = std::filesystem::canonical(test::make_root(dir, "mc", 1));
+  dir.write("mc/saves/World B/level.dat", test::level_dat("B", 1, "1.20.1"));
+  const auto settings = settings_for({root});
+  ASSERT_TRUE(run_refresh(index_path, settings).outcome.ok());
+  const auto pack = item_id(ItemKind::ResourcePack, root / "resourcepacks/pack.zip");
+  ASSERT_TRUE(stored_item(index_path, pack));
+  const auto known = stored_items(index_path);
+
+  std::filesystem::rename(root / "resourcepacks", dir.path() / "packs-elsewhere");
+  std::filesystem::create_directory_symlink(dir.path() / "packs-elsewhere", root / "resourcepacks");
+  std::filesystem::remove_all(root / "saves/World B");
+
+  const test::RunResult run = run_refresh(
+      index_path, settings, std::vector<std::filesystem::path>{root / "saves/World B", root / "resourcepacks"}, known);
+  ASSERT_TRUE(run.outcome.ok()) << run.outcome.error().chain();
+  ASSERT_EQ(run.issues().size(), 1u);  // the link
+  EXPECT_FALSE(stored_item(index_path, item_id(ItemKind::World, root / "saves/World B")));
+  EXPECT_TRUE(stored_item(index_path, pack));
+  EXPECT_TRUE(stored_item(index_path, item_id(ItemKind::World, root / "saves/World A")));
+}
+
 TEST_F(RefreshFixture, IncrementalRunWithoutKnownItemsTreatsEverythingAsNewAndDeletesNothing) {
   const auto root = std::filesystem::canonical(test::make_root(dir, "mc", 1));
   const auto settings = settings_for({root});
