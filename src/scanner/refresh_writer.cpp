@@ -79,7 +79,10 @@ Status progress(ScanWriter& writer, const ScanProgress& message, ScanWriter::Clo
 
 void apply_scan_message_at(ScanWriter& writer, ScanMessage message, ScanWriter::Clock::time_point now) {
   if (writer.first_error) return;
-  if (Status committed = commit_if_due(writer, now); !committed) return keep_first_error(writer, committed.error());
+  if (Status committed = commit_if_due(writer, now); !committed) {
+    keep_first_error(writer, committed.error());
+    return;
+  }
   Status written = std::visit(
       [&](auto& m) -> Status {
         using M = std::decay_t<decltype(m)>;
