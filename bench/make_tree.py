@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Generates a deterministic large Minecraft root for the refresh benchmark: make_tree.py OUT"""
+"""Generates a deterministic large Minecraft root for the refresh benchmark: make_tree.py [--legacy-names] OUT
+
+--legacy-names adds a version folder, a world, a mod and a resource pack whose names are in Latin-1 or
+GBK bytes (not UTF-8), as archives unpacked on other systems leave them. A refresh skips each with an
+issue and stores everything else."""
 import gzip
 import io
 import json
@@ -89,7 +93,23 @@ def pack_zip(i, shader=False):
     return buf.getvalue()
 
 
-def main(out):
+def legacy(raw):
+    """A name made of raw bytes; str paths carry them as surrogate escapes."""
+    return os.fsdecode(raw)
+
+
+def add_legacy_names(root):
+    vid = legacy(b"1.20-Gro\xdf")                       # Latin-1
+    d = os.path.join(root, "versions", vid)
+    write(os.path.join(d, vid + ".json"), json.dumps({"id": "1.20-legacy", "type": "release"}))
+    write(os.path.join(root, "saves", legacy(b"Welt \xe4\xf6\xfc"), "level.dat"),
+          nbt_level("Legacy", 1700000000000, "1.20.1"))     # Latin-1
+    write(os.path.join(root, "mods", legacy(b"\xd6\xd0\xce\xc4.jar")), mod_jar(99999))  # GBK
+    write(os.path.join(root, "resourcepacks", legacy(b"\xb2\xe2\xca\xd4.zip")), pack_zip(99999))  # GBK
+    return 4
+
+
+def main(out, legacy_names=False):
     root = os.path.abspath(out)
     files = 0
     write(os.path.join(root, "launcher_profiles.json"), json.dumps({"profiles": {}}))
@@ -139,10 +159,14 @@ def main(out):
         write(os.path.join(root, "logs", f"d{n // 500:03d}", f"log{n:06d}.log.gz"), filler(100))
         files += 1
         n += 1
-    print(f"files={files}")
+    skipped = add_legacy_names(root) if legacy_names else 0
+    print(f"files={files} legacy_names={skipped}")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_tree.py OUT")
-    main(sys.argv[1])
+    args = sys.argv[1:]
+    legacy_names = "--legacy-names" in args
+    args = [a for a in args if a != "--legacy-names"]
+    if len(args) != 1:
+        sys.exit("usage: make_tree.py [--legacy-names] OUT")
+    main(args[0], legacy_names)

@@ -24,4 +24,9 @@ bool is_not_found(const Error& error) {
   return message == platform::os_error(ENOENT).message() || message == platform::os_error(ENOTDIR).message();
 }
 
+bool is_permission_denied(const Error& error) {
+  const std::string& message = error.message();
+  return message == platform::os_error(EACCES).message() || message == platform::os_error(EPERM).message();
+}
+
 }  // namespace larkspan::content

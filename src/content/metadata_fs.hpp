@@ -16,4 +16,7 @@ Result<platform::FileStat> stat_no_follow(const std::filesystem::path& path);
 // Whether a failed stat_no_follow means that the path (or a folder on its way) does not exist.
 bool is_not_found(const Error& error);
 
+// Whether a failed open or read was refused for lack of permission.
+bool is_permission_denied(const Error& error);
+
 }  // namespace larkspan::content

@@ -1,11 +1,8 @@
 #include "scanner/content_folder.hpp"
 
-#include <cerrno>
-
 #include "content/metadata_fs.hpp"
 #include "content/metadata_reading.hpp"
 #include "paths/paths.hpp"
-#include "platform/os_error.hpp"
 #include "platform/path_text.hpp"
 #include "scanner/list_dir.hpp"
 #include "scanner/make_item.hpp"
@@ -20,11 +17,6 @@ std::string ascii_lower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return lower;
-}
-
-bool is_permission_denied(const Error& error) {
-  const std::string& message = error.message();
-  return message == platform::os_error(EACCES).message() || message == platform::os_error(EPERM).message();
 }
 
 enum class Candidate { Folder, File, Neither };
@@ -57,7 +49,7 @@ bool passes_data_pack_check(const ListedEntry& entry, const std::string& source,
   // A damaged archive is itself the content's fault and will not read better next time; a folder
   // that fails, an entry that vanished or a denied access keeps the source's older rows.
   const bool regular_file = entry.stat.type == platform::EntryType::File;
-  if (!regular_file || is_permission_denied(error)) discovery.incomplete_sources.push_back(source);
+  if (!regular_file || content::is_permission_denied(error)) discovery.incomplete_sources.push_back(source);
   return false;
 }
 
@@ -110,7 +102,7 @@ void scan_content_folder(const std::filesystem::path& folder, records::ItemKind 
         break;
       case Candidate::Neither: break;
     }
-    if (!accepted) continue;
+    if (!accepted || !storable_path(entry.path, discovery.issues)) continue;
 
     records::Item item = make_item(kind, entry.path, root, source, entry.stat);
     item.game_dir = game_dir;

@@ -102,6 +102,7 @@ class Walk {
       if (entry.stat.type != platform::EntryType::Directory) continue;
       if (cancelled()) return;
       if (!version_folders_.insert(paths::compare_key(entry.path)).second) continue;
+      if (!storable_path(entry.path, result_.issues)) continue;
       version_folder(entry.path, root, key, game_dirs);
     }
   }
@@ -217,6 +218,7 @@ class Walk {
       if (entry.stat.type != platform::EntryType::Directory) continue;
       const std::string name = platform::lossy_utf8(entry.name);
       if (name.starts_with(kTemporaryPrefix)) continue;
+      if (!storable_path(entry.path, result_.issues)) continue;
 
       records::Item world = make_item(ItemKind::World, entry.path, root, key, entry.stat);
       world.game_dir = game_dir.path;

@@ -30,8 +30,9 @@ std::vector<records::Item> reduce_to_changed(std::vector<records::Item> discover
                                              const std::vector<records::Item>& known, const ChangedPaths& changed);
 
 // The ids of the known items, in their order, that discovery did not return, that touch a changed
-// path, that belong to a scanned source, and whose path no longer exists (for a data pack: or no
-// longer passes the data-pack check). An item whose state cannot be read counts as present.
+// path, that belong to one of `scanned_sources` (the sources discovery walked, also those with a
+// folder it could not read, never an offline one), and whose path no longer exists (for a data pack:
+// or no longer passes the data-pack check). An item whose state cannot be read counts as present.
 std::vector<std::string> vanished_items(const std::vector<records::Item>& known,
                                         const std::unordered_set<std::string>& discovered_ids,
                                         const ChangedPaths& changed, const std::vector<std::string>& scanned_sources);

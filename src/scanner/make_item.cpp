@@ -6,6 +6,12 @@
 
 namespace larkspan::scanner {
 
+bool storable_path(const std::filesystem::path& path, std::vector<std::string>& issues) {
+  if (platform::is_valid_utf8(path.native())) return true;
+  issues.push_back("无法解析路径：" + paths::display_text(path));
+  return false;
+}
+
 std::string item_name(const std::filesystem::path& path) {
   // The last real name: a trailing separator or "." does not end the path's names.
   std::filesystem::path last;

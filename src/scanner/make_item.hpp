@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/dir_handle.hpp"
 #include "records/item.hpp"
@@ -19,6 +20,10 @@ records::Item make_item(records::ItemKind kind, std::filesystem::path path, std:
 // time, so the path is not looked up again.
 records::Item make_item(records::ItemKind kind, std::filesystem::path path, std::filesystem::path root,
                         std::string source, const platform::FileStat& listed);
+
+// Whether an item of `path` can be stored: the index keeps paths as UTF-8 text, so a name in another
+// encoding (Latin-1, GBK) cannot become an item. Such a path adds the issue "无法解析路径：{}".
+bool storable_path(const std::filesystem::path& path, std::vector<std::string>& issues);
 
 // The last component of `path` as text (invalid UTF-8 as U+FFFD); the whole path as text when it
 // has none (a root, or a path ending in "..").

@@ -76,7 +76,15 @@ Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, Siz
     }
   };
   try {
-    while (std::optional<records::Item> item = receiver.receive()) {
+    for (;;) {
+      // Waits in slices, so that the writes of the items measured so far do not hold the write lock
+      // while the workers read large archives.
+      auto [status, item] = receiver.receive_for(kCommitInterval);
+      if (status == platform::ReceiveStatus::Closed) break;
+      if (status == platform::ReceiveStatus::Timeout) {
+        commit_due_writes(writer);
+        continue;
+      }
       measure_size(std::move(*item), total, cache, cancel, summary, writer, listing_pool);
     }
   } catch (...) {

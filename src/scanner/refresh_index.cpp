@@ -49,6 +49,19 @@ void read_world(Item& world) {
   }
 }
 
+// The sources discovery walked: read completely, or with a folder it could not read, but not the
+// offline ones. An incremental run looks for vanished items among all of them; the stat that must
+// find an item missing before it is deleted keeps what an unread folder holds.
+std::vector<std::string> walked_sources(const Discovery& discovery) {
+  std::vector<std::string> walked = discovery.complete_sources;
+  const std::unordered_set<std::string> offline(discovery.offline_sources.begin(), discovery.offline_sources.end());
+  for (const std::string& source : discovery.incomplete_sources) {
+    if (offline.contains(source) || std::find(walked.begin(), walked.end(), source) != walked.end()) continue;
+    walked.push_back(source);
+  }
+  return walked;
+}
+
 std::string final_status(const RefreshSummary& summary) {
   std::string text = "扫描完成：" + std::to_string(summary.completed) + " 个条目";
   if (!summary.issues.empty()) text += "；" + std::to_string(summary.issues.size()) + " 项扫描问题";
@@ -68,6 +81,7 @@ Result<bool> refresh_index(RefreshJob& job) {
   RefreshSummary summary;
 
   Discovery discovery = discover(job.settings.sources, cancel);
+  const std::vector<std::string> walked = job.full() ? std::vector<std::string>{} : walked_sources(discovery);
   summary.scanned_sources = std::move(discovery.complete_sources);
   summary.offline_sources = std::move(discovery.offline_sources);
   summary.issues = std::move(discovery.issues);
@@ -81,7 +95,7 @@ Result<bool> refresh_index(RefreshJob& job) {
     discovered_ids.reserve(discovery.items.size());
     for (const Item& item : discovery.items) discovered_ids.insert(item.id);
     const ChangedPaths changed(*job.changed);
-    vanished = vanished_items(job.known_items, discovered_ids, changed, summary.scanned_sources);
+    vanished = vanished_items(job.known_items, discovered_ids, changed, walked);
     items = reduce_to_changed(std::move(discovery.items), job.known_items, changed);
   }
 

@@ -35,12 +35,24 @@ Status commit_pending(ScanWriter& writer) {
   return committed;
 }
 
-Status begin_pending(ScanWriter& writer) {
+Status begin_pending(ScanWriter& writer, ScanWriter::Clock::time_point now) {
   if (writer.pending) return {};
   auto transaction = index::sql::Transaction::begin(writer.index.connection(), "BEGIN IMMEDIATE");
   if (!transaction) return transaction.error();
   writer.pending.emplace(std::move(*transaction));
+  writer.pending_since = now;
   return {};
+}
+
+Status commit_if_due(ScanWriter& writer, ScanWriter::Clock::time_point now) {
+  if (!writer.pending || now - writer.pending_since < kCommitInterval) return {};
+  return commit_pending(writer);
+}
+
+void keep_first_error(ScanWriter& writer, const Error& error) {
+  if (writer.first_error) return;
+  writer.first_error = error;
+  writer.cancel.store(true);
 }
 
 Status upsert_keeping_size(ScanWriter& writer, records::Item& item) {
@@ -67,6 +79,10 @@ Status progress(ScanWriter& writer, const ScanProgress& message, ScanWriter::Clo
 
 void apply_scan_message_at(ScanWriter& writer, ScanMessage message, ScanWriter::Clock::time_point now) {
   if (writer.first_error) return;
+  if (Status committed = commit_if_due(writer, now); !committed) {
+    keep_first_error(writer, committed.error());
+    return;
+  }
   Status written = std::visit(
       [&](auto& m) -> Status {
         using M = std::decay_t<decltype(m)>;
@@ -74,10 +90,10 @@ void apply_scan_message_at(ScanWriter& writer, ScanMessage message, ScanWriter::
           if (Status committed = commit_pending(writer); !committed) return committed;
           return store_batch(writer, m.items);
         } else if constexpr (std::is_same_v<M, ScanUpsertKeepingSize>) {
-          if (Status begun = begin_pending(writer); !begun) return begun;
+          if (Status begun = begin_pending(writer, now); !begun) return begun;
           return upsert_keeping_size(writer, m.item);
         } else if constexpr (std::is_same_v<M, ScanUpsert>) {
-          if (Status begun = begin_pending(writer); !begun) return begun;
+          if (Status begun = begin_pending(writer, now); !begun) return begun;
           return index::upsert_item(writer.index, m.item, writer.generation);
         } else if constexpr (std::is_same_v<M, ScanProgress>) {
           return progress(writer, m, now);
@@ -88,25 +104,26 @@ void apply_scan_message_at(ScanWriter& writer, ScanMessage message, ScanWriter::
       },
       message);
   if (!written) {
-    writer.first_error = written.error();
-    writer.cancel.store(true);
+    keep_first_error(writer, written.error());
     // The writes before the failed one stay, as they would have with one commit each; a failed
     // statement has already undone its own changes.
     (void)commit_pending(writer);
   }
 }
 
+void commit_due_writes(ScanWriter& writer) {
+  if (!writer.pending || writer.first_error) return;
+  if (Status committed = commit_if_due(writer, writer.clock()); !committed) keep_first_error(writer, committed.error());
+}
+
 Status finish_scan_writes(ScanWriter& writer) {
   Status committed = commit_pending(writer);
-  if (!committed && !writer.first_error) {
-    writer.first_error = committed.error();
-    writer.cancel.store(true);
-  }
+  if (!committed) keep_first_error(writer, committed.error());
   return committed;
 }
 
 void apply_scan_message(ScanWriter& writer, ScanMessage message) {
-  apply_scan_message_at(writer, std::move(message), ScanWriter::Clock::now());
+  apply_scan_message_at(writer, std::move(message), writer.clock());
 }
 
 }  // namespace larkspan::scanner

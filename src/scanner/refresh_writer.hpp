@@ -4,12 +4,15 @@
 // flag and drops everything that follows.
 //
 // Single item writes are gathered in one open transaction, committed whenever progress is passed on
-// (so every IndexChanged event finds them committed), before a batch, and by finish_scan_writes at
-// the end of the run. One commit per item would rewrite the same index pages thousands of times.
+// (so every IndexChanged event finds them committed), before a batch, once the transaction is
+// kCommitInterval old, and by finish_scan_writes at the end of the run. One commit per item would
+// rewrite the same index pages thousands of times; a transaction kept open longer would hold the
+// index's write lock against the controller, whose own writes give up after the busy timeout.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "index/index.hpp"
@@ -20,6 +23,8 @@
 namespace larkspan::scanner {
 
 inline constexpr std::chrono::milliseconds kProgressInterval{200};
+// The longest the writer keeps its item writes uncommitted, and with them the write lock.
+inline constexpr std::chrono::milliseconds kCommitInterval{100};
 
 struct ScanWriter {
   using Clock = std::chrono::steady_clock;
@@ -35,14 +40,21 @@ struct ScanWriter {
   // One second back, so that the first progress message of a run is never held back.
   Clock::time_point last_progress = Clock::now() - std::chrono::seconds(1);
   std::atomic<bool>& cancel;
-  // The transaction holding the item writes since the last commit.
+  // The transaction holding the item writes since the last commit, and when it was begun.
   std::optional<index::sql::Transaction> pending;
+  Clock::time_point pending_since;
+  // The clock the writer reads; tests step it by hand.
+  std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 };
 
 // Applies one message (taken over). Failures are kept in the writer.
 void apply_scan_message(ScanWriter& writer, ScanMessage message);
 // The same with the clock reading given (progress throttling).
 void apply_scan_message_at(ScanWriter& writer, ScanMessage message, ScanWriter::Clock::time_point now);
+// Commits the pending item writes once they are kCommitInterval old. Stretches of a run that write
+// nothing for long (a size walk, waiting for the metadata workers) call it as they go, so that the
+// write lock is not held through them. A failure becomes the writer's first error.
+void commit_due_writes(ScanWriter& writer);
 // Commits the item writes still pending. A failure becomes the writer's first error (unless one is
 // already kept) and is returned; after an earlier failure, what was written before it is still kept.
 Status finish_scan_writes(ScanWriter& writer);

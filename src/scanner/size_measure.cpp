@@ -40,12 +40,12 @@ struct OpenDirectory {
 // The walk below an already guarded (canonical) directory path.
 Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeStepState& state,
                                  const std::atomic<bool>& cancel) {
+  // The checked open refuses a link or a non-directory with its own message; a refusal for lack of
+  // permission comes from opening the directory for its listing, so it is a directory that cannot be
+  // listed: 0 bytes, incomplete, and no failure.
   Result<platform::DirHandle> own = paths::open_dir_checked(canonical);
-  if (!own) return own.error();
+  if (!own && !content::is_permission_denied(own.error())) return own.error();
   if (cancel.load()) return cancelled_error();
-  const Result<platform::FileStat> own_stat = own->stat_self();
-  if (!own_stat) return own_stat.error();
-  const uint64_t device = own_stat->dev;
 
   state.frames.clear();
   auto total_of_frame0 = [&] { return SizeTotal{state.frames[0].bytes, state.frames[0].complete}; };
@@ -53,6 +53,14 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
     measure_size_step(state, LeaveDirectory{0});
     return total_of_frame0();
   }
+  if (!own) {
+    measure_size_step(state, Incomplete{0});
+    measure_size_step(state, LeaveDirectory{0});
+    return total_of_frame0();
+  }
+  const Result<platform::FileStat> own_stat = own->stat_self();
+  if (!own_stat) return own_stat.error();
+  const uint64_t device = own_stat->dev;
   // Declared before every task, so that it outlives them.
   std::optional<ListingPool> own_pool;
   ListingPool& pool = state.listing_pool != nullptr ? *state.listing_pool : own_pool.emplace(0, nullptr);
@@ -67,6 +75,7 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
   stack.push_back(OpenDirectory{std::move(root), 0, 0});
   while (!stack.empty()) {
     if (cancel.load()) return cancelled_error();
+    if (state.writer != nullptr) commit_due_writes(*state.writer);
     OpenDirectory& top = stack.back();
     ListingTask& directory = *top.listed;
     if (top.next == directory.entries.size()) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "paths/paths.hpp"
 #include "scanner/refresh_fixture.hpp"
 #include "scanner/refresh_index.hpp"
 #include "support/temp_dir.hpp"
@@ -77,6 +78,46 @@ TEST_F(RefreshFixture, FullRunStoresItemsWithMetadataSizesAndFinalStatus) {
                             [](const RefreshEvent& e) { return std::holds_alternative<ProgressEvent>(e); });
   ASSERT_NE(first + 1, run.events.end());
   EXPECT_TRUE(std::holds_alternative<IndexChangedEvent>(*(first + 1)));
+}
+
+// Names in a legacy encoding (Latin-1, GBK) have no UTF-8 form and cannot be stored: each such item
+// is left out with an issue naming it, and everything else of the run is stored.
+TEST_F(RefreshFixture, NamesWithoutUtf8FormAreSkippedWithAnIssueAndTheRestIsStored) {
+  const auto root = std::filesystem::canonical(test::make_root(dir, "mc", 1));
+  const std::vector<std::string> skipped = {
+      "versions/1.20\xe4",                       // Latin-1 version folder (isolated: its world is not seen)
+      "saves/Welt \xe4",                         // Latin-1 world
+      "mods/\xd6\xd0\xce\xc4.jar",                // GBK mod
+      "resourcepacks/\xb2\xe2\xca\xd4",            // GBK pack folder
+      "saves/World A/datapacks/d\xfc",           // Latin-1 data pack inside a world that is stored
+  };
+  dir.write("mc/versions/1.20\xe4/1.20\xe4.json", R"({"id":"1.20.9"})");
+  dir.write("mc/versions/1.20\xe4/saves/Inner/level.dat", test::level_dat("Inner", 1, "1.20.9"));
+  dir.write("mc/saves/Welt \xe4/level.dat", test::level_dat("Welt", 1, "1.20.1"));
+  dir.write("mc/mods/\xd6\xd0\xce\xc4.jar", test::fabric_mod_jar("gbk", "GBK"));
+  dir.write("mc/resourcepacks/\xb2\xe2\xca\xd4/pack.mcmeta", R"({"pack":{"pack_format":15,"description":"d"}})");
+  dir.write("mc/saves/World A/datapacks/d\xfc/pack.mcmeta", R"({"pack":{"pack_format":15,"description":"d"}})");
+  dir.write("mc/saves/World A/datapacks/d\xfc/data/x/tags/t.json", "{}");
+  dir.write("mc/mods/notes \xe4.txt", "not content: no issue");
+
+  const test::RunResult run = run_refresh(index_path, settings_for({root}));
+  ASSERT_TRUE(run.outcome.ok()) << run.outcome.error().chain();
+  std::vector<std::string> expected_issues;
+  for (const std::string& name : skipped) expected_issues.push_back("无法解析路径：" + paths::display_text(root / name));
+  std::vector<std::string> issues = run.issues();
+  std::sort(issues.begin(), issues.end());
+  std::sort(expected_issues.begin(), expected_issues.end());
+  EXPECT_EQ(issues, expected_issues);
+
+  // version, root instance, world, mod, resource pack: as without the odd names.
+  EXPECT_EQ(run.statuses(), std::vector<std::string>{"扫描完成：5 个条目；5 项扫描问题"});
+  const auto items = stored_items(index_path);
+  EXPECT_EQ(items.size(), 5u);
+  for (const auto& item : items) EXPECT_TRUE(item.size.has_value()) << item.id;
+  EXPECT_TRUE(stored_item(index_path, item_id(ItemKind::World, root / "saves/World A")));
+
+  // The next run is not stuck either.
+  ASSERT_TRUE(run_refresh(index_path, settings_for({root})).outcome.ok());
 }
 
 TEST_F(RefreshFixture, NoSourceGivesZeroItems) {
@@ -212,6 +253,31 @@ TEST_F(RefreshFixture, IncrementalRunRereadsOnlyNewAndTouchedItemsAndDeletesWhat
   ASSERT_TRUE(after_mod0);
   EXPECT_EQ(after_mod0->content, before_mod0->content);
   EXPECT_EQ(after_mod0->size, before_mod0->size);
+}
+
+// One folder that discovery cannot read whole (here a linked resourcepacks folder) makes the source
+// incomplete, not offline: what is really gone around a changed path is still deleted, and what the
+// unread folder held is kept.
+TEST_F(RefreshFixture, IncrementalRunDeletesVanishedItemsOfAnIncompleteSource) {
+  const auto root = std::filesystem::canonical(test::make_root(dir, "mc", 1));
+  dir.write("mc/saves/World B/level.dat", test::level_dat("B", 1, "1.20.1"));
+  const auto settings = settings_for({root});
+  ASSERT_TRUE(run_refresh(index_path, settings).outcome.ok());
+  const auto pack = item_id(ItemKind::ResourcePack, root / "resourcepacks/pack.zip");
+  ASSERT_TRUE(stored_item(index_path, pack));
+  const auto known = stored_items(index_path);
+
+  std::filesystem::rename(root / "resourcepacks", dir.path() / "packs-elsewhere");
+  std::filesystem::create_directory_symlink(dir.path() / "packs-elsewhere", root / "resourcepacks");
+  std::filesystem::remove_all(root / "saves/World B");
+
+  const test::RunResult run = run_refresh(
+      index_path, settings, std::vector<std::filesystem::path>{root / "saves/World B", root / "resourcepacks"}, known);
+  ASSERT_TRUE(run.outcome.ok()) << run.outcome.error().chain();
+  ASSERT_EQ(run.issues().size(), 1u);  // the link
+  EXPECT_FALSE(stored_item(index_path, item_id(ItemKind::World, root / "saves/World B")));
+  EXPECT_TRUE(stored_item(index_path, pack));
+  EXPECT_TRUE(stored_item(index_path, item_id(ItemKind::World, root / "saves/World A")));
 }
 
 TEST_F(RefreshFixture, IncrementalRunWithoutKnownItemsTreatsEverythingAsNewAndDeletesNothing) {

@@ -1,13 +1,17 @@
 // The refresh writer gathers single item writes in one transaction: what other connections see at
-// each IndexChanged event, at a batch, at the end of a run and after a failed write.
+// each IndexChanged event, at a batch, at the end of a run, after a failed write and during a long
+// stretch without writes.
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
+#include "index/annotations.hpp"
 #include "index/index.hpp"
 #include "index/item_query.hpp"
 #include "scanner/refresh_writer.hpp"
+#include "scanner/size_measure.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::scanner {
@@ -91,6 +95,49 @@ TEST_F(WriterFixture, AFailedWriteKeepsTheWritesBeforeItAndDropsTheRest) {
   apply_scan_message(writer, ScanUpsert{item("late.jar")});
   (void)finish_scan_writes(writer);
   EXPECT_EQ(ids_seen(), (std::set<std::string>{"a.jar"}));
+}
+
+// A size walk through many directories and few files writes nothing for a long time. The writes
+// before it must not keep the write lock through it: the controller's own writes (here the "opened"
+// stamp, on the controller's connection and thread) wait at most for the busy timeout and would then
+// fail with "database is locked".
+TEST_F(WriterFixture, AControllerWriteDuringALongWalkSucceeds) {
+  ASSERT_TRUE(index.ok());
+  for (int i = 0; i < 150; ++i) dir.mkdir("world/region-" + std::to_string(i) + "/empty");
+  const std::filesystem::path world = std::filesystem::canonical(dir.path()) / "world";
+
+  // Every reading of the writer's clock is one millisecond later. Once the walk has taken a tenth
+  // of a second, the controller writes.
+  const auto start = ScanWriter::Clock::now();
+  auto now = start;
+  std::optional<std::thread> controller;
+  Status controller_write = Error("never attempted: the walk never looked at the time");
+  writer.clock = [&] {
+    now += std::chrono::milliseconds(1);
+    if (!controller && now - start >= kCommitInterval) {
+      controller.emplace([&] {
+        Result<index::Index> own = index::open(db);
+        controller_write = own ? index::mark_opened(*own, item("a.jar").id) : Status(own.error());
+      });
+    }
+    return now;
+  };
+  writer.last_progress = start;  // the walk's progress is held back, as it is within a run
+  apply_scan_message(writer, ScanUpsert{item("a.jar")});
+
+  records::Item measured = item("world");
+  measured.kind = ItemKind::World;
+  measured.path = world;
+  measured.id = "world:" + world.string();
+  SizeCache cache;
+  RefreshSummary summary;
+  measure_size(measured, 1, cache, cancel, summary, writer);
+  if (controller) controller->join();
+
+  EXPECT_TRUE(controller_write.ok()) << controller_write.error().chain();
+  EXPECT_TRUE(finish_scan_writes(writer).ok());
+  EXPECT_EQ(summary.completed, 1u);
+  EXPECT_EQ(ids_seen(), (std::set<std::string>{"a.jar", "world"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "scanner/refresh_summary.hpp"
 #include "scanner/refresh_writer.hpp"
 #include "scanner/size_measure.hpp"
+#include "support/plain_user.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::scanner {
@@ -87,6 +88,33 @@ TEST_F(SizeFixture, ItemRulesAndLowerBounds) {
   // The isolated instance's world landed in the cache on the way.
   ASSERT_TRUE(cache.find(base / "iso/saves/w"));
   EXPECT_EQ(cache.find(base / "iso/saves/w")->bytes, 7u);
+}
+
+// A folder without any permission (a world written by a server that ran as root) can be checked
+// but not listed: its size is an unknown lower bound, and the item stays available.
+TEST_F(SizeFixture, ItemFolderThatCannotBeListedIsZeroIncompleteAndAvailable) {
+  dir.write("locked-world/level.dat", "x");
+  dir.write("versions/locked/locked.jar", "jar");
+  dir.write("locked-instance/options.txt", "o");
+  const std::vector<records::Item> items = {item(ItemKind::World, base / "locked-world"),
+                                            item(ItemKind::Version, base / "versions/locked"),
+                                            item(ItemKind::Instance, base / "locked-instance", base / "locked-instance")};
+  for (const records::Item& in : items) std::filesystem::permissions(in.path, std::filesystem::perms::none);
+
+  std::vector<records::Item> out;
+  const bool ran = testing::run_as_plain_user([&] {
+    for (const records::Item& in : items) out.push_back(measured(in));
+  });
+  for (const records::Item& in : items) std::filesystem::permissions(in.path, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(ran) << "could not drop the permission-bypassing capabilities";
+
+  ASSERT_EQ(out.size(), items.size());
+  for (const records::Item& measured_item : out) {
+    EXPECT_TRUE(measured_item.available) << measured_item.id;
+    EXPECT_EQ(measured_item.size, 0u) << measured_item.id;
+    EXPECT_FALSE(measured_item.size_complete) << measured_item.id;
+    EXPECT_EQ(measured_item.metadata_status, "s；大小为下限：部分文件不可访问或跳过链接") << measured_item.id;
+  }
 }
 
 TEST_F(SizeFixture, CachedDirectoryIsNotWalkedAgain) {
