@@ -120,6 +120,18 @@ class Receiver {
     return take(lock);
   }
 
+  // Every value waiting, at least one, in order; waits as receive does. Empty once every sender is
+  // gone and the queue is drained. Senders waiting on a full channel are woken once for the lot.
+  std::deque<T> receive_all() {
+    std::unique_lock lock(state_->mutex);
+    state_->readable.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    std::deque<T> values;
+    values.swap(state_->queue);
+    lock.unlock();
+    if (!values.empty()) state_->writable.notify_all();
+    return values;
+  }
+
   // The next value, waiting at most `timeout`.
   template <class Rep, class Period>
   std::pair<ReceiveStatus, std::optional<T>> receive_for(std::chrono::duration<Rep, Period> timeout) {

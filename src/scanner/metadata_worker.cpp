@@ -76,8 +76,12 @@ Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, Siz
     }
   };
   try {
-    while (std::optional<records::Item> item = receiver.receive()) {
-      measure_size(std::move(*item), total, cache, cancel, summary, writer, listing_pool);
+    // All the items waiting at once: one wake of the workers for the lot rather than one per item.
+    for (std::deque<records::Item> arrived = receiver.receive_all(); !arrived.empty();
+         arrived = receiver.receive_all()) {
+      for (records::Item& item : arrived) {
+        measure_size(std::move(item), total, cache, cancel, summary, writer, listing_pool);
+      }
     }
   } catch (...) {
     // The workers must end before the phase does, or their threads would take the process down.
