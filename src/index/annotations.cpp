@@ -50,7 +50,7 @@ std::string tag_search_text(const std::vector<std::string>& tags) {
 }
 
 Status run_with_id(sql::Connection& connection, std::string_view sql, std::string_view id) {
-  auto statement = connection.prepare(sql);
+  auto statement = connection.cached(sql);
   if (!statement) return statement.error();
   if (auto status = statement->bind_text(1, id); !status) return status;
   return statement->run();
@@ -59,7 +59,7 @@ Status run_with_id(sql::Connection& connection, std::string_view sql, std::strin
 // Clears the id's tag rows and adds one per tag, in order.
 Status rewrite_tag_rows(sql::Connection& connection, std::string_view id, const std::vector<std::string>& tags) {
   if (auto status = run_with_id(connection, kClearTags, id); !status) return status;
-  auto add = connection.prepare(kAddTag);
+  auto add = connection.cached(kAddTag);
   if (!add) return add.error();
   for (const std::string& tag : tags) {
     Status status = add->reset();
@@ -79,7 +79,7 @@ struct Marks {
 };
 
 Result<std::optional<Marks>> read_marks(sql::Connection& connection, std::string_view id) {
-  auto statement = connection.prepare(kReadOne);
+  auto statement = connection.cached(kReadOne);
   if (!statement) return statement.error();
   if (auto status = statement->bind_text(1, id); !status) return status.error();
   auto stepped = statement->step();
@@ -121,7 +121,7 @@ Marks merge(const Marks& moved, const std::optional<Marks>& target) {
 }
 
 Status write_marks(sql::Connection& connection, std::string_view id, const Marks& marks) {
-  auto statement = connection.prepare(kWriteAll);
+  auto statement = connection.cached(kWriteAll);
   if (!statement) return statement.error();
   Status status = statement->bind_text(1, id);
   if (status) status = statement->bind_int64(2, marks.favorite ? 1 : 0);
@@ -176,7 +176,7 @@ Status set_annotations(Index& index, std::string_view id, bool favorite, const s
   sql::Connection& connection = index.connection();
   auto transaction = sql::Transaction::begin(connection, "BEGIN DEFERRED");
   if (!transaction) return transaction.error();
-  auto set = connection.prepare(kSet);
+  auto set = connection.cached(kSet);
   if (!set) return set.error();
   Status status = set->bind_text(1, id);
   if (status) status = set->bind_int64(2, favorite ? 1 : 0);
@@ -191,7 +191,7 @@ Status set_annotations(Index& index, std::string_view id, bool favorite, const s
 Status mark_opened(Index& index, std::string_view id) {
   if (auto exists = item_exists(index, id); !exists) return exists;
   const int64_t now = clock::now_ms();
-  auto statement = index.connection().prepare(kOpened);
+  auto statement = index.connection().cached(kOpened);
   if (!statement) return statement.error();
   Status status = statement->bind_text(1, id);
   if (status) status = statement->bind_int64(2, now);

@@ -91,7 +91,7 @@ Status map_item_row(const sql::Statement& row, records::Item& item) {
 }
 
 Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query) {
-  auto statement = index.connection().prepare(list_query_sql(query.sort));
+  auto statement = index.connection().cached(list_query_sql(query.sort));
   if (!statement) return statement.error();
   sql::Statement& s = *statement;
   const auto kind = records::item_kind_from_code(query.kind);
@@ -132,7 +132,7 @@ Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& qu
 }
 
 Result<std::optional<records::Item>> get_item(Index& index, std::string_view id) {
-  auto statement = index.connection().prepare(kSingleItem);
+  auto statement = index.connection().cached(kSingleItem);
   if (!statement) return statement.error();
   if (auto status = statement->bind_text(1, id); !status) return status.error();
   auto stepped = statement->step();
@@ -144,14 +144,14 @@ Result<std::optional<records::Item>> get_item(Index& index, std::string_view id)
 }
 
 Result<int64_t> count_kind(Index& index, std::string_view kind_text) {
-  auto statement = index.connection().prepare("SELECT COUNT(*) FROM items WHERE kind=?1");
+  auto statement = index.connection().cached("SELECT COUNT(*) FROM items WHERE kind=?1");
   if (!statement) return statement.error();
   if (auto status = statement->bind_text(1, kind_text); !status) return status.error();
   return sql::single_integer(*statement);
 }
 
 Result<int64_t> world_size_total(Index& index) {
-  auto statement = index.connection().prepare("SELECT COALESCE(SUM(size),0) FROM items WHERE kind='world'");
+  auto statement = index.connection().cached("SELECT COALESCE(SUM(size),0) FROM items WHERE kind='world'");
   if (!statement) return statement.error();
   return sql::single_integer(*statement);
 }

@@ -79,7 +79,7 @@ Status write_item_row(sql::Statement& upsert, const records::Item& item, const E
 }
 
 Result<bool> table_has_rows(Index& index) {
-  auto statement = index.connection().prepare("SELECT EXISTS(SELECT 1 FROM items)");
+  auto statement = index.connection().cached("SELECT EXISTS(SELECT 1 FROM items)");
   if (!statement) return statement.error();
   auto exists = sql::single_integer(*statement);
   if (!exists) return exists.error();
@@ -94,7 +94,7 @@ Result<std::vector<std::size_t>> advance_existing_rows(Index& index, const std::
   // keeps it empty until the rows below are written.
   auto any_row = table_has_rows(index);
   if (!any_row) return any_row.error();
-  auto touch = index.connection().prepare(kGenerationTouch);
+  auto touch = index.connection().cached(kGenerationTouch);
   if (!touch) return touch.error();
   std::vector<std::size_t> missing;
   std::unordered_set<std::string_view> missing_ids;
@@ -118,7 +118,7 @@ Status run_batch(Index& index, const std::vector<records::Item>& items, int64_t 
   auto missing = advance_existing_rows(index, items, generation);
   if (!missing) return missing.error();
   if (missing->empty()) return {};
-  auto upsert = index.connection().prepare(kUpsert);
+  auto upsert = index.connection().cached(kUpsert);
   if (!upsert) return upsert.error();
   RowEncoder encoder(items, *missing, platform::helper_threads());
   for (std::size_t position = 0; position < missing->size(); ++position) {
@@ -129,7 +129,7 @@ Status run_batch(Index& index, const std::vector<records::Item>& items, int64_t 
 }
 
 Status run_with_text(Index& index, std::string_view sql, std::string_view text) {
-  auto statement = index.connection().prepare(sql);
+  auto statement = index.connection().cached(sql);
   if (!statement) return statement.error();
   if (auto status = statement->bind_text(1, text); !status) return status;
   return statement->run();
@@ -161,7 +161,7 @@ std::string item_search_text(const records::Item& item) {
 }
 
 Status upsert_item(Index& index, const records::Item& item, int64_t generation) {
-  auto upsert = index.connection().prepare(kUpsert);
+  auto upsert = index.connection().cached(kUpsert);
   if (!upsert) return upsert.error();
   return write_item_row(*upsert, item, encode_row(item), generation);
 }
@@ -178,7 +178,7 @@ Status store_items(Index& index, const std::vector<records::Item>& items, int64_
 }
 
 Status delete_stale_items(Index& index, std::string_view source, int64_t generation) {
-  auto statement = index.connection().prepare("DELETE FROM items WHERE source=?1 AND generation<>?2");
+  auto statement = index.connection().cached("DELETE FROM items WHERE source=?1 AND generation<>?2");
   if (!statement) return statement.error();
   Status status = statement->bind_text(1, source);
   if (status) status = statement->bind_int64(2, generation);
@@ -189,7 +189,7 @@ Status delete_stale_items(Index& index, std::string_view source, int64_t generat
 Status delete_items(Index& index, const std::vector<std::string>& ids) {
   auto transaction = sql::Transaction::begin(index.connection(), "BEGIN DEFERRED");
   if (!transaction) return transaction.error();
-  auto statement = index.connection().prepare("DELETE FROM items WHERE id=?1");
+  auto statement = index.connection().cached("DELETE FROM items WHERE id=?1");
   if (!statement) return statement.error();
   for (const std::string& id : ids) {
     Status status = statement->reset();
@@ -220,7 +220,7 @@ Status mark_source_offline(Index& index, std::string_view source) {
 }
 
 Status item_exists(Index& index, std::string_view id) {
-  auto statement = index.connection().prepare("SELECT EXISTS(SELECT 1 FROM items WHERE id=?1)");
+  auto statement = index.connection().cached("SELECT EXISTS(SELECT 1 FROM items WHERE id=?1)");
   if (!statement) return statement.error();
   if (auto status = statement->bind_text(1, id); !status) return status;
   auto exists = sql::single_integer(*statement);

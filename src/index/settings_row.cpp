@@ -3,7 +3,7 @@
 namespace larkspan::index {
 
 Result<records::Settings> load_settings(Index& index) {
-  auto statement = index.connection().prepare("SELECT json FROM settings WHERE id=1");
+  auto statement = index.connection().cached("SELECT json FROM settings WHERE id=1");
   if (!statement) return statement.error();
   auto stepped = statement->step();
   if (!stepped) return stepped.error();
@@ -17,7 +17,7 @@ Status save_settings(Index& index, const records::Settings& settings) {
   auto text = records::write_settings(settings);
   if (!text) return text.error();
   auto statement =
-      index.connection().prepare("INSERT INTO settings VALUES(1,?1) ON CONFLICT(id) DO UPDATE SET json=excluded.json");
+      index.connection().cached("INSERT INTO settings VALUES(1,?1) ON CONFLICT(id) DO UPDATE SET json=excluded.json");
   if (!statement) return statement.error();
   if (auto status = statement->bind_text(1, *text); !status) return status;
   return statement->run();

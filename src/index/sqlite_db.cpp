@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <utility>
 
 namespace larkspan::index::sql {
 
@@ -55,37 +56,88 @@ Status Connection::exec(const char* sql) {
   return {};
 }
 
-Result<Statement> Connection::prepare(std::string_view sql) {
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    cache_ = std::move(other.cache_);  // finalizes this connection's kept statements first
+    db_ = std::move(other.db_);
+  }
+  return *this;
+}
+
+Result<Statement> Connection::prepare_with(std::string_view sql, unsigned flags) {
   if (sql.size() > static_cast<size_t>(INT_MAX)) return Error(sqlite3_errstr(SQLITE_TOOBIG));
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);
-  Statement statement(raw);
+  const int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), flags, &raw, &tail);
+  OwnedStatement owned(raw);
   if (rc != SQLITE_OK) return error_of(db_.get(), rc);
   if (raw == nullptr) return Error("statement text holds no statement");
-  return statement;
+  return Statement(std::move(owned));
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) { return prepare_with(sql, 0); }
+
+Result<Statement> Connection::cached(std::string_view sql) {
+  if (std::shared_ptr<CachedSlot> slot = cache_.find(sql)) {
+    if (slot->lent) return prepare(sql);
+    return Statement(std::move(slot));
+  }
+  auto prepared = prepare_with(sql, SQLITE_PREPARE_PERSISTENT);
+  if (!prepared) return prepared.error();
+  auto slot = std::make_shared<CachedSlot>();
+  slot->statement = std::move(prepared->owned_);
+  prepared->stmt_ = nullptr;
+  if (!cache_.keep(sql, slot)) return Statement(std::move(slot->statement));
+  return Statement(std::move(slot));
 }
 
 int64_t Connection::changes() const { return sqlite3_changes64(db_.get()); }
 
 Error Connection::last_error() const { return Error(sqlite3_errmsg(db_.get())); }
 
-void Statement::Finalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+Statement::Statement(std::shared_ptr<CachedSlot> slot) : stmt_(slot->statement.get()), slot_(std::move(slot)) {
+  slot_->lent = true;
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)), owned_(std::move(other.owned_)), slot_(std::move(other.slot_)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    give_back();
+    stmt_ = std::exchange(other.stmt_, nullptr);
+    owned_ = std::move(other.owned_);
+    slot_ = std::move(other.slot_);
+  }
+  return *this;
+}
+
+Statement::~Statement() { give_back(); }
+
+void Statement::give_back() noexcept {
+  if (!slot_) return;
+  // The outcome of reset repeats the last step's, which its caller has already had.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  slot_->lent = false;
+  slot_.reset();
+  stmt_ = nullptr;
+}
 
 Status Statement::check_bind(int rc) const {
-  if (rc != SQLITE_OK) return error_of(sqlite3_db_handle(stmt_.get()), rc);
+  if (rc != SQLITE_OK) return error_of(sqlite3_db_handle(stmt_), rc);
   return {};
 }
 
 Status Statement::bind_int64(int index, int64_t value) {
-  return check_bind(sqlite3_bind_int64(stmt_.get(), index, value));
+  return check_bind(sqlite3_bind_int64(stmt_, index, value));
 }
 
 Status Statement::bind_text(int index, std::string_view value) {
-  return check_bind(sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  return check_bind(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
-Status Statement::bind_null(int index) { return check_bind(sqlite3_bind_null(stmt_.get(), index)); }
+Status Statement::bind_null(int index) { return check_bind(sqlite3_bind_null(stmt_, index)); }
 
 Status Statement::bind_optional_int64(int index, const std::optional<int64_t>& value) {
   return value ? bind_int64(index, *value) : bind_null(index);
@@ -96,10 +148,10 @@ Status Statement::bind_optional_text(int index, const std::optional<std::string>
 }
 
 Result<StepResult> Statement::step() {
-  const int rc = sqlite3_step(stmt_.get());
+  const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return StepResult::Row;
   if (rc == SQLITE_DONE) return StepResult::Done;
-  return error_of(sqlite3_db_handle(stmt_.get()), rc);
+  return error_of(sqlite3_db_handle(stmt_), rc);
 }
 
 Status Statement::run() {
@@ -111,8 +163,8 @@ Status Statement::run() {
 }
 
 Status Statement::reset() {
-  const int rc = sqlite3_reset(stmt_.get());
-  if (rc != SQLITE_OK) return error_of(sqlite3_db_handle(stmt_.get()), rc);
+  const int rc = sqlite3_reset(stmt_);
+  if (rc != SQLITE_OK) return error_of(sqlite3_db_handle(stmt_), rc);
   return {};
 }
 
@@ -123,25 +175,25 @@ Result<int64_t> single_integer(Statement& statement) {
   return statement.column_int64(0);
 }
 
-bool Statement::column_is_null(int column) const { return sqlite3_column_type(stmt_.get(), column) == SQLITE_NULL; }
+bool Statement::column_is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 Error Statement::column_type_error(int column) const {
-  const char* name = sqlite3_column_name(stmt_.get(), column);
-  return Error(std::string("Invalid column type ") + storage_class_name(sqlite3_column_type(stmt_.get(), column)) +
+  const char* name = sqlite3_column_name(stmt_, column);
+  return Error(std::string("Invalid column type ") + storage_class_name(sqlite3_column_type(stmt_, column)) +
                " at index: " + std::to_string(column) + ", name: " + (name != nullptr ? name : ""));
 }
 
 Result<std::string_view> Statement::column_text(int column) const {
-  if (sqlite3_column_type(stmt_.get(), column) != SQLITE_TEXT) return column_type_error(column);
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
-  const int size = sqlite3_column_bytes(stmt_.get(), column);
-  if (text == nullptr) return error_of(sqlite3_db_handle(stmt_.get()), SQLITE_NOMEM);
+  if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) return column_type_error(column);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  const int size = sqlite3_column_bytes(stmt_, column);
+  if (text == nullptr) return error_of(sqlite3_db_handle(stmt_), SQLITE_NOMEM);
   return std::string_view(text, static_cast<size_t>(size));
 }
 
 Result<int64_t> Statement::column_int64(int column) const {
-  if (sqlite3_column_type(stmt_.get(), column) != SQLITE_INTEGER) return column_type_error(column);
-  return static_cast<int64_t>(sqlite3_column_int64(stmt_.get(), column));
+  if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) return column_type_error(column);
+  return static_cast<int64_t>(sqlite3_column_int64(stmt_, column));
 }
 
 Result<std::optional<int64_t>> Statement::column_optional_int64(int column) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "index/statement_cache.hpp"
 #include "records/error.hpp"
 
 struct sqlite3;
@@ -25,12 +26,19 @@ class Connection {
   static Result<Connection> open(const std::string& absolute_path);
 
   Connection(Connection&&) noexcept = default;
-  Connection& operator=(Connection&&) noexcept = default;
+  Connection& operator=(Connection&& other) noexcept;
+  ~Connection() = default;  // the kept statements are finalized before the handle closes
 
   Status set_busy_timeout(int milliseconds);
   // Runs a text of one or more statements, discarding any rows they yield.
   Status exec(const char* sql);
+  // A statement of its own, finalized when it ends.
   Result<Statement> prepare(std::string_view sql);
+  // The statement kept on this connection for this text, prepared on first use and lent until the
+  // returned Statement ends, which resets it and clears its parameters. While it is lent (an outer
+  // caller still stepping through it), the same text gets a statement of its own, so a nested call
+  // never resets the outer caller's. For the program's fixed statement texts.
+  Result<Statement> cached(std::string_view sql);
 
   // Rows changed by the last INSERT, UPDATE or DELETE on this connection.
   int64_t changes() const;
@@ -44,16 +52,22 @@ class Connection {
     void operator()(sqlite3* db) const;
   };
   explicit Connection(sqlite3* db) : db_(db) {}
+  Result<Statement> prepare_with(std::string_view sql, unsigned flags);
   std::unique_ptr<sqlite3, Closer> db_;
+  StatementCache cache_;  // after db_: destroyed first
 };
 
 enum class StepResult { Row, Done };
 
-// One prepared statement. Parameters are numbered from 1, columns from 0.
+// One prepared statement, either its own or lent by the connection's cache. Parameters are numbered
+// from 1, columns from 0.
 class Statement {
  public:
-  Statement(Statement&&) noexcept = default;
-  Statement& operator=(Statement&&) noexcept = default;
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
 
   Status bind_int64(int index, int64_t value);
   Status bind_text(int index, std::string_view value);
@@ -73,17 +87,19 @@ class Statement {
   // An INTEGER, or nothing for NULL.
   Result<std::optional<int64_t>> column_optional_int64(int column) const;
 
-  sqlite3_stmt* handle() const { return stmt_.get(); }
+  sqlite3_stmt* handle() const { return stmt_; }
 
  private:
   friend class Connection;
-  struct Finalizer {
-    void operator()(sqlite3_stmt* stmt) const;
-  };
-  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  explicit Statement(OwnedStatement owned) : stmt_(owned.get()), owned_(std::move(owned)) {}
+  explicit Statement(std::shared_ptr<CachedSlot> slot);
+  // Hands a lent statement back to its slot, reset and without parameters.
+  void give_back() noexcept;
   Status check_bind(int rc) const;
   Error column_type_error(int column) const;
-  std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+  sqlite3_stmt* stmt_ = nullptr;
+  OwnedStatement owned_;              // set for a statement of its own
+  std::shared_ptr<CachedSlot> slot_;  // set for a lent one
 };
 
 // An open transaction that is rolled back on destruction unless it was committed.

@@ -120,6 +120,33 @@ class Receiver {
     return take(lock);
   }
 
+  // Every value waiting, at least one, in order; waits as receive does. Empty once every sender is
+  // gone and the queue is drained. Senders waiting on a full channel are woken once for the lot.
+  std::deque<T> receive_all() {
+    std::unique_lock lock(state_->mutex);
+    state_->readable.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    std::deque<T> values;
+    values.swap(state_->queue);
+    lock.unlock();
+    if (!values.empty()) state_->writable.notify_all();
+    return values;
+  }
+
+  // Every value waiting, as `receive_all` takes them, but waiting at most `timeout` for the first.
+  template <class Rep, class Period>
+  std::pair<ReceiveStatus, std::deque<T>> receive_all_for(std::chrono::duration<Rep, Period> timeout) {
+    std::unique_lock lock(state_->mutex);
+    const bool ready =
+        state_->readable.wait_for(lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    if (!ready) return {ReceiveStatus::Timeout, {}};
+    std::deque<T> values;
+    values.swap(state_->queue);
+    lock.unlock();
+    if (values.empty()) return {ReceiveStatus::Closed, {}};
+    state_->writable.notify_all();
+    return {ReceiveStatus::Value, std::move(values)};
+  }
+
   // The next value, waiting at most `timeout`.
   template <class Rep, class Period>
   std::pair<ReceiveStatus, std::optional<T>> receive_for(std::chrono::duration<Rep, Period> timeout) {

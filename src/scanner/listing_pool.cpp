@@ -116,6 +116,7 @@ void ListingPool::helper_loop() {
 }
 
 void ListingPool::finish(ListingTask& task) {
+  std::size_t queued = 0;
   {
     std::lock_guard lock(mutex_);
     task.state_ = ListingTask::State::Done;
@@ -124,19 +125,30 @@ void ListingPool::finish(ListingTask& task) {
     unreleased_entries_ += task.entries.size();
     // Last pushed is taken first: the first subdirectory, which the walk enters next.
     for (auto child = task.children.rbegin(); child != task.children.rend(); ++child) {
-      if (*child) queue_.push_back(*child);
+      if (*child) {
+        queue_.push_back(*child);
+        ++queued;
+      }
     }
   }
   done_.notify_all();
-  work_.notify_all();
+  // Waking a helper costs a system call; one without new work would only go back to sleep.
+  if (queued == 1) {
+    work_.notify_one();
+  } else if (queued > 1) {
+    work_.notify_all();
+  }
 }
 
 void ListingPool::uncount(std::size_t entries) {
+  bool was_at_limit = false;
   {
     std::lock_guard lock(mutex_);
+    was_at_limit = unreleased_entries_ >= kMostUnreleasedEntries;
     unreleased_entries_ -= entries;
   }
-  work_.notify_all();
+  // Below the limit a waiting helper has an empty queue, and a smaller count gives it nothing to do.
+  if (was_at_limit) work_.notify_all();
 }
 
 ListingTask& ListingPool::take(const std::shared_ptr<ListingTask>& task) {

@@ -78,14 +78,17 @@ Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, Siz
   try {
     for (;;) {
       // Waits in slices, so that the writes of the items measured so far do not hold the write lock
-      // while the workers read large archives.
-      auto [status, item] = receiver.receive_for(kCommitInterval);
+      // while the workers read large archives; takes all the items waiting at once, one wake of the
+      // workers for the lot rather than one per item.
+      auto [status, arrived] = receiver.receive_all_for(kCommitInterval);
       if (status == platform::ReceiveStatus::Closed) break;
       if (status == platform::ReceiveStatus::Timeout) {
         commit_due_writes(writer);
         continue;
       }
-      measure_size(std::move(*item), total, cache, cancel, summary, writer, listing_pool);
+      for (records::Item& item : arrived) {
+        measure_size(std::move(item), total, cache, cancel, summary, writer, listing_pool);
+      }
     }
   } catch (...) {
     // The workers must end before the phase does, or their threads would take the process down.
