@@ -9,8 +9,8 @@
 
 namespace larkspan::content {
 
-// The metadata of `path` itself (a link is reported as a link, not followed), read through its
-// parent directory.
+// The metadata of `path` itself (a link is reported as a link, not followed); see
+// platform::stat_no_follow.
 Result<platform::FileStat> stat_no_follow(const std::filesystem::path& path);
 
 // Whether a failed stat_no_follow means that the path (or a folder on its way) does not exist.

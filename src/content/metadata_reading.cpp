@@ -116,8 +116,8 @@ MetadataReading parse_metadata(MetadataSource& source, ItemKind kind) {
   return assemble_reading(std::move(collected), kind);
 }
 
-MetadataReading read_file_metadata(const std::filesystem::path& path, ItemKind kind) {
-  Result<MetadataSource> source = check_archive(path, kItemMetadataBudget);
+MetadataReading read_file_metadata(const std::filesystem::path& path, ItemKind kind, GuardedFolders* folders) {
+  Result<MetadataSource> source = check_archive(path, kItemMetadataBudget, folders);
   if (!source) {
     MetadataReading reading;
     reading.status = "元信息不可读取：" + source.error().message();
@@ -126,8 +126,8 @@ MetadataReading read_file_metadata(const std::filesystem::path& path, ItemKind k
   return parse_metadata(*source, kind);
 }
 
-void refresh_item_metadata(records::Item& item) {
-  MetadataReading reading = read_file_metadata(item.path, item.kind);
+void refresh_item_metadata(records::Item& item, GuardedFolders* folders) {
+  MetadataReading reading = read_file_metadata(item.path, item.kind, folders);
   if (reading.declared_name) item.name = std::move(*reading.declared_name);
   item.metadata_status = std::move(reading.status);
   item.content = std::move(reading.metadata);

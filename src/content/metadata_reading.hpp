@@ -33,12 +33,14 @@ struct MetadataReading {
 MetadataReading parse_metadata(MetadataSource& source, records::ItemKind kind);
 
 // Opens `path` with the archive check and a 4 MiB budget and reads it; a source that cannot be opened
-// gives empty metadata and the status "元信息不可读取：{error}".
-MetadataReading read_file_metadata(const std::filesystem::path& path, records::ItemKind kind);
+// gives empty metadata and the status "元信息不可读取：{error}". `folders` as for check_archive.
+MetadataReading read_file_metadata(const std::filesystem::path& path, records::ItemKind kind,
+                                   GuardedFolders* folders = nullptr);
 
 // Re-reads an item's metadata into it: name (when declared), metadata_status and content; a folder
-// item whose preview entry can be read also gets its icon path and the icon's time.
-void refresh_item_metadata(records::Item& item);
+// item whose preview entry can be read also gets its icon path and the icon's time. `folders` as for
+// check_archive.
+void refresh_item_metadata(records::Item& item, GuardedFolders* folders = nullptr);
 
 // The icon bytes of a pack or mod, when its metadata names an icon entry that reads within 2 MiB and
 // begins like a PNG of 1 to 1024 by 1 to 1024 pixels; otherwise nothing.

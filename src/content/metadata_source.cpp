@@ -116,7 +116,41 @@ MetadataSource MetadataSource::folder(std::filesystem::path resolved, uint64_t b
   return MetadataSource(std::move(resolved), budget);
 }
 
-Result<MetadataSource> check_archive(const std::filesystem::path& path, uint64_t budget) {
+namespace {
+
+// The source of an entry of an opened folder, given the entry's metadata read through that folder.
+Result<MetadataSource> open_entry(const platform::DirHandle& parent, const std::string& name,
+                                  const platform::FileStat& stat, const std::filesystem::path& resolved,
+                                  uint64_t budget) {
+  if (stat.type == platform::EntryType::Directory) {
+    return MetadataSource::folder(resolved, budget);
+  }
+  if (stat.type != platform::EntryType::File) {
+    return text(archive_text::kNotFileOrFolder);
+  }
+  Result<platform::UniqueFd> fd = parent.open_file(name);
+  if (!fd) {
+    return fd.error();
+  }
+  Result<std::unique_ptr<ArchiveInput>> input = file_input(std::move(fd).value());
+  if (!input) {
+    return input.error();
+  }
+  Result<ZipArchive> archive = check_zip_structure(std::move(input).value());
+  if (!archive) {
+    return archive.error();
+  }
+  return MetadataSource::archive(std::move(archive).value(), budget);
+}
+
+}  // namespace
+
+Result<MetadataSource> check_archive(const std::filesystem::path& path, uint64_t budget, GuardedFolders* folders) {
+  if (folders != nullptr) {
+    if (std::optional<GuardedEntry> entry = folders->entry(path)) {
+      return open_entry(entry->folder->dir, entry->name, entry->stat, entry->canonical(), budget);
+    }
+  }
   Result<std::filesystem::path> resolved = paths::guard_no_links(path);
   if (!resolved) {
     return resolved.error();
@@ -133,25 +167,7 @@ Result<MetadataSource> check_archive(const std::filesystem::path& path, uint64_t
   if (!stat) {
     return stat.error();
   }
-  if (stat->type == platform::EntryType::Directory) {
-    return MetadataSource::folder(*resolved, budget);
-  }
-  if (stat->type != platform::EntryType::File) {
-    return text(archive_text::kNotFileOrFolder);
-  }
-  Result<platform::UniqueFd> fd = parent->open_file(name.native());
-  if (!fd) {
-    return fd.error();
-  }
-  Result<std::unique_ptr<ArchiveInput>> input = file_input(std::move(fd).value());
-  if (!input) {
-    return input.error();
-  }
-  Result<ZipArchive> archive = check_zip_structure(std::move(input).value());
-  if (!archive) {
-    return archive.error();
-  }
-  return MetadataSource::archive(std::move(archive).value(), budget);
+  return open_entry(*parent, name.native(), *stat, *resolved, budget);
 }
 
 Result<std::optional<std::string>> read_archive_entry(MetadataSource& source, std::string_view name, uint64_t cap) {

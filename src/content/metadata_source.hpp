@@ -10,6 +10,7 @@
 #include <string_view>
 #include <variant>
 
+#include "content/guarded_folders.hpp"
 #include "content/zip_archive.hpp"
 #include "records/error.hpp"
 
@@ -45,8 +46,10 @@ class MetadataSource {
 };
 
 // Opens an item's path: a folder as it is, a file only after its ZIP structure passed the check.
-// Errors: the link guard's, the platform's, or the check's texts (see archive_check.hpp).
-Result<MetadataSource> check_archive(const std::filesystem::path& path, uint64_t budget);
+// Errors: the link guard's, the platform's, or the check's texts (see archive_check.hpp). With
+// `folders`, a path whose folder is held there is opened through the folder's handle.
+Result<MetadataSource> check_archive(const std::filesystem::path& path, uint64_t budget,
+                                     GuardedFolders* folders = nullptr);
 
 // Reads the entry `name` ('/'-separated; relative to the folder for a folder source) under
 // min(source budget, cap). Absent when no such entry exists (the budget is then untouched); a

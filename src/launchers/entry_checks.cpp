@@ -2,27 +2,14 @@
 
 #include <optional>
 
-#include "paths/paths.hpp"
 #include "platform/dir_handle.hpp"
 
 namespace larkspan::launchers {
 namespace {
 
 std::optional<platform::EntryType> entry_type(const std::filesystem::path& path) {
-  if (!path.has_filename()) {
-    // The root itself, or a path ending in a separator: look at the directory as a whole.
-    Result<platform::DirHandle> dir = paths::open_dir_checked(path);
-    if (!dir.ok()) {
-      return std::nullopt;
-    }
-    Result<platform::FileStat> st = dir->stat_self();
-    return st.ok() ? std::optional(st->type) : std::nullopt;
-  }
-  Result<platform::DirHandle> parent = paths::open_dir_checked(path.parent_path());
-  if (!parent.ok()) {
-    return std::nullopt;
-  }
-  Result<platform::FileStat> st = parent->stat(path.filename().native());
+  // Read without opening the parent folder: one that can be passed through but not listed is fine.
+  Result<platform::FileStat> st = platform::stat_no_follow(path);
   return st.ok() ? std::optional(st->type) : std::nullopt;
 }
 

@@ -56,8 +56,14 @@ Result<std::string> read_capped_fd(int fd, uint64_t cap, const std::filesystem::
 }
 
 Result<std::string> read_capped(const std::filesystem::path& path, uint64_t cap) {
-  Result<std::filesystem::path> resolved = paths::guard_no_links(path);
+  // Mostly the guard and the open are one call to the kernel.
+  Result<std::optional<paths::GuardedFile>> quick = paths::open_guarded_file(path);
+  if (quick && *quick) return read_capped_fd((*quick)->file.get(), cap, path);
+  // The kernel could not do it in one call, or refused: the walk gives the refusal its exact text.
+  Result<std::filesystem::path> resolved = paths::guard_no_links_by_walk(path);
   if (!resolved) return resolved.error();
+  // The guard passes what the one-call open refused for another reason (a denied access, say).
+  if (!quick) return quick.error();
   // O_NONBLOCK: should the path have become a FIFO since the guard, opening it must not wait for a writer.
   platform::UniqueFd fd;
   int raw;

@@ -74,6 +74,14 @@ Result<std::filesystem::path> guard_no_links(const std::filesystem::path& path) 
     return Error("请选择绝对路径：" + platform::shown_path(path));
   }
   if (auto canonical = quick_check(given)) return std::move(*canonical);
+  return guard_no_links_by_walk(path);
+}
+
+Result<std::filesystem::path> guard_no_links_by_walk(const std::filesystem::path& path) {
+  const std::string& given = path.native();
+  if (given.empty() || given.front() != '/') {
+    return Error("请选择绝对路径：" + platform::shown_path(path));
+  }
 
   // The root is taken without a check; then every name, nearest the root first.
   std::string built = "/";

@@ -32,6 +32,10 @@ std::optional<std::string> exact_text(const std::filesystem::path& path);
 // and returns the canonical path to work on.
 Result<std::filesystem::path> guard_no_links(const std::filesystem::path& path);
 
+// The same guard without its one-call kernel check, walking the names one by one: for a caller whose
+// own one-call open of the path has just failed, so that the kernel is not asked twice.
+Result<std::filesystem::path> guard_no_links_by_walk(const std::filesystem::path& path);
+
 // A file opened by open_guarded_file, with the canonical path the link guard would have returned.
 struct GuardedFile {
   platform::UniqueFd file;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 
 #include "platform/file_time.hpp"
 #include "platform/os_error.hpp"
@@ -30,9 +29,8 @@ Status check_name(std::string_view name) {
   return {};
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
+// Bytes read from the directory per call (a few hundred names).
+constexpr std::size_t kListingBuffer = 16 * 1024;
 
 int retry_openat(int dirfd, const char* name, int flags) {
   int fd;
@@ -67,40 +65,47 @@ Error not_a_directory_error(const std::filesystem::path& path) {
 }
 
 Result<DirHandle> DirHandle::open(const std::filesystem::path& path) {
-  // First a reference to whatever the path names, without following a final link and without
-  // opening it for real (no side effects on a device or FIFO); then check it is a directory.
-  UniqueFd ref(retry_openat(AT_FDCWD, path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (!ref.valid()) return last_os_error();
-  struct stat st {};
-  if (::fstat(ref.get(), &st) != 0) return last_os_error();
-  if (!S_ISDIR(st.st_mode)) return not_a_directory_error(path);
-  // Reopen the very directory the reference points at, for reading its entries.
-  UniqueFd dir(retry_openat(ref.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid()) return last_os_error();
+  if (path.native().find('\0') != std::string::npos) return os_error(EINVAL);
+  const std::string target(with_final_name(path.native()));
+  // O_DIRECTORY fails before anything is opened for real, so a device or FIFO sees no open.
+  UniqueFd dir(retry_openat(AT_FDCWD, target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir.valid()) {
+    const int error = errno;
+    // These also come from a name on the way that is no directory: only a last name that is a link
+    // or no directory gets the program's refusal, the rest stays the system error.
+    if (error == ENOTDIR || error == ELOOP) {
+      struct stat st {};
+      if (::fstatat(AT_FDCWD, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+        return not_a_directory_error(path);
+      }
+    }
+    return os_error(error);
+  }
   return DirHandle(std::move(dir), path);
 }
 
 Result<std::vector<DirEntry>> DirHandle::list(StatPool* pool) const {
-  // A fresh open file description, so that listings on several threads do not share a read position.
-  UniqueFd own(retry_openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!own.valid()) return last_os_error();
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(own.get()));
-  if (!dir) return last_os_error();
-  own.release();  // now owned by the DIR stream
-
   std::vector<DirEntry> entries;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (entry == nullptr) {
-      if (errno != 0) return last_os_error();
-      break;
+  {
+    std::lock_guard lock(*read_position_);
+    if (::lseek(fd_.get(), 0, SEEK_SET) < 0) return last_os_error();
+    alignas(struct dirent64) char buffer[kListingBuffer];
+    for (;;) {
+      const ssize_t got = ::getdents64(fd_.get(), buffer, sizeof buffer);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return last_os_error();
+      }
+      if (got == 0) break;
+      for (ssize_t offset = 0; offset < got;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
+        offset += entry->d_reclen;
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        entries.push_back(DirEntry{std::string(name), {}});
+      }
     }
-    std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    entries.push_back(DirEntry{std::string(name), {}});
   }
-
   std::vector<StatJob> jobs(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) jobs[i].name = entries[i].name.c_str();
   if (pool != nullptr && jobs.size() >= kPooledStatFrom) {
@@ -159,6 +164,18 @@ Result<FileStat> DirHandle::stat(std::string_view name) const {
 Result<FileStat> DirHandle::stat_self() const {
   struct stat st {};
   if (::fstat(fd_.get(), &st) != 0) return last_os_error();
+  return file_stat_from(st);
+}
+
+Result<FileStat> stat_no_follow(const std::filesystem::path& path) {
+  const std::string_view given = path.native();
+  // A NUL would end the name early for the system and answer for another path.
+  if (given.find('\0') != std::string_view::npos) return os_error(EINVAL);
+  const std::string target(with_final_name(given));
+  struct stat st {};
+  if (::fstatat(AT_FDCWD, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return last_os_error();
+  // A trailing separator asks for a directory; the link itself is still what is reported.
+  if (target.size() != given.size() && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return os_error(ENOTDIR);
   return file_stat_from(st);
 }
 

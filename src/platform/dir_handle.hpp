@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +45,8 @@ FileStat file_stat_from(const struct stat& st);
 
 class DirHandle {
  public:
-  // Opens a directory by path: refuses a link or anything but a directory with
+  // Opens a directory by path in one open, for both the checks and the listing: refuses a link
+  // (also one named with a trailing "/" or "/.") or anything but a directory with
   // "目录不可访问或已经变为链接：{path}"; a failing open gives the bare system error.
   // This is the platform's half of paths::open_dir_checked; callers use that.
   static Result<DirHandle> open(const std::filesystem::path& path);
@@ -53,7 +56,8 @@ class DirHandle {
 
   // The entries of the directory, "." and ".." omitted, each with its own metadata (links not followed).
   // An entry that vanishes between listing and reading its metadata is left out. With a pool, the
-  // metadata of a long listing is read on its threads; the result is the same.
+  // metadata of a long listing is read on its threads; the result is the same. Reads through the
+  // handle's own descriptor, from the start each time; listings on several threads take turns.
   Result<std::vector<DirEntry>> list(StatPool* pool = nullptr) const;
 
   // Opens a child directory; a link or a non-directory is refused like open().
@@ -73,11 +77,21 @@ class DirHandle {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  DirHandle(UniqueFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  DirHandle(UniqueFd fd, std::filesystem::path path)
+      : fd_(std::move(fd)), path_(std::move(path)), read_position_(std::make_unique<std::mutex>()) {}
 
   UniqueFd fd_;
   std::filesystem::path path_;
+  // Guards the descriptor's read position while a listing runs.
+  std::unique_ptr<std::mutex> read_position_;
 };
+
+// The metadata of `path` itself, a final link reported as a link and not followed (also when the
+// path ends in "/" or "/."). Names on the way need search permission only: the parent folder is not
+// opened, so a folder that can be passed through but not listed does not hide what lies below it.
+// Links on the way are resolved like in any lookup; callers that must refuse them run the link
+// guard first.
+Result<FileStat> stat_no_follow(const std::filesystem::path& path);
 
 // Message for a directory that is not one any more, or has become a link.
 Error not_a_directory_error(const std::filesystem::path& path);

@@ -70,4 +70,16 @@ bool is_valid_utf8(std::string_view bytes) {
 
 std::string shown_path(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 
+std::string_view with_final_name(std::string_view path) {
+  for (;;) {
+    if (path.size() > 1 && path.back() == '/') {
+      path.remove_suffix(1);
+    } else if (path.size() > 1 && path.ends_with("/.")) {
+      path.remove_suffix(1);  // the separator left behind goes next
+    } else {
+      return path;
+    }
+  }
+}
+
 }  // namespace larkspan::platform

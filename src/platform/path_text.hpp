@@ -18,4 +18,10 @@ bool is_valid_utf8(std::string_view bytes);
 // The path as the platform shows it.
 std::string shown_path(const std::filesystem::path& path);
 
+// The path without trailing separators and trailing "." components: "a/link/" and "a/link/." become
+// "a/link". The kernel follows a final link named with such an ending even under O_NOFOLLOW or
+// AT_SYMLINK_NOFOLLOW, so a lookup that must not follow the last link uses this form. "/", "." and
+// the empty path stay as they are.
+std::string_view with_final_name(std::string_view path);
+
 }  // namespace larkspan::platform

@@ -66,12 +66,13 @@ void scan_content_folder(const std::filesystem::path& folder, records::ItemKind 
     discovery.incomplete_sources.push_back(source);
     return;
   }
-  if (!paths::open_dir_checked(folder)) {
+  Result<platform::DirHandle> dir = paths::open_dir_checked(folder);
+  if (!dir) {
     discovery.issues.push_back("内容目录不可访问：" + paths::display_text(folder));
     discovery.incomplete_sources.push_back(source);
     return;
   }
-  Listing listing = list_entries(folder, discovery.issues);
+  Listing listing = list_entries(*dir, folder, discovery.issues);
   // Opened but not listed (an entry's metadata unreadable): the folder's older rows must stay.
   if (!listing.readable) discovery.incomplete_sources.push_back(source);
 

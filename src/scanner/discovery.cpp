@@ -90,12 +90,13 @@ class Walk {
       result_.incomplete_sources.push_back(key);
       return;
     }
-    if (!paths::open_dir_checked(folder)) {
+    Result<platform::DirHandle> dir = paths::open_dir_checked(folder);
+    if (!dir) {
       result_.issues.push_back("版本目录不可访问：" + paths::display_text(folder));
       result_.incomplete_sources.push_back(key);
       return;
     }
-    const Listing listing = list_entries(folder, result_.issues);
+    const Listing listing = list_entries(*dir, folder, result_.issues);
     // Opened but not listed: the versions seen before must keep their rows.
     if (!listing.readable) result_.incomplete_sources.push_back(key);
     for (const ListedEntry& entry : listing.entries) {

@@ -6,19 +6,35 @@
 
 namespace larkspan::scanner {
 
+namespace {
+
+void add_unreadable(const std::filesystem::path& folder, const Error& error, std::vector<std::string>& issues) {
+  issues.push_back("目录不可访问 " + paths::display_text(folder) + "：" + error.message());
+}
+
+}  // namespace
+
 Listing list_entries(const std::filesystem::path& folder, std::vector<std::string>& issues) {
+  Result<platform::DirHandle> dir = paths::open_dir_checked(folder);
+  if (!dir) {
+    add_unreadable(folder, dir.error(), issues);
+    return Listing{};
+  }
+  return list_entries(*dir, folder, issues);
+}
+
+Listing list_entries(const platform::DirHandle& dir, const std::filesystem::path& folder,
+                     std::vector<std::string>& issues) {
   Listing listing;
   const auto unreadable = [&](const Error& error) {
-    issues.push_back("目录不可访问 " + paths::display_text(folder) + "：" + error.message());
+    add_unreadable(folder, error, issues);
     return listing;
   };
-  Result<platform::DirHandle> dir = paths::open_dir_checked(folder);
-  if (!dir) return unreadable(dir.error());
-  Result<platform::FileStat> self = dir->stat_self();
+  Result<platform::FileStat> self = dir.stat_self();
   if (!self) return unreadable(self.error());
   // The platform reads every entry's metadata with the listing; an entry it cannot read fails the
   // whole listing, so the folder counts as unreadable rather than silently short.
-  Result<std::vector<platform::DirEntry>> entries = dir->list();
+  Result<std::vector<platform::DirEntry>> entries = dir.list();
   if (!entries) return unreadable(entries.error());
 
   listing.readable = true;

@@ -30,6 +30,11 @@ struct Listing {
 // (code point order for UTF-8: upper case before lower case).
 Listing list_entries(const std::filesystem::path& folder, std::vector<std::string>& issues);
 
+// The same listing of a folder the caller has already opened (through paths::open_dir_checked), so
+// that a folder checked and listed is opened once.
+Listing list_entries(const platform::DirHandle& dir, const std::filesystem::path& folder,
+                     std::vector<std::string>& issues);
+
 // The paths of list_entries.
 std::vector<std::filesystem::path> list_dir(const std::filesystem::path& folder, std::vector<std::string>& issues);
 

@@ -16,7 +16,8 @@ bool is_content_kind(records::ItemKind kind) {
          kind == ItemKind::DataPack;
 }
 
-void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, platform::Sender<records::Item> results) {
+void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, platform::Sender<records::Item> results,
+                     content::GuardedFolders* folders) {
   for (;;) {
     if (cancel.load()) return;
     std::optional<records::Item> item;
@@ -26,14 +27,14 @@ void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, platform
       item = std::move(queue.items.front());
       queue.items.pop_front();
     }
-    if (is_content_kind(item->kind)) content::refresh_item_metadata(*item);
+    if (is_content_kind(item->kind)) content::refresh_item_metadata(*item, folders);
     if (!results.send(std::move(*item))) return;
   }
 }
 
 Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, SizeCache& cache,
                             std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer,
-                            ListingPool* listing_pool) {
+                            ListingPool* listing_pool, content::GuardedFolders* folders) {
   WorkQueue queue;
   queue.items.assign(std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
   tail.clear();
@@ -53,9 +54,9 @@ Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, Siz
   workers.reserve(kMetadataWorkers);
   for (std::size_t i = 0; i < kMetadataWorkers; ++i) {
     try {
-      workers.emplace_back([&queue, &cancel, &fail, results = sender]() mutable {
+      workers.emplace_back([&queue, &cancel, &fail, folders, results = sender]() mutable {
         try {
-          metadata_worker(queue, cancel, std::move(results));
+          metadata_worker(queue, cancel, std::move(results), folders);
         } catch (const std::exception& e) {
           // The run ends with this error, reported as "扫描失败：{error:#}".
           fail(Error(e.what()));
@@ -87,7 +88,7 @@ Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, Siz
         continue;
       }
       for (records::Item& item : arrived) {
-        measure_size(std::move(item), total, cache, cancel, summary, writer, listing_pool);
+        measure_size(std::move(item), total, cache, cancel, summary, writer, listing_pool, folders);
       }
     }
   } catch (...) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "content/guarded_folders.hpp"
 #include "platform/channel.hpp"
 #include "records/error.hpp"
 #include "records/item.hpp"
@@ -33,14 +34,16 @@ bool is_content_kind(records::ItemKind kind);
 
 // The body of one worker: takes items from the front of the queue until it is empty or the cancel
 // flag is set, fills the metadata of packs and mods and sends each item back (waiting while the
-// result channel is full). Ends when the receiver is gone.
-void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, platform::Sender<records::Item> results);
+// result channel is full). Ends when the receiver is gone. Items are read through `folders` when given.
+void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, platform::Sender<records::Item> results,
+                     content::GuardedFolders* folders = nullptr);
 
 // The worker mode of the size phase: the tail goes to four workers and the calling thread measures
 // each item as it comes back. Fails when a worker cannot be started or ends on an exception (the
-// cancel flag is then set so the others stop); everything measured before stays written.
+// cancel flag is then set so the others stop); everything measured before stays written. The workers
+// and the measuring share `folders` when given.
 Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, SizeCache& cache,
                             std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer,
-                            ListingPool* listing_pool = nullptr);
+                            ListingPool* listing_pool = nullptr, content::GuardedFolders* folders = nullptr);
 
 }  // namespace larkspan::scanner

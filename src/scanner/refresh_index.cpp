@@ -42,7 +42,8 @@ void read_world(Item& world) {
   if (level.name) world.name = std::move(*level.name);
 
   const std::filesystem::path icon = world.path / "icon.png";
-  if (files::read_capped(icon, kWorldIconCap)) {
+  // Many worlds have no icon: a stat, which opens nothing, tells so before the read would.
+  if (content::stat_no_follow(icon) && files::read_capped(icon, kWorldIconCap)) {
     Result<platform::FileStat> stat = content::stat_no_follow(icon);
     world.preview_modified_ms = stat ? stat->mtime_ms : std::nullopt;
     world.icon = icon;
@@ -132,8 +133,9 @@ Result<bool> refresh_index(RefreshJob& job) {
   SizeCache cache;
   platform::StatPool stat_pool(platform::helper_threads());
   ListingPool listing_pool(platform::helper_threads(), &stat_pool);
+  content::GuardedFolders folders;
   for (auto it = sized.begin(); it != tail_begin; ++it) {
-    measure_size(std::move(*it), total, cache, cancel, summary, writer, &listing_pool);
+    measure_size(std::move(*it), total, cache, cancel, summary, writer, &listing_pool, &folders);
   }
   std::vector<Item> tail(std::make_move_iterator(tail_begin), std::make_move_iterator(sized.end()));
   sized.clear();
@@ -143,15 +145,15 @@ Result<bool> refresh_index(RefreshJob& job) {
   });
   Status workers;
   if (static_cast<std::size_t>(content_items) >= kWorkersFrom && !cancel.load()) {
-    workers = run_metadata_workers(std::move(tail), total, cache, cancel, summary, writer, &listing_pool);
+    workers = run_metadata_workers(std::move(tail), total, cache, cancel, summary, writer, &listing_pool, &folders);
   } else {
     for (Item& item : tail) {
       if (cancel.load()) {
         summary.cancelled = true;
         break;
       }
-      if (is_content_kind(item.kind)) content::refresh_item_metadata(item);
-      measure_size(std::move(item), total, cache, cancel, summary, writer, &listing_pool);
+      if (is_content_kind(item.kind)) content::refresh_item_metadata(item, &folders);
+      measure_size(std::move(item), total, cache, cancel, summary, writer, &listing_pool, &folders);
     }
   }
 

@@ -126,17 +126,34 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
   return total_of_frame0();
 }
 
-Result<SizeTotal> measure(records::Item& item, SizeStepState& state, const std::atomic<bool>& cancel) {
+// The item's canonical path and its metadata: through its folder's handle when the run holds that
+// folder, else by the link guard on the path.
+Result<std::pair<std::filesystem::path, platform::FileStat>> checked_path(const records::Item& item,
+                                                                          SizeStepState& state,
+                                                                          const std::atomic<bool>& cancel) {
+  if (state.folders != nullptr) {
+    if (std::optional<content::GuardedEntry> entry = state.folders->entry(item.path)) {
+      if (cancel.load()) return cancelled_error();
+      return std::pair{entry->canonical(), entry->stat};
+    }
+  }
   Result<std::filesystem::path> canonical = paths::guard_no_links(item.path);
   if (!canonical) return canonical.error();
   if (cancel.load()) return cancelled_error();
   Result<platform::FileStat> stat = content::stat_no_follow(*canonical);
   if (!stat) return stat.error();
-  if (stat->type != platform::EntryType::Directory) return SizeTotal{stat->size, true};
+  return std::pair{std::move(*canonical), *stat};
+}
+
+Result<SizeTotal> measure(records::Item& item, SizeStepState& state, const std::atomic<bool>& cancel) {
+  Result<std::pair<std::filesystem::path, platform::FileStat>> checked = checked_path(item, state, cancel);
+  if (!checked) return checked.error();
+  const auto& [canonical, stat] = *checked;
+  if (stat.type != platform::EntryType::Directory) return SizeTotal{stat.size, true};
   if (!is_version_or_instance(item.kind)) {
     if (std::optional<SizeTotal> cached = state.cache.find(item.path)) return *cached;
   }
-  return walk_canonical(*canonical, state, cancel);
+  return walk_canonical(canonical, state, cancel);
 }
 
 }  // namespace
@@ -208,13 +225,14 @@ Result<SizeTotal> walk_directory_size(const std::filesystem::path& path, SizeSte
 }
 
 void measure_size(records::Item item, uint64_t total, SizeCache& cache, const std::atomic<bool>& cancel,
-                  RefreshSummary& summary, ScanWriter& writer, ListingPool* listing_pool) {
+                  RefreshSummary& summary, ScanWriter& writer, ListingPool* listing_pool,
+                  content::GuardedFolders* folders) {
   if (cancel.load()) {
     summary.cancelled = true;
     return;
   }
   SizeStepState state{item.kind, same_components(item.path, item.root), cache, {}, 0, &writer, summary.completed,
-                      total, "统计目录大小 · " + item.name, listing_pool};
+                      total, "统计目录大小 · " + item.name, listing_pool, folders};
   apply_scan_message(writer, ScanProgress{state.progress_text, summary.completed, total});
 
   Result<SizeTotal> measured = measure(item, state, cancel);

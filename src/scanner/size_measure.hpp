@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "content/guarded_folders.hpp"
 #include "records/item.hpp"
 #include "scanner/refresh_summary.hpp"
 #include "scanner/refresh_writer.hpp"
@@ -86,6 +87,8 @@ struct SizeStepState {
   std::string progress_text;
   // Reads listings ahead of the walk on other threads; absent: the walk reads every listing itself.
   ListingPool* listing_pool = nullptr;
+  // The run's guarded folders, through which the item's path is checked; absent: the path is guarded itself.
+  content::GuardedFolders* folders = nullptr;
 };
 
 // Applies one walk event; the answer matters only for EnterDirectory (true: descend).
@@ -101,6 +104,7 @@ Result<SizeTotal> walk_directory_size(const std::filesystem::path& path, SizeSte
 // cancel flag is seen set the item is dropped uncounted and `summary.cancelled` is set. Never fails:
 // problems end up in the item.
 void measure_size(records::Item item, uint64_t total, SizeCache& cache, const std::atomic<bool>& cancel,
-                  RefreshSummary& summary, ScanWriter& writer, ListingPool* listing_pool = nullptr);
+                  RefreshSummary& summary, ScanWriter& writer, ListingPool* listing_pool = nullptr,
+                  content::GuardedFolders* folders = nullptr);
 
 }  // namespace larkspan::scanner

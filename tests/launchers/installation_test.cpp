@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher_fixtures.hpp"
+#include "support/plain_user.hpp"
 #include "launchers/file_names.hpp"
 
 namespace larkspan::launchers {
@@ -171,6 +172,17 @@ TEST_F(ValidateInstallation, LinkOnTheWayToTheLauncherIsRefused) {
   installation = layout.pcl2();
   installation.working_dir = dir / "pcl-link";
   EXPECT_EQ(message_of(installation), "默认不跟随符号链接或重解析点：" + (dir / "pcl-link").string());
+}
+
+// Folders on the way need only be passable: a launcher below one that cannot be listed is found.
+TEST_F(ValidateInstallation, LauncherBelowAFolderThatCanOnlyBePassedThrough) {
+  const fs::path exe = make_executable(dir / "opt" / "PCL" / "Launcher.exe", "x");
+  ASSERT_EQ(::chmod((dir / "opt").c_str(), 0100), 0);
+  std::string message;
+  LauncherInstallation installation = with(LauncherKind::Pcl2, exe);
+  installation.working_dir = exe.parent_path();
+  ASSERT_TRUE(testing::run_as_plain_user([&] { message = message_of(installation); }));
+  EXPECT_EQ(message, "ok");
 }
 
 TEST(RequireHmclJava, GivesThePathOrTheMissingJavaMessage) {

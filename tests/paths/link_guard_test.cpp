@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "paths/paths.hpp"
+#include "support/plain_user.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::paths {
@@ -77,15 +78,33 @@ TEST_F(LinkGuardTest, RefusalsInOrderNearestTheRootFirst) {
 }
 
 TEST_F(LinkGuardTest, UnsearchableDirectoryStopsTheCheckWithTheSystemError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
   const fs::path locked = tmp_.mkdir("x/locked");
   tmp_.mkdir("x/locked/inner");
   ASSERT_EQ(::chmod(locked.c_str(), 0600), 0);  // readable, not searchable
-  Result<fs::path> guarded = guard_no_links(locked / "inner");
+  Result<fs::path> guarded = fs::path();
+  ASSERT_TRUE(testing::run_as_plain_user([&] { guarded = guard_no_links(locked / "inner"); }));
   ::chmod(locked.c_str(), 0700);
   ASSERT_FALSE(guarded.ok());
   EXPECT_EQ(guarded.error().chain(),
             "路径不可访问：" + (locked / "inner").string() + ": Permission denied (os error 13)");
+}
+
+// Only search permission is needed on the way: a folder that can be passed through but not listed
+// passes the guard like any other.
+TEST_F(LinkGuardTest, FolderThatCanOnlyBePassedThroughPasses) {
+  const fs::path pass = tmp_.mkdir("x/pass");
+  tmp_.mkdir("x/pass/inner");
+  ASSERT_EQ(::chmod(pass.c_str(), 0100), 0);
+  Result<fs::path> guarded = fs::path();
+  Result<fs::path> walked = fs::path();
+  ASSERT_TRUE(testing::run_as_plain_user([&] {
+    guarded = guard_no_links(pass / "inner");
+    walked = guard_no_links_by_walk(pass / "inner");
+  }));
+  ASSERT_TRUE(guarded.ok()) << guarded.error().chain();
+  EXPECT_EQ(*guarded, pass / "inner");
+  ASSERT_TRUE(walked.ok()) << walked.error().chain();
+  EXPECT_EQ(*walked, pass / "inner");
 }
 
 // The quick kernel check and the component walk must give the same answers: results that only the walk
@@ -126,9 +145,12 @@ TEST_F(LinkGuardTest, CheckedDirectoryOpen) {
   ASSERT_TRUE(dir.ok()) << dir.error().message();
   EXPECT_TRUE(dir->list().ok());
 
-  Result<platform::DirHandle> link = open_dir_checked(base() / "link");
-  ASSERT_FALSE(link.ok());
-  EXPECT_EQ(link.error().chain(), "目录不可访问或已经变为链接：" + base_text() + "/link");
+  // Also with a trailing "/" or "/.", which would make the kernel follow the link.
+  for (const std::string ending : {"", "/", "/.", "/./"}) {
+    Result<platform::DirHandle> link = open_dir_checked(base_text() + "/link" + ending);
+    ASSERT_FALSE(link.ok()) << ending;
+    EXPECT_EQ(link.error().chain(), "目录不可访问或已经变为链接：" + base_text() + "/link" + ending);
+  }
 
   Result<platform::DirHandle> file = open_dir_checked(base() / "real" / "file.txt");
   ASSERT_FALSE(file.ok());

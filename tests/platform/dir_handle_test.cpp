@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dir_handle.hpp"
+#include "support/plain_user.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::platform {
@@ -68,6 +69,10 @@ TEST_F(DirHandleTest, OpenRefusesLinksAndNonDirectories) {
   };
   const Case cases[] = {
       {root() / "dirlink", "目录不可访问或已经变为链接：" + (root() / "dirlink").string()},
+      // A trailing "/" or "/." would make the kernel follow the link.
+      {root().string() + "/dirlink/", "目录不可访问或已经变为链接：" + root().string() + "/dirlink/"},
+      {root().string() + "/dirlink/.", "目录不可访问或已经变为链接：" + root().string() + "/dirlink/."},
+      {root().string() + "/dirlink/.//", "目录不可访问或已经变为链接：" + root().string() + "/dirlink/.//"},
       {root() / "file.txt", "目录不可访问或已经变为链接：" + (root() / "file.txt").string()},
       {root() / "pipe", "目录不可访问或已经变为链接：" + (root() / "pipe").string()},
       {root() / "missing", "No such file or directory (os error 2)"},
@@ -178,6 +183,74 @@ TEST_F(DirHandleTest, StatReadsLinksThemselvesAndDropsTimesBefore1970) {
   ASSERT_EQ(::stat(root().c_str(), &st), 0);
   EXPECT_EQ(self->ino, static_cast<uint64_t>(st.st_ino));
   EXPECT_EQ(self->dev, static_cast<uint64_t>(st.st_dev));
+}
+
+TEST_F(DirHandleTest, PathStatNeverFollowsTheLastLink) {
+  struct Case {
+    std::string path;
+    std::optional<EntryType> type;  // absent: fails with `error`
+    std::string error;
+  };
+  const std::string r = root().string();
+  const Case cases[] = {
+      {r + "/dirlink", EntryType::Symlink, ""},
+      {r + "/dirlink/", EntryType::Symlink, ""},
+      {r + "/dirlink/./", EntryType::Symlink, ""},
+      {r + "/filelink/.", EntryType::Symlink, ""},
+      {r + "/sub/.", EntryType::Directory, ""},
+      {r + "/file.txt", EntryType::File, ""},
+      {r + "/pipe", EntryType::Other, ""},
+      {r + "/file.txt/", std::nullopt, "Not a directory (os error 20)"},
+      {r + "/missing", std::nullopt, "No such file or directory (os error 2)"},
+      {r + std::string("/file.txt\0/x", 12), std::nullopt, "Invalid argument (os error 22)"},
+  };
+  for (const Case& c : cases) {
+    Result<FileStat> stat = stat_no_follow(c.path);
+    if (c.type) {
+      ASSERT_TRUE(stat.ok()) << c.path << ": " << stat.error().message();
+      EXPECT_EQ(stat->type, *c.type) << c.path;
+    } else {
+      ASSERT_FALSE(stat.ok()) << c.path;
+      EXPECT_EQ(stat.error().message(), c.error) << c.path;
+    }
+  }
+}
+
+// A folder that can be passed through but not listed (search permission only) hides nothing below
+// it from the no-follow stat and the checked open; only listing it is refused.
+TEST_F(DirHandleTest, FolderThatCanOnlyBePassedThrough) {
+  const fs::path pass = tmp_.mkdir("pass");
+  tmp_.write("pass/inner/f", "x");
+  ASSERT_EQ(::chmod(pass.c_str(), 0100), 0);
+  bool ran = testing::run_as_plain_user([&] {
+    Result<FileStat> inner = stat_no_follow(pass / "inner");
+    ASSERT_TRUE(inner.ok()) << inner.error().message();
+    EXPECT_EQ(inner->type, EntryType::Directory);
+    Result<DirHandle> dir = DirHandle::open(pass / "inner");
+    ASSERT_TRUE(dir.ok()) << dir.error().message();
+    Result<std::vector<DirEntry>> listed = dir->list();
+    ASSERT_TRUE(listed.ok()) << listed.error().message();
+    EXPECT_EQ(listed->size(), 1u);
+    Result<DirHandle> refused = DirHandle::open(pass);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message(), "Permission denied (os error 13)");
+  });
+  ASSERT_TRUE(ran);
+}
+
+// The handle opened for the checks is the one listed: losing the read permission after the open
+// does not stop the listing.
+TEST_F(DirHandleTest, ListingUsesTheDescriptorOpenedOnce) {
+  bool ran = testing::run_as_plain_user([&] {
+    Result<DirHandle> dir = DirHandle::open(root());
+    ASSERT_TRUE(dir.ok()) << dir.error().message();
+    ASSERT_EQ(::chmod(root().c_str(), 0100), 0);
+    Result<std::vector<DirEntry>> listed = dir->list();
+    ::chmod(root().c_str(), 0700);
+    ASSERT_TRUE(listed.ok()) << listed.error().message();
+    EXPECT_EQ(listed->size(), 5u);
+  });
+  ASSERT_TRUE(ran);
 }
 
 }  // namespace

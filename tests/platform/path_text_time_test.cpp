@@ -36,6 +36,20 @@ TEST(PathText, InvalidSequencesBecomeReplacementCharacters) {
   EXPECT_EQ(shown_path(std::filesystem::path("/x/\xFF")), "/x/" + r);
 }
 
+TEST(PathText, FinalNameDropsTrailingSeparatorsAndDots) {
+  struct Case {
+    std::string_view path;
+    std::string_view kept;
+  };
+  const Case cases[] = {
+      {"/a/link", "/a/link"},   {"/a/link/", "/a/link"}, {"/a/link//", "/a/link"}, {"/a/link/.", "/a/link"},
+      {"/a/link/././/", "/a/link"}, {"/a/.b", "/a/.b"},  {"/a/b.", "/a/b."},      {"/a/..", "/a/.."},
+      {"/", "/"},               {"//", "/"},             {"/.", "/"},             {".", "."},
+      {"./", "."},              {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(with_final_name(c.path), c.kept) << c.path;
+}
+
 TEST(FileTime, WholeMillisecondsAndTimesBefore1970) {
   EXPECT_EQ(file_time_ms({0, 0}), std::optional<int64_t>(0));
   EXPECT_EQ(file_time_ms({1, 999999999}), std::optional<int64_t>(1999));

@@ -83,7 +83,10 @@ TEST(SystemProcessStarter, ChildGetsNullInputNoStrayDescriptorsNewSessionAndDefa
       "if [ -e /proc/$$/fd/" + std::to_string(stray) + " ]; then echo stray-open; else echo stray-closed; fi\n"
       "set -- $(cat /proc/$$/stat)\n"
       "if [ \"$6\" = \"$$\" ]; then echo own-session; else echo shared-session; fi\n"
-      "grep -E '^(SigBlk|SigIgn):' /proc/$$/status\n");
+      // exec: a grep the shell started would read the shell's status while the shell may still be
+      // inside fork, every signal blocked for that moment; in the shell's place grep keeps the mask
+      // and the ignored set the shell was given.
+      "exec grep -E '^(SigBlk|SigIgn):' /proc/self/status\n");
 
   // This process blocks SIGUSR2 and ignores SIGUSR1; neither may carry over.
   sigset_t block;

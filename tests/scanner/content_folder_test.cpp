@@ -8,6 +8,7 @@
 #include "paths/paths.hpp"
 #include "scanner/make_item.hpp"
 #include "scanner_fixture.hpp"
+#include "support/plain_user.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
 #include "support/zip_writer.hpp"
@@ -189,12 +190,12 @@ TEST(ScanContentFolder, StopsWhenCancelled) {
 }
 
 TEST(ScanContentFolder, PermissionDeniedFolderMarksSourceIncomplete) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TempDir dir;
   const std::filesystem::path mods = dir.mkdir("mods");
   dir.write("mods/a.jar", "x");
   std::filesystem::permissions(mods, std::filesystem::perms::none);
-  const Discovery d = scan(dir.path(), "mods", ItemKind::Mod);
+  Discovery d;
+  ASSERT_TRUE(larkspan::testing::run_as_plain_user([&] { d = scan(dir.path(), "mods", ItemKind::Mod); }));
   EXPECT_THAT(d.items, IsEmpty());
   EXPECT_THAT(d.issues, ElementsAre("内容目录不可访问：" + paths::display_text(mods)));
   EXPECT_THAT(d.incomplete_sources, ElementsAre("src"));

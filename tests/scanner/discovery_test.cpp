@@ -7,6 +7,7 @@
 
 #include "paths/paths.hpp"
 #include "scanner_fixture.hpp"
+#include "support/plain_user.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
 
@@ -386,7 +387,6 @@ namespace larkspan::scanner {
 namespace {
 
 TEST(Discover, DeniedFolders) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TempDir dir;
   const std::filesystem::path denied_source = dir.mkdir("denied-source");
   const std::filesystem::path mc = dir.mkdir("mc");
@@ -396,7 +396,8 @@ TEST(Discover, DeniedFolders) {
   std::filesystem::permissions(v, std::filesystem::perms::none);
   std::filesystem::permissions(pack, std::filesystem::perms::none);
 
-  const Discovery d = run({root_source(mc), custom_source(denied_source)});
+  Discovery d;
+  ASSERT_TRUE(larkspan::testing::run_as_plain_user([&] { d = run({root_source(mc), custom_source(denied_source)}); }));
   EXPECT_THAT(d.offline_sources, ElementsAre(paths::compare_key(denied_source)));
   EXPECT_TRUE(test::contains(d.issues, "无权读取目录：" + paths::display_text(denied_source)));
   // The locked version folder is still a version item; its source is incomplete, and so it is for
@@ -404,6 +405,23 @@ TEST(Discover, DeniedFolders) {
   EXPECT_NE(find_item(d, ItemKind::Version, v), nullptr);
   EXPECT_EQ(std::count(d.incomplete_sources.begin(), d.incomplete_sources.end(), paths::compare_key(mc)), 2);
   EXPECT_THAT(d.complete_sources, IsEmpty());
+}
+
+// A source in a folder that can be passed through but not listed is as reachable as any other.
+TEST(Discover, SourceInsideAFolderThatCanOnlyBePassedThrough) {
+  TempDir dir;
+  const std::filesystem::path pass = dir.mkdir("pass");
+  const std::filesystem::path mc = dir.mkdir("pass/mc");
+  const std::filesystem::path game = dir.mkdir("pass/game");
+  dir.write("pass/mc/mods/a.jar", "x");
+  dir.write("pass/game/mods/b.jar", "x");
+  ASSERT_EQ(::chmod(pass.c_str(), 0100), 0);
+  Discovery d;
+  ASSERT_TRUE(larkspan::testing::run_as_plain_user([&] { d = run({root_source(mc), custom_source(game)}); }));
+  EXPECT_THAT(d.issues, IsEmpty());
+  EXPECT_THAT(d.offline_sources, IsEmpty());
+  EXPECT_THAT(d.complete_sources, ElementsAre(paths::compare_key(mc), paths::compare_key(game)));
+  EXPECT_THAT(names_of(items_of(d, ItemKind::Mod)), ElementsAre("a.jar", "b.jar"));
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ struct SizeFixture : ::testing::Test {
   ScanWriter writer{*index, true, 1, [this](RefreshEvent e) { events.push_back(std::move(e)); return true; }, cancel};
   RefreshSummary summary;
   SizeCache cache;
+  content::GuardedFolders folders;
+  // How measured() checks the item's path: by itself, or through the run's folders.
+  content::GuardedFolders* through = nullptr;
 
   records::Item item(ItemKind kind, const std::filesystem::path& path, std::optional<std::filesystem::path> root = {}) {
     records::Item out;
@@ -39,7 +42,7 @@ struct SizeFixture : ::testing::Test {
   }
 
   records::Item measured(const records::Item& in) {
-    measure_size(in, 1, cache, cancel, summary, writer);
+    measure_size(in, 1, cache, cancel, summary, writer, nullptr, through);
     Result<std::optional<records::Item>> out = index::get_item(*index, in.id);
     EXPECT_TRUE(out.ok() && out->has_value()) << in.id;
     return out.ok() && out->has_value() ? **out : records::Item{};
@@ -77,17 +80,23 @@ TEST_F(SizeFixture, ItemRulesAndLowerBounds) {
       {item(ItemKind::World, base / "empty"), 0, true},
       {item(ItemKind::ResourcePack, base / "linked"), 4, false},
   };
-  for (const Case& c : cases) {
-    const records::Item out = measured(c.item);
-    EXPECT_EQ(out.size, c.size) << c.item.id;
-    EXPECT_EQ(out.size_complete, c.complete) << c.item.id;
-    EXPECT_TRUE(out.available) << c.item.id;
-    EXPECT_EQ(out.metadata_status, c.complete ? "s" : "s；大小为下限：部分文件不可访问或跳过链接") << c.item.id;
+  // The same sizes whether the path is checked by itself or through its folder's handle.
+  for (content::GuardedFolders* via : {static_cast<content::GuardedFolders*>(nullptr), &folders}) {
+    through = via;
+    cache = SizeCache{};
+    summary = RefreshSummary{};
+    for (const Case& c : cases) {
+      const records::Item out = measured(c.item);
+      EXPECT_EQ(out.size, c.size) << c.item.id;
+      EXPECT_EQ(out.size_complete, c.complete) << c.item.id;
+      EXPECT_TRUE(out.available) << c.item.id;
+      EXPECT_EQ(out.metadata_status, c.complete ? "s" : "s；大小为下限：部分文件不可访问或跳过链接") << c.item.id;
+    }
+    EXPECT_EQ(summary.completed, cases.size());
+    // The isolated instance's world landed in the cache on the way.
+    ASSERT_TRUE(cache.find(base / "iso/saves/w"));
+    EXPECT_EQ(cache.find(base / "iso/saves/w")->bytes, 7u);
   }
-  EXPECT_EQ(summary.completed, cases.size());
-  // The isolated instance's world landed in the cache on the way.
-  ASSERT_TRUE(cache.find(base / "iso/saves/w"));
-  EXPECT_EQ(cache.find(base / "iso/saves/w")->bytes, 7u);
 }
 
 // A folder without any permission (a world written by a server that ran as root) can be checked
@@ -130,10 +139,13 @@ TEST_F(SizeFixture, ItemBehindALinkBecomesUnavailableWithItsDiscoverySize) {
   std::filesystem::create_directory_symlink(base / "real", base / "w");
   records::Item in = item(ItemKind::World, base / "w");
   in.size = 99;
-  const records::Item out = measured(in);
-  EXPECT_FALSE(out.available);
-  EXPECT_EQ(out.size, 99u);
-  EXPECT_TRUE(out.metadata_status.starts_with("s；大小计算失败："));
+  for (content::GuardedFolders* via : {static_cast<content::GuardedFolders*>(nullptr), &folders}) {
+    through = via;
+    const records::Item out = measured(in);
+    EXPECT_FALSE(out.available);
+    EXPECT_EQ(out.size, 99u);
+    EXPECT_EQ(out.metadata_status, "s；大小计算失败：默认不跟随符号链接或重解析点：" + (base / "w").string());
+  }
 }
 
 TEST_F(SizeFixture, CancelledMeasurementIsNeitherWrittenNorCounted) {

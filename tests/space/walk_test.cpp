@@ -119,8 +119,7 @@ TEST(WalkRoot, UnreadableDirectoriesAreSkipped) {
   Recorder rec{fs::canonical(dir.path())};
   std::atomic<bool> cancel{false};
   WalkResult result;
-  const bool plain = testing::run_as_plain_user([&] { result = walk(dir.path() / "root", rec, cancel); });
-  if (!plain && ::geteuid() == 0) GTEST_SKIP() << "cannot drop the capabilities that bypass permissions";
+  ASSERT_TRUE(testing::run_as_plain_user([&] { result = walk(dir.path() / "root", rec, cancel); }));
   EXPECT_EQ(result.outcome, WalkOutcome::Completed);
   // "closed" cannot be opened: one Skipped for the root, no DirEntered.
   EXPECT_EQ(count(rec.lines, "dir 0 root/closed"), 0u);
