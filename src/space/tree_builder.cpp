@@ -6,8 +6,7 @@ namespace larkspan::space {
 
 namespace {
 
-bool has_temporary_name(const std::filesystem::path& path) {
-  std::string_view text = path.native();
+bool has_temporary_name(std::string_view text) {
   size_t slash = text.rfind('/');
   std::string_view last = slash == std::string_view::npos ? text : text.substr(slash + 1);
   return last.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix;
@@ -20,7 +19,7 @@ uint64_t mapped_node(const TreeBuilder& builder, std::optional<uint64_t> id) {
 }
 
 template <class Sink>
-bool apply(TreeBuilder& b, WalkEvent& event, Sink&& serve_progress) {
+bool apply(TreeBuilder& b, const WalkEvent& event, Sink&& serve_progress) {
   SpaceTree& tree = b.tree;
   switch (event.kind) {
     case WalkEventKind::RootEntered:
@@ -39,12 +38,10 @@ bool apply(TreeBuilder& b, WalkEvent& event, Sink&& serve_progress) {
         return false;
       }
       const bool forced = event.kind == WalkEventKind::RootEntered;
-      const bool collect = depth == 2 && b.work_dirs != nullptr;
-      std::filesystem::path kept = collect ? event.path : std::filesystem::path();
-      const uint64_t node = add_node(tree, std::move(event.path), parent, true, b.lookup, b.budget, forced);
+      const uint64_t node = add_node(tree, event.path, parent, true, b.lookup, b.budget, forced);
       b.nodes[event.id] = node;
-      if (collect && node != parent) {
-        b.work_dirs->push_back(WorkDir{node, std::move(kept)});
+      if (depth == 2 && b.work_dirs != nullptr && node != parent) {
+        b.work_dirs->push_back(WorkDir{node, std::filesystem::path(event.path)});
         return false;
       }
       return true;
@@ -57,7 +54,7 @@ bool apply(TreeBuilder& b, WalkEvent& event, Sink&& serve_progress) {
         return true;
       }
       const SpaceCategory own = classify_path(event.path);
-      const uint64_t node = add_node(tree, std::move(event.path), parent, false, b.lookup, b.budget, false, own);
+      const uint64_t node = add_node(tree, event.path, parent, false, b.lookup, b.budget, false, own);
       tree.files += 1;
       tree.nodes[node].bytes = saturating_add(tree.nodes[node].bytes, event.size);
       const size_t category = static_cast<size_t>(own);
@@ -84,13 +81,13 @@ void mark_open_directories_incomplete(TreeBuilder& builder) {
   for (const auto& [id, node] : builder.nodes) builder.tree.nodes[node].complete = false;
 }
 
-bool apply_top_event(TreeBuilder& builder, WalkEvent& event) {
+bool apply_top_event(TreeBuilder& builder, const WalkEvent& event) {
   return apply(builder, event, [&] {
     if (builder.progress != nullptr) report_progress(*builder.progress, builder.tree.files);
   });
 }
 
-bool apply_event(TreeBuilder& builder, WalkEvent& event) {
+bool apply_event(TreeBuilder& builder, const WalkEvent& event) {
   return apply(builder, event, [&] {
     if (builder.progress != nullptr) {
       report_progress(*builder.progress, saturating_add(builder.progress_base, builder.tree.files));
@@ -98,7 +95,7 @@ bool apply_event(TreeBuilder& builder, WalkEvent& event) {
   });
 }
 
-bool apply_event_in_worker(TreeBuilder& builder, WalkEvent& event) {
+bool apply_event_in_worker(TreeBuilder& builder, const WalkEvent& event) {
   return apply(builder, event, [&] {
     WorkerProgress* worker = builder.worker;
     if (worker == nullptr || worker->counter == nullptr) return;

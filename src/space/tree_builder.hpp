@@ -42,13 +42,11 @@ struct TreeBuilder {
 // sizes (and, once summed, their ancestors') are lower bounds.
 void mark_open_directories_incomplete(TreeBuilder& builder);
 
-// The apply operations take the event's path over when they make a node of it.
-
 // First phase of a run: sets directories two levels below the root aside as work directories.
-bool apply_top_event(TreeBuilder& builder, WalkEvent& event);
+bool apply_top_event(TreeBuilder& builder, const WalkEvent& event);
 // The run's own walk of a work directory.
-bool apply_event(TreeBuilder& builder, WalkEvent& event);
+bool apply_event(TreeBuilder& builder, const WalkEvent& event);
 // A walker thread's walk.
-bool apply_event_in_worker(TreeBuilder& builder, WalkEvent& event);
+bool apply_event_in_worker(TreeBuilder& builder, const WalkEvent& event);
 
 }  // namespace larkspan::space
