@@ -133,11 +133,11 @@ struct PairedRuns {
   }
 };
 
-// One warm-up run of each (the baseline first; ours with its output shown), then `pairs` pairs of
-// baseline and ours, each in a fresh process, so that both meet the same cache and the same load.
+// One warm-up run of each, then `pairs` pairs of baseline and ours, each in a fresh process, so that
+// both meet the same cache and the same load.
 inline std::optional<PairedRuns> run_pairs(const std::vector<std::string>& baseline,
                                            const std::vector<std::string>& ours, int pairs) {
-  if (!run_process(baseline) || !run_process(ours, true)) return std::nullopt;
+  if (!run_process(baseline) || !run_process(ours)) return std::nullopt;
   PairedRuns runs;
   for (int pair = 0; pair < pairs; ++pair) {
     std::optional<ProcessRun> base = run_process(baseline);

@@ -135,8 +135,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> b3sum = {"b3sum", "--num-threads", "1", "--no-mmap"};
   b3sum.insert(b3sum.end(), hashed.begin(), hashed.end());
   const std::vector<std::string> ours = {bench::self_executable(), "--single-run", list.string()};
-  std::fflush(stdout);  // the warm-up run of ours prints the scan's figures
-  const std::optional<bench::PairedRuns> runs = bench::run_pairs(b3sum, ours, kPairs);
+  std::fflush(stdout);  // a first run of ours, with its output shown, prints the scan's figures
+  std::optional<bench::PairedRuns> runs;
+  if (bench::run_process(ours, true)) runs = bench::run_pairs(b3sum, ours, kPairs);
   std::error_code ignored;
   fs::remove(list, ignored);
   if (!runs) {

@@ -5,7 +5,8 @@
 // Every analysis runs in a fresh process (this program again, with --single-run), alternating with
 // du: one warm-up of each, then several pairs; the figures are medians, so the first analysis a
 // user starts is what is measured. space_bench --single-run DIR... runs one analysis and prints its
-// own figures.
+// own figures; --first-and-later runs four in one process and prints the first one's time and the
+// median of the others.
 
 #include <algorithm>
 #include <atomic>
@@ -34,20 +35,28 @@ double bytes_per_node(const space::SpaceTree& tree) {
   return tree.nodes.empty() ? 0 : static_cast<double>(bytes) / static_cast<double>(tree.nodes.size());
 }
 
-int single_run(const std::vector<std::filesystem::path>& roots) {
+// Runs `analyses` analyses one after the other and prints the tree's figures and the time of each:
+// the first pays for everything a fresh process has not set up yet.
+int single_run(const std::vector<std::filesystem::path>& roots, int analyses) {
   std::atomic<bool> cancel{false};
-  space::SpaceProgress progress = space::SpaceProgress::starting_now({}, 1);
-  const Clock::time_point start = Clock::now();
-  Result<space::SpaceTree> tree = space::analyze_sources(roots, {}, cancel, progress);
-  const double ms = ms_since(start);
-  if (!tree) {
-    std::fprintf(stderr, "analysis failed: %s\n", tree.error().chain().c_str());
-    return 1;
+  std::vector<double> times;
+  for (int run = 0; run < analyses; ++run) {
+    space::SpaceProgress progress = space::SpaceProgress::starting_now({}, 1);
+    const Clock::time_point start = Clock::now();
+    Result<space::SpaceTree> tree = space::analyze_sources(roots, {}, cancel, progress);
+    times.push_back(ms_since(start));
+    if (!tree) {
+      std::fprintf(stderr, "analysis failed: %s\n", tree.error().chain().c_str());
+      return 1;
+    }
+    if (run > 0) continue;
+    std::printf("nodes=%zu files=%llu bytes=%llu skipped=%llu bytes_per_node=%.0f\n", tree->nodes.size(),
+                static_cast<unsigned long long>(tree->files), static_cast<unsigned long long>(tree->nodes[0].bytes),
+                static_cast<unsigned long long>(tree->skipped), bytes_per_node(*tree));
   }
-  std::printf("nodes=%zu files=%llu bytes=%llu skipped=%llu analysis_ms=%.1f bytes_per_node=%.0f\n",
-              tree->nodes.size(), static_cast<unsigned long long>(tree->files),
-              static_cast<unsigned long long>(tree->nodes[0].bytes), static_cast<unsigned long long>(tree->skipped),
-              ms, bytes_per_node(*tree));
+  std::printf("analysis_ms=%.1f", times[0]);
+  if (times.size() > 1) std::printf(" later_analysis_ms=%.1f", bench::median({times.begin() + 1, times.end()}));
+  std::printf("\n");
   return 0;
 }
 
@@ -76,19 +85,26 @@ int main(int argc, char** argv) {
   // The allocator is set up as the program sets it up at start.
   (void)platform::tune_allocator();
   (void)platform::raise_open_file_limit();
-  const bool single = argc > 1 && std::string(argv[1]) == "--single-run";
-  std::vector<std::string> dirs(argv + (single ? 2 : 1), argv + argc);
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const int analyses = mode == "--single-run" ? 1 : mode == "--first-and-later" ? 4 : 0;
+  std::vector<std::string> dirs(argv + (analyses > 0 ? 2 : 1), argv + argc);
   if (dirs.empty()) {
-    std::fprintf(stderr, "usage: space_bench [--single-run] DIR...\n");
+    std::fprintf(stderr, "usage: space_bench [--single-run | --first-and-later] DIR...\n");
     return 2;
   }
-  if (single) return single_run(std::vector<std::filesystem::path>(dirs.begin(), dirs.end()));
+  if (analyses > 0) return single_run(std::vector<std::filesystem::path>(dirs.begin(), dirs.end()), analyses);
 
   std::vector<std::string> du = {"du", "-sb"};
   du.insert(du.end(), dirs.begin(), dirs.end());
   std::vector<std::string> ours = {bench::self_executable(), "--single-run"};
   ours.insert(ours.end(), dirs.begin(), dirs.end());
-  std::fflush(stdout);  // the warm-up run of ours prints the tree's figures
+  std::vector<std::string> first_and_later = ours;
+  first_and_later[1] = "--first-and-later";
+  std::fflush(stdout);  // the runs of ours with their output shown print the tree's figures
+  if (!bench::run_process(first_and_later, true)) {
+    std::fprintf(stderr, "analysis failed\n");
+    return 1;
+  }
   const std::optional<bench::PairedRuns> runs = bench::run_pairs(du, ours, kPairs);
   if (!runs) {
     std::fprintf(stderr, "du -sb or a single analysis failed\n");

@@ -32,7 +32,7 @@ std::string_view last_component(std::string_view path) {
 
 const ItemFacts* find_item(const ItemLookup& lookup, std::string_view path) {
   if (lookup.empty()) return nullptr;
-  auto found = lookup.find(paths::compare_key(std::filesystem::path(path)));
+  auto found = lookup.find(paths::compare_key_of_native(path));
   return found == lookup.end() ? nullptr : &found->second;
 }
 
