@@ -100,14 +100,16 @@ int main(int argc, char** argv) {
   ours.insert(ours.end(), dirs.begin(), dirs.end());
   std::vector<std::string> first_and_later = ours;
   first_and_later[1] = "--first-and-later";
-  std::fflush(stdout);  // the runs of ours with their output shown print the tree's figures
-  if (!bench::run_process(first_and_later, true)) {
-    std::fprintf(stderr, "analysis failed\n");
-    return 1;
-  }
   const std::optional<bench::PairedRuns> runs = bench::run_pairs(du, ours, kPairs);
   if (!runs) {
     std::fprintf(stderr, "du -sb or a single analysis failed\n");
+    return 1;
+  }
+  // With the cache as warm as for the pairs: the tree's figures, and the first analysis of a process
+  // against the later ones.
+  std::fflush(stdout);
+  if (!bench::run_process(first_and_later, true)) {
+    std::fprintf(stderr, "analysis failed\n");
     return 1;
   }
   bench::print_pairs(*runs, "du");

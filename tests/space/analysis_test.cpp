@@ -247,8 +247,11 @@ TEST(AnalyzeSources, CancelInTheFirstPhaseKeepsWhatWasReadAsLowerBounds) {
 
 TEST(AnalyzeSources, CancelWhileWalkerThreadsRunEndsCancelledWithConsistentTotals) {
   testing::TempDir dir;
+  // Walker t walks w{t} (600 files), then w{t+4} (1500 files): the first walker to reach its 1024th
+  // file reports with more than a thousand files still to go, so the cancel always comes in time.
+  auto files_in = [](int i) { return i < 4 ? 600 : 1500; };
   for (int i = 0; i < 8; ++i) {
-    for (int n = 0; n < 600; ++n) dir.write("root/top/w" + std::to_string(i) + "/f" + std::to_string(n), "x");
+    for (int n = 0; n < files_in(i); ++n) dir.write("root/top/w" + std::to_string(i) + "/f" + std::to_string(n), "x");
   }
   std::atomic<bool> cancel{false};
   SpaceEventSender sender = [&](SpaceEvent) {
@@ -257,10 +260,9 @@ TEST(AnalyzeSources, CancelWhileWalkerThreadsRunEndsCancelledWithConsistentTotal
   };
   Result<SpaceTree> tree = analyze({dir.path() / "root"}, cancel, sender);
   ASSERT_TRUE(tree.ok());
-  // Each walker has 1200 files; the first to reach 1024 reports and the run cancels.
   EXPECT_TRUE(tree->cancelled);
   EXPECT_FALSE(tree->nodes[0].complete);
-  EXPECT_LT(tree->files, 4800u);
+  EXPECT_LT(tree->files, 8400u);
   EXPECT_EQ(tree->nodes[0].bytes, tree->files);
   EXPECT_EQ(category_sum(*tree), tree->files);
   const fs::path root = fs::canonical(dir.path() / "root");
@@ -268,7 +270,7 @@ TEST(AnalyzeSources, CancelWhileWalkerThreadsRunEndsCancelledWithConsistentTotal
   for (int i = 0; i < 8; ++i) {
     const SpaceNode* w = find_node(*tree, root / ("top/w" + std::to_string(i)));
     ASSERT_NE(w, nullptr);
-    if (w->bytes < 600) {
+    if (w->bytes < static_cast<uint64_t>(files_in(i))) {
       EXPECT_FALSE(w->complete) << i;
       ++unfinished;
     }
