@@ -120,19 +120,22 @@ uint64_t add_node(SpaceTree& tree, std::string_view path, uint64_t parent, bool 
   return count;
 }
 
+std::optional<SpaceCategory> folder_category(std::string_view component) {
+  // A component that is not valid UTF-8 holds a byte above 0x7F and so can never equal one of the
+  // ASCII folder names; an empty one equals none.
+  for (size_t i = 0; i < kFolderNames.size(); ++i) {
+    if (equals_ascii_lowercase(component, kFolderNames[i])) return static_cast<SpaceCategory>(i);
+  }
+  return std::nullopt;
+}
+
 SpaceCategory classify_path(std::string_view path) {
-  // Components from the last to the first; the innermost content folder decides. A component that is
-  // not valid UTF-8 holds a byte above 0x7F and so can never equal one of the ASCII folder names.
+  // Components from the last to the first; the innermost content folder decides.
   size_t end = path.size();
   while (end > 0) {
     size_t slash = path.rfind('/', end - 1);
     size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
-    std::string_view component = path.substr(begin, end - begin);
-    if (!component.empty()) {
-      for (size_t i = 0; i < kFolderNames.size(); ++i) {
-        if (equals_ascii_lowercase(component, kFolderNames[i])) return static_cast<SpaceCategory>(i);
-      }
-    }
+    if (std::optional<SpaceCategory> found = folder_category(path.substr(begin, end - begin))) return *found;
     if (slash == std::string_view::npos) break;
     end = slash;
   }

@@ -105,6 +105,8 @@ uint64_t add_node(SpaceTree& tree, std::string_view path, uint64_t parent, bool 
 
 // The category of the innermost folder of the path named like one of the five content folders.
 SpaceCategory classify_path(std::string_view path);
+// The category one path component selects by itself, if any.
+std::optional<SpaceCategory> folder_category(std::string_view component);
 
 // Bottom-up totals: each node's bytes become its subtree's, its completeness the AND of its subtree's.
 void sum_totals(SpaceTree& tree);

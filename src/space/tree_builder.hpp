@@ -24,11 +24,17 @@ struct WorkerProgress {
   std::function<void(uint64_t counter_after)> send_file_count;
 };
 
+// A directory the walk has entered and not yet left.
+struct OpenDir {
+  uint64_t depth = 0;  // below the root
+  uint64_t node = 0;   // its node, or the node its contents count on
+  SpaceCategory category = SpaceCategory::Other;  // classify_path of its path
+};
+
 struct TreeBuilder {
   TreeBuilder(SpaceTree& tree, const ItemLookup& lookup, uint64_t budget) : tree(tree), lookup(lookup), budget(budget) {}
 
-  std::unordered_map<uint64_t, uint64_t> depths;  // walk id -> depth below the root
-  std::unordered_map<uint64_t, uint64_t> nodes;   // walk id -> node index
+  std::unordered_map<uint64_t, OpenDir> open_dirs;  // by walk id
   SpaceTree& tree;
   const ItemLookup& lookup;
   uint64_t budget;

@@ -149,6 +149,61 @@ TEST(ApplyEvent, TemporaryNamesAndSkippedEntriesMakeTheirDirectoryAndAncestorsIn
   for (size_t i = 0; i < f.tree.nodes.size(); ++i) EXPECT_NE(f.tree.name(i).rfind(".larkspan-", 0), 0u) << f.tree.name(i);
 }
 
+// The builder takes an entry's category from its own name or else from its open directory; every
+// node must still get what classify_path gives for its whole path.
+TEST(ApplyEvent, EveryNodeGetsTheCategoryOfItsWholePath) {
+  SpaceTree tree = new_tree(true);
+  const ItemLookup lookup;
+  TreeBuilder builder(tree, lookup, kMaxNodes);
+  auto event = [&](WalkEventKind kind, std::optional<uint64_t> parent, const char* path, uint64_t id) {
+    WalkEvent e;
+    e.kind = kind;
+    e.parent = parent;
+    e.path = path;
+    e.id = id;
+    e.size = 1;
+    apply_event(builder, e);
+  };
+  using K = WalkEventKind;
+  event(K::RootEntered, std::nullopt, "/g/Mods", 0);
+  event(K::File, 0, "/g/Mods/a.jar", 0);
+  event(K::DirEntered, 0, "/g/Mods/saves", 1);
+  event(K::DirEntered, 1, "/g/Mods/saves/W", 2);
+  event(K::File, 2, "/g/Mods/saves/W/level.dat", 0);
+  event(K::DirEntered, 2, "/g/Mods/saves/W/datapacks", 3);
+  event(K::File, 3, "/g/Mods/saves/W/datapacks/x.zip", 0);
+  event(K::File, 3, "/g/Mods/saves/W/datapacks/resourcepacks", 0);  // a file named like a folder
+  event(K::DirLeft, std::nullopt, "", 3);
+  event(K::DirEntered, 2, "/g/Mods/saves/W/\xff", 4);
+  event(K::File, 4, "/g/Mods/saves/W/\xff/r.mca", 0);
+  event(K::DirLeft, std::nullopt, "", 4);
+  event(K::DirLeft, std::nullopt, "", 2);
+  event(K::DirLeft, std::nullopt, "", 1);
+  event(K::DirLeft, std::nullopt, "", 0);
+
+  const std::pair<const char*, SpaceCategory> expected[] = {
+      {"/g/Mods", SpaceCategory::Mod},
+      {"/g/Mods/a.jar", SpaceCategory::Mod},
+      {"/g/Mods/saves", SpaceCategory::World},
+      {"/g/Mods/saves/W", SpaceCategory::World},
+      {"/g/Mods/saves/W/level.dat", SpaceCategory::World},
+      {"/g/Mods/saves/W/datapacks", SpaceCategory::DataPack},
+      {"/g/Mods/saves/W/datapacks/x.zip", SpaceCategory::DataPack},
+      {"/g/Mods/saves/W/datapacks/resourcepacks", SpaceCategory::ResourcePack},
+      {"/g/Mods/saves/W/\xff", SpaceCategory::World},
+      {"/g/Mods/saves/W/\xff/r.mca", SpaceCategory::World},
+  };
+  ASSERT_EQ(tree.nodes.size(), std::size(expected) + 1);
+  for (size_t i = 1; i < tree.nodes.size(); ++i) {
+    const auto& [path, category] = expected[i - 1];
+    EXPECT_EQ(tree.path(i), fs::path(path));
+    EXPECT_EQ(tree.nodes[i].category, category) << path;
+    EXPECT_EQ(tree.nodes[i].category, classify_path(path)) << path;
+  }
+  EXPECT_EQ(tree.bytes[static_cast<size_t>(SpaceCategory::World)], 2u);
+  EXPECT_EQ(tree.bytes[static_cast<size_t>(SpaceCategory::Mod)], 1u);
+}
+
 TEST(ApplyEvent, ServesProgressEvery1024thFile) {
   SpaceTree tree = new_tree(true);
   ItemLookup lookup;
