@@ -21,19 +21,26 @@ def write(path, data):
         f.write(data)
 
 
+def instance_dir(target, i):
+    return os.path.join(target, "instances", f"inst{i:02d}", ".minecraft")
+
+
+def mods_and_packs(inst, rng, mod_pool, mods, pack_pool, packs):
+    """Writes `mods` mods and `packs` resource packs drawn from the pools; returns the file count."""
+    for m in rng.sample(range(len(mod_pool)), mods):
+        write(os.path.join(inst, "mods", f"mod{m:03d}.jar"), mod_pool[m])
+    for p in rng.sample(range(len(pack_pool)), packs):
+        write(os.path.join(inst, "resourcepacks", f"pack{p:02d}.zip"), pack_pool[p])
+    return mods + packs
+
+
 def large_files(target, instances, rng):
     mib = 1024 * 1024
     mod_pool = [rng.randbytes(rng.randint(1 * mib, 6 * mib)) for _ in range(16)]
     pack_pool = [rng.randbytes(rng.randint(4 * mib, 16 * mib)) for _ in range(4)]
     files = 0
     for i in range(instances):
-        inst = os.path.join(target, "instances", f"inst{i:02d}", ".minecraft")
-        for m in rng.sample(range(len(mod_pool)), 8):
-            write(os.path.join(inst, "mods", f"mod{m:03d}.jar"), mod_pool[m])
-            files += 1
-        for p in rng.sample(range(len(pack_pool)), 2):
-            write(os.path.join(inst, "resourcepacks", f"pack{p:02d}.zip"), pack_pool[p])
-            files += 1
+        files += mods_and_packs(instance_dir(target, i), rng, mod_pool, 8, pack_pool, 2)
     return files
 
 
@@ -54,13 +61,8 @@ def main():
 
     files = 0
     for i in range(args.instances):
-        inst = os.path.join(args.target, "instances", f"inst{i:02d}", ".minecraft")
-        for m in rng.sample(range(len(mod_pool)), 100):
-            write(os.path.join(inst, "mods", f"mod{m:03d}.jar"), mod_pool[m])
-            files += 1
-        for p in rng.sample(range(len(pack_pool)), 10):
-            write(os.path.join(inst, "resourcepacks", f"pack{p:02d}.zip"), pack_pool[p])
-            files += 1
+        inst = instance_dir(args.target, i)
+        files += mods_and_packs(inst, rng, mod_pool, 100, pack_pool, 10)
         for w in range(5):
             world = os.path.join(inst, "saves", f"World{w}")
             write(os.path.join(world, "level.dat"), small[: rng.randint(500, 3000)])
