@@ -40,11 +40,14 @@ double bytes_per_node(const space::SpaceTree& tree) {
 int single_run(const std::vector<std::filesystem::path>& roots, int analyses) {
   std::atomic<bool> cancel{false};
   std::vector<double> times;
+  std::vector<double> cpu_times;
   for (int run = 0; run < analyses; ++run) {
     space::SpaceProgress progress = space::SpaceProgress::starting_now({}, 1);
     const Clock::time_point start = Clock::now();
+    const double cpu_start = bench::cpu_ms(RUSAGE_SELF);
     Result<space::SpaceTree> tree = space::analyze_sources(roots, {}, cancel, progress);
     times.push_back(ms_since(start));
+    cpu_times.push_back(bench::cpu_ms(RUSAGE_SELF) - cpu_start);
     if (!tree) {
       std::fprintf(stderr, "analysis failed: %s\n", tree.error().chain().c_str());
       return 1;
@@ -54,8 +57,11 @@ int single_run(const std::vector<std::filesystem::path>& roots, int analyses) {
                 static_cast<unsigned long long>(tree->files), static_cast<unsigned long long>(tree->nodes[0].bytes),
                 static_cast<unsigned long long>(tree->skipped), bytes_per_node(*tree));
   }
-  std::printf("analysis_ms=%.1f", times[0]);
-  if (times.size() > 1) std::printf(" later_analysis_ms=%.1f", bench::median({times.begin() + 1, times.end()}));
+  std::printf("analysis_ms=%.1f analysis_cpu_ms=%.1f", times[0], cpu_times[0]);
+  if (times.size() > 1) {
+    std::printf(" later_analysis_ms=%.1f later_analysis_cpu_ms=%.1f", bench::median({times.begin() + 1, times.end()}),
+                bench::median({cpu_times.begin() + 1, cpu_times.end()}));
+  }
   std::printf("\n");
   return 0;
 }
