@@ -165,8 +165,8 @@ void merge_subtree(SpaceTree& main, SpaceTree subtree, const WorkDirIndex& work_
   std::vector<uint64_t> remap(subtree.nodes.size(), 0);
   main.nodes.reserve(std::min<uint64_t>(kMaxNodes, main.nodes.size() + subtree.nodes.size()));
 
-  // The subtree's texts move over in one piece the first time a node is copied; the copies keep
-  // their references, shifted by where the piece begins.
+  // The subtree's texts move over in one block the first time a node is copied; the copies keep
+  // their references, shifted by where the block begins.
   std::optional<uint32_t> shift;
   auto moved = [&](TextRef ref) {
     if (!shift) shift = main.keep_text(subtree.all_texts()).offset;
