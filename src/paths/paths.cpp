@@ -10,9 +10,12 @@ static_assert(platform::kHostPathStyle == platform::PathStyle::Posix,
 
 std::string display_text(const std::filesystem::path& path) { return platform::shown_path(path); }
 
-std::string compare_key(const std::filesystem::path& path) {
+std::string compare_key(const std::filesystem::path& path) { return compare_key_of_native(path.native()); }
+
+std::string compare_key_of_native(std::string_view native) {
   // Names on this host are case-sensitive: folding case would give two different folders one identity.
-  return display_text(path);
+  // The key is the display text.
+  return platform::lossy_utf8(native);
 }
 
 bool is_inside(std::string_view child_key, std::string_view parent_key) {

@@ -20,6 +20,8 @@ std::string display_text(const std::filesystem::path& path);
 // On this host the display text unchanged (names are case-sensitive). Keeps trailing separators,
 // "." and ".." as they are.
 std::string compare_key(const std::filesystem::path& path);
+// The same for a path given as its native text, for callers that hold the text and not a path.
+std::string compare_key_of_native(std::string_view native);
 
 // Whether the path with key `child_key` lies strictly below the one with key `parent_key`.
 bool is_inside(std::string_view child_key, std::string_view parent_key);

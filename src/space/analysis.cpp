@@ -21,11 +21,9 @@ namespace {
 // Marks every work directory that no walked subtree covered (cancelled, refused or failed before it
 // was entered) incomplete, with all its ancestors: its size is only a lower bound.
 void mark_uncovered(SpaceTree& main, const std::vector<WorkDir>& work_dirs, const std::vector<bool>& covered) {
-  std::vector<uint64_t> parents;
   for (const WorkDir& dir : work_dirs) {
     if (dir.node < covered.size() && covered[dir.node]) continue;
-    if (parents.empty()) parents = parent_table(main);
-    mark_incomplete_upwards(main, parents, dir.node);
+    mark_incomplete_upwards(main, dir.node);
   }
 }
 
@@ -55,7 +53,7 @@ Result<void> walk_work_dirs_in_turn(SpaceTree& main, const std::vector<WorkDir>&
         builder.progress = &progress;
         builder.progress_base = base;
         WalkResult walked =
-            walk_root(root, cancel, [&](WalkEvent& event) { return apply_event(builder, event); });
+            walk_root(root, cancel, [&](const WalkEvent& event) { return apply_event(builder, event); });
         if (walked.outcome == WalkOutcome::Failed) {
           sub.skipped = saturating_add(sub.skipped, 1);
           sub.nodes[0].complete = false;
@@ -166,7 +164,7 @@ Result<SpaceTree> analyze_sources(const std::vector<std::filesystem::path>& root
     builder.work_dirs = &work_dirs;
     builder.progress = &progress;
     WalkResult walked =
-        walk_root(root, cancel, [&](WalkEvent& event) { return apply_top_event(builder, event); });
+        walk_root(root, cancel, [&](const WalkEvent& event) { return apply_top_event(builder, event); });
     if (walked.outcome == WalkOutcome::Failed) {
       main.skipped = saturating_add(main.skipped, 1);
       main.nodes[0].complete = false;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 #include "paths/paths.hpp"
+#include "platform/path_text.hpp"
 
 namespace larkspan::space {
 
@@ -22,10 +24,16 @@ bool equals_ascii_lowercase(std::string_view component, std::string_view lower_n
   return true;
 }
 
-std::string node_name(const std::filesystem::path& path) {
-  std::filesystem::path last = path.filename();
-  if (last.empty()) return paths::display_text(path);
-  return paths::display_text(last);
+// What follows the last separator; empty for a path that ends in one.
+std::string_view last_component(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+const ItemFacts* find_item(const ItemLookup& lookup, std::string_view path) {
+  if (lookup.empty()) return nullptr;
+  auto found = lookup.find(paths::compare_key_of_native(path));
+  return found == lookup.end() ? nullptr : &found->second;
 }
 
 }  // namespace
@@ -42,23 +50,43 @@ std::string_view category_label(SpaceCategory category) {
   return "其他文件";
 }
 
+std::optional<std::string_view> SpaceTree::item_id(uint64_t node) const {
+  const SpaceNode& n = nodes[node];
+  if (!n.has_item_id) return std::nullopt;
+  return text(n.item_id);
+}
+
+std::optional<std::filesystem::path> SpaceTree::path(uint64_t node) const {
+  if (node == 0 || node >= nodes.size()) return std::nullopt;
+  std::vector<uint64_t> chain;
+  for (uint64_t n = node; n != 0; n = nodes[n].parent) chain.push_back(n);
+  std::string joined(text(nodes[chain.back()].entry));
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    if (joined.empty() || joined.back() != '/') joined.push_back('/');
+    joined.append(text(nodes[chain[i]].entry));
+  }
+  return std::filesystem::path(std::move(joined));
+}
+
+TextRef SpaceTree::keep_text(std::string_view text) {
+  if (text.size() > UINT32_MAX - texts_.size()) throw std::length_error("storage analysis texts exceed 4 GiB");
+  const TextRef ref{static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text.size())};
+  texts_.append(text);
+  return ref;
+}
+
 SpaceTree new_tree(bool complete) {
   SpaceTree tree;
   SpaceNode root;
-  root.name = "全部来源";
+  root.name = tree.keep_text("全部来源");
   root.complete = complete;
   root.is_dir = true;
   tree.nodes.push_back(std::move(root));
   return tree;
 }
 
-uint64_t add_node(SpaceTree& tree, const std::filesystem::path& path, uint64_t parent, bool is_dir,
-                  const ItemLookup& lookup, uint64_t budget, bool forced) {
-  return add_node(tree, std::filesystem::path(path), parent, is_dir, lookup, budget, forced);
-}
-
-uint64_t add_node(SpaceTree& tree, std::filesystem::path&& path, uint64_t parent, bool is_dir,
-                  const ItemLookup& lookup, uint64_t budget, bool forced, std::optional<SpaceCategory> category) {
+uint64_t add_node(SpaceTree& tree, std::string_view path, uint64_t parent, bool is_dir, const ItemLookup& lookup,
+                  uint64_t budget, bool forced, std::optional<SpaceCategory> category) {
   const uint64_t count = tree.nodes.size();
   const uint64_t limit = is_dir ? budget : budget / 5 * 4 + (budget % 5) * 4 / 5;
   if (count >= kMaxNodes || (!forced && count >= limit)) {
@@ -66,41 +94,48 @@ uint64_t add_node(SpaceTree& tree, std::filesystem::path&& path, uint64_t parent
     return parent;
   }
   SpaceNode node;
-  const ItemFacts* item = nullptr;
-  if (!lookup.empty()) {
-    auto found = lookup.find(paths::compare_key(path));
-    if (found != lookup.end()) item = &found->second;
-  }
-  if (item != nullptr) {
-    node.name = item->name;
-    node.label = item->ownership;
-    node.item_id = item->id;
+  node.parent = static_cast<uint32_t>(parent);
+  node.is_dir = is_dir;
+  node.category = category ? *category : classify_path(path);
+  const std::string_view last = last_component(path);
+  node.entry = tree.keep_text(parent == 0 ? path : last);
+  if (const ItemFacts* item = find_item(lookup, path)) {
+    node.name = tree.keep_text(item->name);
+    node.label = tree.keep_text(item->ownership);
+    node.item_id = tree.keep_text(item->id);
+    node.has_item_id = true;
   } else {
-    node.name = node_name(path);
+    if (last.empty()) {
+      node.name = tree.keep_text(platform::lossy_utf8(path));  // a path without a last name: all of it
+    } else if (platform::is_valid_utf8(last)) {
+      node.name = TextRef{node.entry.offset + node.entry.size - static_cast<uint32_t>(last.size()),
+                          static_cast<uint32_t>(last.size())};
+    } else {
+      node.name = tree.keep_text(platform::lossy_utf8(last));
+    }
     node.label = tree.nodes[parent].label;
   }
-  node.category = category ? *category : classify_path(path);
-  node.path = std::move(path);
-  node.is_dir = is_dir;
   tree.nodes.push_back(std::move(node));
   tree.nodes[parent].children.push_back(count);
   return count;
 }
 
-SpaceCategory classify_path(const std::filesystem::path& path) {
-  // Components from the last to the first; the innermost content folder decides. A component that is
-  // not valid UTF-8 holds a byte above 0x7F and so can never equal one of the ASCII folder names.
-  std::string_view text = path.native();
-  size_t end = text.size();
+std::optional<SpaceCategory> folder_category(std::string_view component) {
+  // A component that is not valid UTF-8 holds a byte above 0x7F and so can never equal one of the
+  // ASCII folder names; an empty one equals none.
+  for (size_t i = 0; i < kFolderNames.size(); ++i) {
+    if (equals_ascii_lowercase(component, kFolderNames[i])) return static_cast<SpaceCategory>(i);
+  }
+  return std::nullopt;
+}
+
+SpaceCategory classify_path(std::string_view path) {
+  // Components from the last to the first; the innermost content folder decides.
+  size_t end = path.size();
   while (end > 0) {
-    size_t slash = text.rfind('/', end - 1);
+    size_t slash = path.rfind('/', end - 1);
     size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
-    std::string_view component = text.substr(begin, end - begin);
-    if (!component.empty()) {
-      for (size_t i = 0; i < kFolderNames.size(); ++i) {
-        if (equals_ascii_lowercase(component, kFolderNames[i])) return static_cast<SpaceCategory>(i);
-      }
-    }
+    if (std::optional<SpaceCategory> found = folder_category(path.substr(begin, end - begin))) return *found;
     if (slash == std::string_view::npos) break;
     end = slash;
   }
@@ -118,30 +153,28 @@ void sum_totals(SpaceTree& tree) {
   }
 }
 
-std::vector<uint64_t> parent_table(const SpaceTree& tree) {
-  std::vector<uint64_t> parents(tree.nodes.size(), 0);
-  for (size_t i = 0; i < tree.nodes.size(); ++i) {
-    for (uint64_t child : tree.nodes[i].children) parents[child] = i;
-  }
-  return parents;
-}
-
-void mark_incomplete_upwards(SpaceTree& tree, const std::vector<uint64_t>& parents, uint64_t node) {
+void mark_incomplete_upwards(SpaceTree& tree, uint64_t node) {
   for (;;) {
     tree.nodes[node].complete = false;
     if (node == 0) return;
-    node = parents[node];
+    node = tree.nodes[node].parent;
   }
 }
 
 void merge_subtree(SpaceTree& main, SpaceTree subtree, const WorkDirIndex& work_dirs, std::vector<bool>* covered) {
-  const std::vector<uint64_t> main_parents = parent_table(main);
-  const std::vector<uint64_t> sub_parents = parent_table(subtree);
   std::vector<uint64_t> remap(subtree.nodes.size(), 0);
   main.nodes.reserve(std::min<uint64_t>(kMaxNodes, main.nodes.size() + subtree.nodes.size()));
 
+  // The subtree's texts move over in one block the first time a node is copied; the copies keep
+  // their references, shifted by where the block begins.
+  std::optional<uint32_t> shift;
+  auto moved = [&](TextRef ref) {
+    if (!shift) shift = main.keep_text(subtree.all_texts()).offset;
+    return TextRef{ref.offset + *shift, ref.size};
+  };
+
   auto carry_up = [&](uint64_t from, uint64_t bytes, bool complete) {
-    for (uint64_t a = from;; a = main_parents[a]) {
+    for (uint64_t a = from;; a = main.nodes[a].parent) {
       main.nodes[a].bytes = saturating_add(main.nodes[a].bytes, bytes);
       main.nodes[a].complete = main.nodes[a].complete && complete;
       if (a == 0) break;
@@ -150,13 +183,14 @@ void merge_subtree(SpaceTree& main, SpaceTree subtree, const WorkDirIndex& work_
 
   for (size_t i = 1; i < subtree.nodes.size(); ++i) {
     SpaceNode& node = subtree.nodes[i];
-    const uint64_t sub_parent = sub_parents[i];
+    const uint64_t sub_parent = node.parent;
     if (sub_parent == 0) {
-      auto found = node.path ? work_dirs.find(paths::compare_key(*node.path)) : work_dirs.end();
+      const std::optional<std::filesystem::path> root = subtree.path(i);
+      auto found = root ? work_dirs.find(paths::compare_key(*root)) : work_dirs.end();
       if (found != work_dirs.end()) {
         const uint64_t w = found->second;
         remap[i] = w;
-        if (w != 0) carry_up(main_parents[w], node.bytes, node.complete);
+        if (w != 0) carry_up(main.nodes[w].parent, node.bytes, node.complete);
         main.nodes[w].bytes = node.bytes;
         main.nodes[w].complete = node.complete;
         main.nodes[w].omitted = node.omitted;
@@ -181,7 +215,11 @@ void merge_subtree(SpaceTree& main, SpaceTree subtree, const WorkDirIndex& work_
     }
     SpaceNode copy = std::move(node);
     copy.children.clear();
-    if (copy.label.empty()) copy.label = main.nodes[f].label;
+    copy.parent = static_cast<uint32_t>(f);
+    copy.name = moved(copy.name);
+    copy.entry = moved(copy.entry);
+    if (copy.has_item_id) copy.item_id = moved(copy.item_id);
+    copy.label = copy.label.size == 0 ? main.nodes[f].label : moved(copy.label);
     const uint64_t index = main.nodes.size();
     main.nodes.push_back(std::move(copy));
     main.nodes[f].children.push_back(index);

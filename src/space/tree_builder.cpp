@@ -6,58 +6,60 @@ namespace larkspan::space {
 
 namespace {
 
-bool has_temporary_name(const std::filesystem::path& path) {
-  std::string_view text = path.native();
-  size_t slash = text.rfind('/');
-  std::string_view last = slash == std::string_view::npos ? text : text.substr(slash + 1);
-  return last.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix;
+std::string_view last_name(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-uint64_t mapped_node(const TreeBuilder& builder, std::optional<uint64_t> id) {
-  if (!id) return 0;
-  auto found = builder.nodes.find(*id);
-  return found == builder.nodes.end() ? 0 : found->second;
+bool has_temporary_name(std::string_view path) { return last_name(path).starts_with(kTemporaryPrefix); }
+
+const OpenDir* open_dir(const TreeBuilder& builder, std::optional<uint64_t> id) {
+  if (!id) return nullptr;
+  auto found = builder.open_dirs.find(*id);
+  return found == builder.open_dirs.end() ? nullptr : &found->second;
+}
+
+// classify_path of an entry of `dir`: its own name decides, else the category of the directory's path.
+SpaceCategory entry_category(const OpenDir* dir, std::string_view path) {
+  if (dir == nullptr) return classify_path(path);
+  return folder_category(last_name(path)).value_or(dir->category);
 }
 
 template <class Sink>
-bool apply(TreeBuilder& b, WalkEvent& event, Sink&& serve_progress) {
+bool apply(TreeBuilder& b, const WalkEvent& event, Sink&& serve_progress) {
   SpaceTree& tree = b.tree;
   switch (event.kind) {
     case WalkEventKind::RootEntered:
     case WalkEventKind::DirEntered: {
-      uint64_t depth = 0;
-      if (event.parent) {
-        auto found = b.depths.find(*event.parent);
-        if (found != b.depths.end()) depth = found->second + 1;
-      }
-      b.depths[event.id] = depth;
-      const uint64_t parent = mapped_node(b, event.parent);
+      const OpenDir* dir = open_dir(b, event.parent);
+      const uint64_t depth = dir != nullptr ? dir->depth + 1 : 0;
+      const uint64_t parent = dir != nullptr ? dir->node : 0;
+      const SpaceCategory category = entry_category(dir, event.path);
       if (has_temporary_name(event.path)) {
         tree.skipped = saturating_add(tree.skipped, 1);
         tree.nodes[parent].complete = false;
-        b.nodes[event.id] = parent;
+        b.open_dirs[event.id] = OpenDir{depth, parent, category};
         return false;
       }
       const bool forced = event.kind == WalkEventKind::RootEntered;
-      const bool collect = depth == 2 && b.work_dirs != nullptr;
-      std::filesystem::path kept = collect ? event.path : std::filesystem::path();
-      const uint64_t node = add_node(tree, std::move(event.path), parent, true, b.lookup, b.budget, forced);
-      b.nodes[event.id] = node;
-      if (collect && node != parent) {
-        b.work_dirs->push_back(WorkDir{node, std::move(kept)});
+      const uint64_t node = add_node(tree, event.path, parent, true, b.lookup, b.budget, forced, category);
+      b.open_dirs[event.id] = OpenDir{depth, node, category};
+      if (depth == 2 && b.work_dirs != nullptr && node != parent) {
+        b.work_dirs->push_back(WorkDir{node, std::filesystem::path(event.path)});
         return false;
       }
       return true;
     }
     case WalkEventKind::File: {
-      const uint64_t parent = mapped_node(b, event.parent);
+      const OpenDir* dir = open_dir(b, event.parent);
+      const uint64_t parent = dir != nullptr ? dir->node : 0;
       if (has_temporary_name(event.path)) {
         tree.skipped = saturating_add(tree.skipped, 1);
         tree.nodes[parent].complete = false;
         return true;
       }
-      const SpaceCategory own = classify_path(event.path);
-      const uint64_t node = add_node(tree, std::move(event.path), parent, false, b.lookup, b.budget, false, own);
+      const SpaceCategory own = entry_category(dir, event.path);
+      const uint64_t node = add_node(tree, event.path, parent, false, b.lookup, b.budget, false, own);
       tree.files += 1;
       tree.nodes[node].bytes = saturating_add(tree.nodes[node].bytes, event.size);
       const size_t category = static_cast<size_t>(own);
@@ -66,12 +68,12 @@ bool apply(TreeBuilder& b, WalkEvent& event, Sink&& serve_progress) {
       return true;
     }
     case WalkEventKind::DirLeft:
-      b.depths.erase(event.id);
-      b.nodes.erase(event.id);
+      b.open_dirs.erase(event.id);
       return true;
     case WalkEventKind::Skipped: {
       tree.skipped = saturating_add(tree.skipped, 1);
-      tree.nodes[mapped_node(b, event.parent)].complete = false;
+      const OpenDir* dir = open_dir(b, event.parent);
+      tree.nodes[dir != nullptr ? dir->node : 0].complete = false;
       return true;
     }
   }
@@ -81,16 +83,16 @@ bool apply(TreeBuilder& b, WalkEvent& event, Sink&& serve_progress) {
 }  // namespace
 
 void mark_open_directories_incomplete(TreeBuilder& builder) {
-  for (const auto& [id, node] : builder.nodes) builder.tree.nodes[node].complete = false;
+  for (const auto& [id, dir] : builder.open_dirs) builder.tree.nodes[dir.node].complete = false;
 }
 
-bool apply_top_event(TreeBuilder& builder, WalkEvent& event) {
+bool apply_top_event(TreeBuilder& builder, const WalkEvent& event) {
   return apply(builder, event, [&] {
     if (builder.progress != nullptr) report_progress(*builder.progress, builder.tree.files);
   });
 }
 
-bool apply_event(TreeBuilder& builder, WalkEvent& event) {
+bool apply_event(TreeBuilder& builder, const WalkEvent& event) {
   return apply(builder, event, [&] {
     if (builder.progress != nullptr) {
       report_progress(*builder.progress, saturating_add(builder.progress_base, builder.tree.files));
@@ -98,7 +100,7 @@ bool apply_event(TreeBuilder& builder, WalkEvent& event) {
   });
 }
 
-bool apply_event_in_worker(TreeBuilder& builder, WalkEvent& event) {
+bool apply_event_in_worker(TreeBuilder& builder, const WalkEvent& event) {
   return apply(builder, event, [&] {
     WorkerProgress* worker = builder.worker;
     if (worker == nullptr || worker->counter == nullptr) return;

@@ -24,11 +24,17 @@ struct WorkerProgress {
   std::function<void(uint64_t counter_after)> send_file_count;
 };
 
+// A directory the walk has entered and not yet left.
+struct OpenDir {
+  uint64_t depth = 0;  // below the root
+  uint64_t node = 0;   // its node, or the node its contents count on
+  SpaceCategory category = SpaceCategory::Other;  // classify_path of its path
+};
+
 struct TreeBuilder {
   TreeBuilder(SpaceTree& tree, const ItemLookup& lookup, uint64_t budget) : tree(tree), lookup(lookup), budget(budget) {}
 
-  std::unordered_map<uint64_t, uint64_t> depths;  // walk id -> depth below the root
-  std::unordered_map<uint64_t, uint64_t> nodes;   // walk id -> node index
+  std::unordered_map<uint64_t, OpenDir> open_dirs;  // by walk id
   SpaceTree& tree;
   const ItemLookup& lookup;
   uint64_t budget;
@@ -42,13 +48,11 @@ struct TreeBuilder {
 // sizes (and, once summed, their ancestors') are lower bounds.
 void mark_open_directories_incomplete(TreeBuilder& builder);
 
-// The apply operations take the event's path over when they make a node of it.
-
 // First phase of a run: sets directories two levels below the root aside as work directories.
-bool apply_top_event(TreeBuilder& builder, WalkEvent& event);
+bool apply_top_event(TreeBuilder& builder, const WalkEvent& event);
 // The run's own walk of a work directory.
-bool apply_event(TreeBuilder& builder, WalkEvent& event);
+bool apply_event(TreeBuilder& builder, const WalkEvent& event);
 // A walker thread's walk.
-bool apply_event_in_worker(TreeBuilder& builder, WalkEvent& event);
+bool apply_event_in_worker(TreeBuilder& builder, const WalkEvent& event);
 
 }  // namespace larkspan::space

@@ -13,11 +13,18 @@ struct Frame {
   platform::DirHandle dir;
   std::vector<platform::DirEntry> entries;
   size_t next = 0;
-  std::filesystem::path path;
+  std::string path;
   uint64_t id = 0;
 };
 
 bool cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
+
+// `directory` joined with one name, into `out` (whose buffer is reused).
+void join_into(std::string& out, std::string_view directory, std::string_view name) {
+  out.assign(directory);
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out.append(name);
+}
 
 }  // namespace
 
@@ -44,19 +51,21 @@ WalkResult walk_root(const std::filesystem::path& root, const std::atomic<bool>&
 
   WalkEvent event;
   event.kind = WalkEventKind::RootEntered;
-  event.path = *guarded;
+  event.path = guarded->native();
   event.id = 0;
   result.root_entered = true;
   const bool descend = apply(event);
   auto emit_left = [&](uint64_t id) {
     event.kind = WalkEventKind::DirLeft;
     event.parent.reset();
+    event.path = {};
     event.id = id;
     apply(event);
   };
   auto emit_skipped = [&](uint64_t parent) {
     event.kind = WalkEventKind::Skipped;
     event.parent = parent;
+    event.path = {};
     apply(event);
   };
   if (!descend) {
@@ -72,7 +81,7 @@ WalkResult walk_root(const std::filesystem::path& root, const std::atomic<bool>&
 
   std::vector<Frame> stack;
   stack.reserve(16);
-  stack.push_back(Frame{std::move(*root_dir), std::move(*root_entries), 0, *guarded, 0});
+  stack.push_back(Frame{std::move(*root_dir), std::move(*root_entries), 0, guarded->native(), 0});
   uint64_t next_id = 1;
   std::string text;  // reused to build each file's path
 
@@ -104,7 +113,8 @@ WalkResult walk_root(const std::filesystem::path& root, const std::atomic<bool>&
         continue;
       }
       const uint64_t id = next_id++;
-      std::filesystem::path child_path = top.path / entry.name;
+      std::string child_path;
+      join_into(child_path, top.path, entry.name);
       event.kind = WalkEventKind::DirEntered;
       event.parent = parent;
       event.path = child_path;
@@ -123,12 +133,10 @@ WalkResult walk_root(const std::filesystem::path& root, const std::atomic<bool>&
       stack.push_back(Frame{std::move(*child), std::move(*entries), 0, std::move(child_path), id});
       continue;
     }
-    text.assign(top.path.native());
-    if (text.empty() || text.back() != '/') text.push_back('/');
-    text.append(entry.name);
+    join_into(text, top.path, entry.name);
     event.kind = WalkEventKind::File;
     event.parent = parent;
-    event.path = std::filesystem::path(text);
+    event.path = text;
     event.size = entry.stat.size;
     apply(event);
   }

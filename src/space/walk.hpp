@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "records/error.hpp"
 
@@ -14,11 +15,12 @@ namespace larkspan::space {
 enum class WalkEventKind { RootEntered, DirEntered, File, DirLeft, Skipped };
 
 // One step of a walk. `parent` is the walk id of the directory being listed (DirEntered, File,
-// Skipped); `id` is the directory's own walk id (RootEntered: 0, DirEntered, DirLeft).
+// Skipped); `id` is the directory's own walk id (RootEntered: 0, DirEntered, DirLeft). `path` is the
+// entry's full path (RootEntered, DirEntered, File), valid while the apply function runs.
 struct WalkEvent {
   WalkEventKind kind = WalkEventKind::RootEntered;
   std::optional<uint64_t> parent;
-  std::filesystem::path path;
+  std::string_view path;
   uint64_t id = 0;
   uint64_t size = 0;
 };
@@ -26,9 +28,8 @@ struct WalkEvent {
 // Most directories open at once in one walk, the root's included.
 inline constexpr size_t kMaxWalkDepth = 1024;
 
-// The apply function answers, for RootEntered and DirEntered, whether to descend. It may move the
-// event's path out (the walk builds a fresh one for every event).
-using WalkApply = std::function<bool(WalkEvent&)>;
+// The apply function answers, for RootEntered and DirEntered, whether to descend.
+using WalkApply = std::function<bool(const WalkEvent&)>;
 
 enum class WalkOutcome { Completed, Cancelled, Failed };
 

@@ -30,6 +30,7 @@ TEST(CompareKey, CaseSensitiveAndUnnormalised) {
   for (const Case& c : cases) {
     EXPECT_EQ(compare_key(c.a) == compare_key(c.b), c.same) << c.a << " vs " << c.b;
     EXPECT_EQ(compare_key(c.a), display_text(c.a));
+    EXPECT_EQ(compare_key_of_native(c.a.native()), compare_key(c.a));
   }
 }
 

@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <numeric>
+#include <set>
 #include <string>
 #include <system_error>
 
 #include "platform/os_error.hpp"
+#include "space/walk.hpp"
 #include "space/walker.hpp"
 #include "support/temp_dir.hpp"
 
@@ -46,10 +48,14 @@ uint64_t category_sum(const SpaceTree& tree) {
 }
 
 const SpaceNode* find_node(const SpaceTree& tree, const fs::path& path) {
-  for (const SpaceNode& node : tree.nodes) {
-    if (node.path && *node.path == path) return &node;
+  for (size_t i = 0; i < tree.nodes.size(); ++i) {
+    if (tree.path(i) == path) return &tree.nodes[i];
   }
   return nullptr;
+}
+
+std::string_view label_of(const SpaceTree& tree, const SpaceNode* node) {
+  return tree.label(static_cast<uint64_t>(node - tree.nodes.data()));
 }
 
 Result<SpaceTree> analyze(const std::vector<fs::path>& roots, const std::atomic<bool>& cancel,
@@ -63,7 +69,7 @@ TEST(AnalyzeSources, NoRootsGiveNodeZeroAloneAndComplete) {
   Result<SpaceTree> tree = analyze({}, cancel);
   ASSERT_TRUE(tree.ok());
   EXPECT_EQ(tree->nodes.size(), 1u);
-  EXPECT_EQ(tree->nodes[0].name, "全部来源");
+  EXPECT_EQ(tree->name(0), "全部来源");
   EXPECT_TRUE(tree->nodes[0].complete);
   EXPECT_EQ(tree->files, 0u);
   EXPECT_EQ(tree->skipped, 0u);
@@ -131,14 +137,85 @@ TEST_P(SecondPhase, MeasuresEveryWorkDirectoryCompletely) {
     const SpaceNode* file = find_node(*tree, root / ("mods/w" + std::to_string(i) + "/deep/f4"));
     ASSERT_NE(file, nullptr) << i;
     EXPECT_EQ(file->category, SpaceCategory::Mod);
-    EXPECT_EQ(file->label, i == 0 ? "Owner0" : "");
+    EXPECT_EQ(label_of(*tree, file), i == 0 ? "Owner0" : "");
   }
   const SpaceNode* item = find_node(*tree, root / "mods/w0");
-  EXPECT_EQ(item->name, "Work Zero");
-  EXPECT_EQ(item->item_id, "mod:w0");
+  const uint64_t item_index = static_cast<uint64_t>(item - tree->nodes.data());
+  EXPECT_EQ(tree->name(item_index), "Work Zero");
+  EXPECT_EQ(tree->item_id(item_index), "mod:w0");
 }
 
 INSTANTIATE_TEST_SUITE_P(OwnWalkAndWalkerThreads, SecondPhase, ::testing::Values(1, 7, 8, 13));
+
+// Every path the walk reports, as the tree would hold it (a root's own path included).
+std::set<fs::path> walked_paths(const fs::path& root) {
+  std::set<fs::path> paths;
+  std::atomic<bool> cancel{false};
+  walk_root(root, cancel, [&](const WalkEvent& e) {
+    if (e.kind == WalkEventKind::RootEntered || e.kind == WalkEventKind::DirEntered ||
+        e.kind == WalkEventKind::File) {
+      paths.insert(fs::path(e.path));
+    }
+    return true;
+  });
+  return paths;
+}
+
+// Nodes keep only their own name; the path rebuilt from the chain of parents must be the one the
+// walk met, through both ways of the second phase and with names that are not UTF-8.
+TEST_P(SecondPhase, PathsRebuiltFromTheParentChainAreTheWalkedPaths) {
+  const int work_dirs = GetParam();
+  testing::TempDir dir;
+  make_tree(dir, work_dirs, 2);
+  const std::string latin1 = "caf\xe9";                  // "café" in Latin-1: not UTF-8
+  dir.write("root/mods/w0/deep/" + latin1 + ".jar", "12");  // inside a work directory
+  dir.write("root/" + latin1 + "/\xff\xfe/x", "1");       // a work directory of such names
+  dir.write("root/saves/a long name with spaces and \xe6\x97\xa5\xe6\x9c\xac.dat", "1");
+  const fs::path root = fs::canonical(dir.path() / "root");
+  std::vector<records::Item> items(1);  // an item's own name must not leak into the paths
+  items[0].path = root / "mods/w0";
+  items[0].name = "Shown Name";
+  std::atomic<bool> cancel{false};
+  Result<SpaceTree> tree = analyze({root}, cancel, {}, items);
+  ASSERT_TRUE(tree.ok()) << tree.error().chain();
+
+  std::set<fs::path> rebuilt;
+  for (size_t i = 1; i < tree->nodes.size(); ++i) {
+    std::optional<fs::path> path = tree->path(i);
+    ASSERT_TRUE(path.has_value()) << i;
+    EXPECT_TRUE(rebuilt.insert(*path).second) << "twice: " << *path;
+  }
+  EXPECT_EQ(rebuilt, walked_paths(root));
+  EXPECT_FALSE(tree->path(0).has_value());
+
+  // The shown name of a name that is not UTF-8 replaces the bad byte; the path keeps it.
+  const SpaceNode* odd = find_node(*tree, root / (latin1 + "/\xff\xfe"));
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(tree->name(static_cast<uint64_t>(odd - tree->nodes.data())), "\xef\xbf\xbd\xef\xbf\xbd");
+  ASSERT_NE(find_node(*tree, root / ("mods/w0/deep/" + latin1 + ".jar")), nullptr);
+}
+
+TEST(SpaceTreePath, JoinsEntryNamesBelowARootOfAnyForm) {
+  struct Case {
+    const char* root;
+    const char* child;
+    const char* grandchild;
+  };
+  const Case cases[] = {
+      {"/", "/a", "/a/b"},
+      {"/x/y", "/x/y/z", "/x/y/z/\xff"},
+      {"/x/", "/x/z", "/x/z/w"},
+  };
+  for (const Case& c : cases) {
+    SpaceTree tree = new_tree(true);
+    const uint64_t root = add_node(tree, c.root, 0, true, {}, kMaxNodes, true);
+    const uint64_t child = add_node(tree, c.child, root, true, {}, kMaxNodes, false);
+    const uint64_t grandchild = add_node(tree, c.grandchild, child, false, {}, kMaxNodes, false);
+    EXPECT_EQ(tree.path(root), fs::path(c.root));
+    EXPECT_EQ(tree.path(child), fs::path(c.child));
+    EXPECT_EQ(tree.path(grandchild), fs::path(c.grandchild));
+  }
+}
 
 TEST(AnalyzeSources, CancelInTheFirstPhaseKeepsWhatWasReadAsLowerBounds) {
   testing::TempDir dir;
@@ -170,8 +247,11 @@ TEST(AnalyzeSources, CancelInTheFirstPhaseKeepsWhatWasReadAsLowerBounds) {
 
 TEST(AnalyzeSources, CancelWhileWalkerThreadsRunEndsCancelledWithConsistentTotals) {
   testing::TempDir dir;
+  // Walker t walks w{t} (600 files), then w{t+4} (1500 files): the first walker to reach its 1024th
+  // file reports with more than a thousand files still to go, so the cancel always comes in time.
+  auto files_in = [](int i) { return i < 4 ? 600 : 1500; };
   for (int i = 0; i < 8; ++i) {
-    for (int n = 0; n < 600; ++n) dir.write("root/top/w" + std::to_string(i) + "/f" + std::to_string(n), "x");
+    for (int n = 0; n < files_in(i); ++n) dir.write("root/top/w" + std::to_string(i) + "/f" + std::to_string(n), "x");
   }
   std::atomic<bool> cancel{false};
   SpaceEventSender sender = [&](SpaceEvent) {
@@ -180,10 +260,9 @@ TEST(AnalyzeSources, CancelWhileWalkerThreadsRunEndsCancelledWithConsistentTotal
   };
   Result<SpaceTree> tree = analyze({dir.path() / "root"}, cancel, sender);
   ASSERT_TRUE(tree.ok());
-  // Each walker has 1200 files; the first to reach 1024 reports and the run cancels.
   EXPECT_TRUE(tree->cancelled);
   EXPECT_FALSE(tree->nodes[0].complete);
-  EXPECT_LT(tree->files, 4800u);
+  EXPECT_LT(tree->files, 8400u);
   EXPECT_EQ(tree->nodes[0].bytes, tree->files);
   EXPECT_EQ(category_sum(*tree), tree->files);
   const fs::path root = fs::canonical(dir.path() / "root");
@@ -191,7 +270,7 @@ TEST(AnalyzeSources, CancelWhileWalkerThreadsRunEndsCancelledWithConsistentTotal
   for (int i = 0; i < 8; ++i) {
     const SpaceNode* w = find_node(*tree, root / ("top/w" + std::to_string(i)));
     ASSERT_NE(w, nullptr);
-    if (w->bytes < 600) {
+    if (w->bytes < static_cast<uint64_t>(files_in(i))) {
       EXPECT_FALSE(w->complete) << i;
       ++unfinished;
     }

@@ -63,11 +63,11 @@ TEST(AddNode, TakesNameLabelAndIdFromAnIndexItemAndSpreadsTheLabel) {
   lookup.emplace("/g/mods", ItemFacts{"instance:/g/mods", "My Pack", "PackOwner"});
   uint64_t item = add_node(tree, "/g/mods", 0, true, lookup, kMaxNodes, true);
   uint64_t inner = add_node(tree, "/g/mods/a.jar", item, false, lookup, kMaxNodes, false);
-  EXPECT_EQ(tree.nodes[item].name, "My Pack");
-  EXPECT_EQ(tree.nodes[item].item_id, "instance:/g/mods");
-  EXPECT_EQ(tree.nodes[inner].name, "a.jar");
-  EXPECT_EQ(tree.nodes[inner].label, "PackOwner");
-  EXPECT_FALSE(tree.nodes[inner].item_id.has_value());
+  EXPECT_EQ(tree.name(item), "My Pack");
+  EXPECT_EQ(tree.item_id(item), "instance:/g/mods");
+  EXPECT_EQ(tree.name(inner), "a.jar");
+  EXPECT_EQ(tree.label(inner), "PackOwner");
+  EXPECT_FALSE(tree.item_id(inner).has_value());
   EXPECT_EQ(tree.nodes[inner].category, SpaceCategory::Mod);
   EXPECT_EQ(tree.nodes[0].children, (std::vector<uint64_t>{item}));
 }
@@ -146,7 +146,62 @@ TEST(ApplyEvent, TemporaryNamesAndSkippedEntriesMakeTheirDirectoryAndAncestorsIn
   EXPECT_EQ(f.tree.nodes[0].bytes, 1u);  // the temporary file's size is not counted
   EXPECT_FALSE(f.tree.nodes[0].complete);
   EXPECT_TRUE(f.work_dirs.empty());
-  for (const SpaceNode& node : f.tree.nodes) EXPECT_NE(node.name.rfind(".larkspan-", 0), 0u) << node.name;
+  for (size_t i = 0; i < f.tree.nodes.size(); ++i) EXPECT_NE(f.tree.name(i).rfind(".larkspan-", 0), 0u) << f.tree.name(i);
+}
+
+// The builder takes an entry's category from its own name or else from its open directory; every
+// node must still get what classify_path gives for its whole path.
+TEST(ApplyEvent, EveryNodeGetsTheCategoryOfItsWholePath) {
+  SpaceTree tree = new_tree(true);
+  const ItemLookup lookup;
+  TreeBuilder builder(tree, lookup, kMaxNodes);
+  auto event = [&](WalkEventKind kind, std::optional<uint64_t> parent, const char* path, uint64_t id) {
+    WalkEvent e;
+    e.kind = kind;
+    e.parent = parent;
+    e.path = path;
+    e.id = id;
+    e.size = 1;
+    apply_event(builder, e);
+  };
+  using K = WalkEventKind;
+  event(K::RootEntered, std::nullopt, "/g/Mods", 0);
+  event(K::File, 0, "/g/Mods/a.jar", 0);
+  event(K::DirEntered, 0, "/g/Mods/saves", 1);
+  event(K::DirEntered, 1, "/g/Mods/saves/W", 2);
+  event(K::File, 2, "/g/Mods/saves/W/level.dat", 0);
+  event(K::DirEntered, 2, "/g/Mods/saves/W/datapacks", 3);
+  event(K::File, 3, "/g/Mods/saves/W/datapacks/x.zip", 0);
+  event(K::File, 3, "/g/Mods/saves/W/datapacks/resourcepacks", 0);  // a file named like a folder
+  event(K::DirLeft, std::nullopt, "", 3);
+  event(K::DirEntered, 2, "/g/Mods/saves/W/\xff", 4);
+  event(K::File, 4, "/g/Mods/saves/W/\xff/r.mca", 0);
+  event(K::DirLeft, std::nullopt, "", 4);
+  event(K::DirLeft, std::nullopt, "", 2);
+  event(K::DirLeft, std::nullopt, "", 1);
+  event(K::DirLeft, std::nullopt, "", 0);
+
+  const std::pair<const char*, SpaceCategory> expected[] = {
+      {"/g/Mods", SpaceCategory::Mod},
+      {"/g/Mods/a.jar", SpaceCategory::Mod},
+      {"/g/Mods/saves", SpaceCategory::World},
+      {"/g/Mods/saves/W", SpaceCategory::World},
+      {"/g/Mods/saves/W/level.dat", SpaceCategory::World},
+      {"/g/Mods/saves/W/datapacks", SpaceCategory::DataPack},
+      {"/g/Mods/saves/W/datapacks/x.zip", SpaceCategory::DataPack},
+      {"/g/Mods/saves/W/datapacks/resourcepacks", SpaceCategory::ResourcePack},
+      {"/g/Mods/saves/W/\xff", SpaceCategory::World},
+      {"/g/Mods/saves/W/\xff/r.mca", SpaceCategory::World},
+  };
+  ASSERT_EQ(tree.nodes.size(), std::size(expected) + 1);
+  for (size_t i = 1; i < tree.nodes.size(); ++i) {
+    const auto& [path, category] = expected[i - 1];
+    EXPECT_EQ(tree.path(i), fs::path(path));
+    EXPECT_EQ(tree.nodes[i].category, category) << path;
+    EXPECT_EQ(tree.nodes[i].category, classify_path(path)) << path;
+  }
+  EXPECT_EQ(tree.bytes[static_cast<size_t>(SpaceCategory::World)], 2u);
+  EXPECT_EQ(tree.bytes[static_cast<size_t>(SpaceCategory::Mod)], 1u);
 }
 
 TEST(ApplyEvent, ServesProgressEvery1024thFile) {
@@ -222,17 +277,16 @@ TEST(ReportProgress, SendsAtMostOneStatusEvery250Ms) {
   EXPECT_EQ(sent[0].generation, 42u);
 }
 
-// A main tree /m with work directory /m/a/w (node 2) and a sibling /m/a/x (node 3).
+// A main tree /m (an item owned by "Owner") with work directory /m/a/w (node 3) and a sibling file
+// /m/a/x (node 4).
 SpaceTree main_with_work_dir() {
   SpaceTree main = new_tree(true);
-  add_node(main, "/m", 0, true, {}, kMaxNodes, true);
-  add_node(main, "/m/a", 1, true, {}, kMaxNodes, false);
-  add_node(main, "/m/a/w", 2, true, {}, kMaxNodes, false);
-  add_node(main, "/m/a/x", 2, false, {}, kMaxNodes, false);
+  const ItemLookup owned{{"/m", ItemFacts{"instance:/m", "m", "Owner"}}};
+  add_node(main, "/m", 0, true, owned, kMaxNodes, true);
+  add_node(main, "/m/a", 1, true, owned, kMaxNodes, false);
+  add_node(main, "/m/a/w", 2, true, owned, kMaxNodes, false);
+  add_node(main, "/m/a/x", 2, false, owned, kMaxNodes, false);
   main.nodes[4].bytes = 7;
-  main.nodes[1].label = "Owner";
-  main.nodes[2].label = "Owner";
-  main.nodes[3].label = "Owner";
   main.files = 1;
   sum_totals(main);
   return main;
@@ -260,8 +314,9 @@ TEST(MergeSubtree, CarriesTheWorkDirectoryTotalsUpAndCopiesDeeperNodes) {
   EXPECT_FALSE(main.nodes[1].complete);
   EXPECT_FALSE(main.nodes[0].complete);
   ASSERT_EQ(main.nodes.size(), 6u);
-  EXPECT_EQ(main.nodes[5].name, "big.bin");
-  EXPECT_EQ(main.nodes[5].label, "Owner");  // filled in from the work directory
+  EXPECT_EQ(main.name(5), "big.bin");
+  EXPECT_EQ(main.path(5), fs::path("/m/a/w/big.bin"));
+  EXPECT_EQ(main.label(5), "Owner");  // filled in from the work directory
   EXPECT_EQ(main.nodes[3].children, (std::vector<uint64_t>{5}));
   EXPECT_EQ(main.files, 2u);
   EXPECT_EQ(main.skipped, 2u);
@@ -292,7 +347,8 @@ TEST(MergeSubtree, ARootThatIsNoWorkDirectoryKeepsItsBytesInTheTotal) {
   merge_subtree(main, std::move(sub), {{"/m/a/w", 3}});
   EXPECT_EQ(main.nodes[0].bytes, 57u);
   ASSERT_EQ(main.nodes.size(), 7u);
-  EXPECT_EQ(main.nodes[5].name, "elsewhere");
+  EXPECT_EQ(main.name(5), "elsewhere");
+  EXPECT_EQ(main.path(6), fs::path("/elsewhere/f"));
   EXPECT_EQ(main.nodes[5].bytes, 50u);
   EXPECT_EQ(main.nodes[6].bytes, 50u);
   EXPECT_EQ(main.nodes[0].children.back(), 5u);

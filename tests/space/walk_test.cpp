@@ -22,7 +22,7 @@ struct Recorder {
   std::function<bool(const WalkEvent&)> answer = [](const WalkEvent&) { return true; };
 
   bool operator()(const WalkEvent& e) {
-    auto rel = [&] { return e.path.lexically_relative(base).string(); };
+    auto rel = [&] { return fs::path(e.path).lexically_relative(base).string(); };
     switch (e.kind) {
       case WalkEventKind::RootEntered: lines.push_back("root " + rel()); break;
       case WalkEventKind::DirEntered:
