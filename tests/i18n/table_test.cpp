@@ -72,21 +72,21 @@ TEST(TableDocument, HasTheStoredForm) {
     if (last) break;
     start = end + 2;
   }
-  EXPECT_EQ(members, 509u);
+  EXPECT_EQ(members, 518u);
 }
 
-TEST(TableDocument, ReadsInto509UniqueEntriesAnd96Templates) {
+TEST(TableDocument, ReadsInto518UniqueEntriesAnd105Templates) {
   auto table = parse_table(embedded_table_document());
   ASSERT_TRUE(table.ok()) << table.error().chain();
-  EXPECT_EQ(table->size(), 509u);
+  EXPECT_EQ(table->size(), 518u);
   std::set<std::string> keys;
   for (const auto& e : table->entries()) keys.insert(e.key);
-  EXPECT_EQ(keys.size(), 509u);
+  EXPECT_EQ(keys.size(), 518u);
   auto templates = prepare_templates(*table);
   ASSERT_TRUE(templates.ok()) << templates.error().chain();
-  EXPECT_EQ(templates->size(), 96u);
-  EXPECT_EQ(english_table().size(), 509u);
-  EXPECT_EQ(template_list().size(), 96u);
+  EXPECT_EQ(templates->size(), 105u);
+  EXPECT_EQ(english_table().size(), 518u);
+  EXPECT_EQ(template_list().size(), 105u);
 }
 
 TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
@@ -117,8 +117,8 @@ TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
       longest_bytes = e.key.size();
     }
   }
-  EXPECT_EQ(total, 157u);
-  std::map<std::string, int> expected{{"{}", 112},     {"{error}", 7},  {"{e}", 6},        {"{error:#}", 4},
+  EXPECT_EQ(total, 166u);
+  std::map<std::string, int> expected{{"{}", 121},     {"{error}", 7},  {"{e}", 6},        {"{error:#}", 4},
                                       {"{e:#}", 4},    {"{name}", 4},   {"{files}", 3},    {"{id}", 3},
                                       {"{exit}", 2},   {"{:08X}", 2},   {"{path}", 2},     {"{ownership}", 1},
                                       {"{version}", 1}, {"{field}", 1}, {"{key}", 1},      {"{loader}", 1},

@@ -65,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a single line feed", "\n", "\n"},
         Case{"text already in English", "Scan cancelled", "Scan cancelled"},
         Case{"unknown Chinese text", "这不是界面文本", "这不是界面文本"},
-        Case{"key with a trailing space is not trimmed", "扫描已取消 ", "扫描已取消 "}));
+        Case{"key with a trailing space is not trimmed", "扫描已取消 ", "扫描已取消 "},
+        Case{"a refused command names its value", "未知的目录类型：7", "Unknown directory kind: 7"},
+        Case{"a refused Java path names the link", "Java 路径上的链接不属于 root 或当前用户：/tmp/x/java",
+             "A link on the Java path is not owned by root or the current user: /tmp/x/java"}));
 
 TEST(Translate, EnglishOffReturnsEveryTextUnchanged) {
   for (const char* text : {"已完成", "扫描失败：无法解析路径：/x", "中文", "自动识别\n\n", "", "Scan cancelled"}) {
