@@ -57,10 +57,9 @@ RowLayout {
         Layout.fillHeight: true
         Layout.minimumHeight: 32
         sourceComponent: Component {
-            ComboBox {
+            LinkedComboBox {
+                windowProperty: "game_dir_filter_index"
                 model: win.game_dir_filter_options
-                currentIndex: win.game_dir_filter_index
-                onActivated: (index) => win.game_dir_filter_index = index
             }
         }
     }
@@ -74,10 +73,9 @@ RowLayout {
         Layout.fillHeight: true
         Layout.minimumHeight: 32
         sourceComponent: Component {
-            ComboBox {
+            LinkedComboBox {
+                windowProperty: "sort_index"
                 model: header.sortOptions
-                currentIndex: win.sort_index
-                onActivated: (index) => win.sort_index = index
             }
         }
     }
