@@ -17,8 +17,16 @@ ApplicationWindow {
     // A closed dialog takes the keyboard focus with it; once no dialog is left, the frame gets it
     // back so that its shortcuts work again without a click.
     function returnFocusToFrame() {
-        if (!keyScope.activeFocus && !keyHandler.anyDialogOpen())
+        if (!window.frameHasFocus() && !keyHandler.anyDialogOpen())
             keyScope.forceActiveFocus()
+    }
+
+    function frameHasFocus() {
+        for (let item = window.activeFocusItem; item; item = item.parent) {
+            if (item === keyScope)
+                return true
+        }
+        return false
     }
 
     title: "Larkspan"
@@ -70,7 +78,10 @@ ApplicationWindow {
         onSearchFocusRequested: window.focusSearch()
     }
 
-    FocusScope {
+    // The keys that no element inside the frame takes come up to this item. It takes the focus
+    // itself on a click where no element takes it, so that the list keys act on the list and not on
+    // the search field that had the focus before.
+    Item {
         id: keyScope
         objectName: "keyScope"
         anchors.fill: parent

@@ -27,6 +27,7 @@ Item {
                               : (touch.containsMouse ? theme.navHoverPill : "transparent")
 
         Text {
+            objectName: "navTitle"
             x: 10
             anchors.verticalCenter: parent.verticalCenter
             verticalAlignment: Text.AlignVCenter
