@@ -141,8 +141,7 @@ TEST(WindowFrame, TypingInTheSearchFieldWritesTheSearchTextAndRaisesTheEdit) {
   int edits = 0;
   h.win().on_search_edited([&] { ++edits; });
   h.click(h.item("searchField"));
-  for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C}) QTest::keyClick(&h.window(), key);
-  h.settle();
+  h.type(QStringLiteral("abc"));
   EXPECT_EQ(h.win().search_text(), QStringLiteral("abc"));
   EXPECT_GE(edits, 3);
   h.win().set_search_text(QStringLiteral("<b>x</b>"));
