@@ -100,6 +100,16 @@ class WindowHarness {
     return host == nullptr ? nullptr : host->property("item").value<QQuickItem*>();
   }
 
+  // The sidebar entry of a page, scrolled into view.
+  QQuickItem* nav_entry(int page) {
+    QQuickItem* list = item("navigationList");
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, page), Q_ARG(int, 0 /* ListView.Beginning */));
+    settle();
+    QQuickItem* entry = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, page));
+    return entry;
+  }
+
   static QRectF scene_rect(const QQuickItem* item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
   }
