@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication application(argc, argv);
+  // Kept to the end of the process: the scene graph's caches outlive a destroyed application badly.
+  static int app_argc = 1;
+  static char name[] = "test_ui_shell";
+  static char* app_argv[] = {name, nullptr};
+  [[maybe_unused]] static QApplication* const application = std::make_unique<QApplication>(app_argc, app_argv).release();
   return RUN_ALL_TESTS();
 }
