@@ -48,6 +48,8 @@ TEST(EndToEnd, TheFirstRefreshOfRealWorldsEndsOnItsFinalTextAndLeavesTheGameFold
   shell.view()->show();
   MainWindow& win = shell.window();
   EXPECT_EQ(win.current_page(), 2) << "opens on the worlds page";
+  EXPECT_EQ(shell.view()->title(), QStringLiteral("Larkspan"));
+  EXPECT_FALSE(shell.view()->icon().isNull());
 
   const bool finished = QTest::qWaitFor(
       [&] { return win.status_text().startsWith(QStringLiteral("扫描完成：")) && !win.busy(); }, 60000);
