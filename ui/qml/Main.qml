@@ -35,25 +35,27 @@ ApplicationWindow {
     width: 1260
     height: 790
     color: theme.windowBackground
-    font.pixelSize: theme.baseFontSize
 
     palette.window: theme.paletteWindow
-    palette.windowText: theme.paletteWindowText
+    palette.windowText: theme.paletteText
     palette.base: theme.paletteBase
     palette.alternateBase: theme.paletteAlternateBase
     palette.text: theme.paletteText
     palette.button: theme.paletteButton
-    palette.buttonText: theme.paletteButtonText
-    palette.brightText: theme.paletteBrightText
+    palette.buttonText: theme.paletteText
+    palette.brightText: theme.paletteHighlightedText
     palette.highlight: theme.paletteHighlight
     palette.highlightedText: theme.paletteHighlightedText
     palette.light: theme.paletteLight
     palette.mid: theme.paletteMid
     palette.dark: theme.paletteDark
     palette.placeholderText: theme.palettePlaceholderText
-    palette.disabled.text: theme.paletteDisabledText
-    palette.disabled.buttonText: theme.paletteDisabledText
-    palette.disabled.windowText: theme.paletteDisabledText
+    palette.toolTipBase: theme.paletteBase
+    palette.toolTipText: theme.paletteText
+    palette.disabled.windowText: theme.palettePlaceholderText
+    palette.disabled.text: theme.palettePlaceholderText
+    palette.disabled.buttonText: theme.palettePlaceholderText
+
 
     Theme { id: theme }
 

@@ -36,20 +36,17 @@ QtObject {
     readonly property int dialogTitleFontSize: 21
 
     // The ready-made widgets (text field, buttons, combo boxes, scroll bars) take their colours from
-    // the window palette; these values give them a light and a dark scheme that match the frame.
+    // the window palette, which these give a light and a dark scheme; the same colours as the
+    // application palette that the native dialogs use.
     readonly property color paletteWindow: windowBackground
-    readonly property color paletteWindowText: light ? "#182532" : "#E6EBF2"
-    readonly property color paletteBase: light ? "#FFFFFF" : "#1B2430"
-    readonly property color paletteAlternateBase: light ? "#EEF2F7" : "#202B3A"
-    readonly property color paletteText: light ? "#182532" : "#E6EBF2"
-    readonly property color paletteButton: light ? "#DCE3EC" : "#263241"
-    readonly property color paletteButtonText: light ? "#182532" : "#E6EBF2"
-    readonly property color paletteBrightText: "#FFFFFF"
-    readonly property color paletteHighlight: light ? "#2E9E6E" : "#3FA57A"
-    readonly property color paletteHighlightedText: "#FFFFFF"
+    readonly property color paletteText: light ? "#1B2733" : "#E4E8EE"
+    readonly property color paletteBase: light ? "#FFFFFF" : "#181F2A"
+    readonly property color paletteAlternateBase: light ? "#E4EAF2" : "#1D2532"
+    readonly property color paletteButton: light ? "#E4EAF2" : "#232C3A"
+    readonly property color palettePlaceholderText: light ? "#7A8797" : "#8591A2"
+    readonly property color paletteMid: light ? "#B9C3CF" : "#3A4656"
     readonly property color paletteLight: light ? "#FFFFFF" : "#3A4858"
-    readonly property color paletteMid: light ? "#B8C3D0" : "#3A4656"
-    readonly property color paletteDark: light ? "#8E9BAA" : "#2C3746"
-    readonly property color palettePlaceholderText: light ? "#7A8696" : "#7F8B9A"
-    readonly property color paletteDisabledText: light ? "#9AA5B3" : "#6B7685"
+    readonly property color paletteDark: light ? "#8E9BAA" : "#5A6779"
+    readonly property color paletteHighlight: "#2F8F6A"
+    readonly property color paletteHighlightedText: "#FFFFFF"
 }

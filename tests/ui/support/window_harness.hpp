@@ -10,15 +10,24 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTest>
+#include <QStyleHints>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "i18n/i18n.hpp"
 #include "window/main_window.hpp"
 #include "window/window_loader.hpp"
+
+// The entry points through which Qt's own test library feeds key and mouse input into a window, as
+// the window system does: shortcuts first, then the focused item. Exported by QtGui.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                                    const QString& text = QString(), bool autorepeat = false, ushort count = 1);
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers modifiers, int timestamp);
 
 namespace larkspan::testing {
 
@@ -42,11 +51,15 @@ inline QQuickItem* find_item(QQuickItem* root, const QString& name) {
 
 class WindowHarness {
  public:
+  // Translates through the program's English table, as the application does from start-up on.
   WindowHarness() {
     gui_application();
+    text_.on_translate([](const QString& text) {
+      return QString::fromStdString(i18n::translate(text.toStdString(), true));
+    });
     loaded_ = ui::load_main_window(win_, text_, theme_);
     if (!loaded_) return;
-    window_ = loaded_->window();
+    window_ = loaded_->window;
     window_->show();
     settle();
   }
@@ -91,22 +104,32 @@ class WindowHarness {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
   }
 
-  void click(const QQuickItem* target, QPointF local) {
-    QTest::mouseClick(window_, Qt::LeftButton, {}, target->mapToScene(local).toPoint());
+  void click_at(QPointF scene) {
+    const QPointF global = window_->mapToGlobal(scene);
+    qt_handleMouseEvent(window_, scene, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                        Qt::NoModifier, next_timestamp(1));
+    qt_handleMouseEvent(window_, scene, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                        Qt::NoModifier, next_timestamp(1));
+    // Far enough apart that two clicks never make a double click.
+    next_timestamp(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
     settle();
   }
+  void click(const QQuickItem* target, QPointF local) { click_at(target->mapToScene(local)); }
   void click(const QQuickItem* target) { click(target, {target->width() / 2, target->height() / 2}); }
-  void click_at(QPoint scene) {
-    QTest::mouseClick(window_, Qt::LeftButton, {}, scene);
-    settle();
-  }
   void hover(const QQuickItem* target) {
-    QTest::mouseMove(window_, target->mapToScene({target->width() / 2, target->height() / 2}).toPoint());
+    const QPointF scene = target->mapToScene({target->width() / 2, target->height() / 2});
+    qt_handleMouseEvent(window_, scene, window_->mapToGlobal(scene), Qt::NoButton, Qt::NoButton, QEvent::MouseMove,
+                        Qt::NoModifier, next_timestamp(1));
     settle();
   }
-  void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(window_, key, modifiers);
+  void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = QString()) {
+    qt_handleKeyEvent(window_, QEvent::KeyPress, key, modifiers, text);
+    qt_handleKeyEvent(window_, QEvent::KeyRelease, key, modifiers, text);
     settle();
+  }
+  // Types plain lower-case letters and digits.
+  void type(const QString& text) {
+    for (const QChar c : text) key(static_cast<Qt::Key>(c.toUpper().unicode()), Qt::NoModifier, QString(c));
   }
 
   QImage render() { return window_->grabWindow(); }
@@ -122,10 +145,13 @@ class WindowHarness {
   }
 
  private:
-  ui::MainWindow win_;
   ui::TextGlobal text_;
   ui::ThemeGlobal theme_;
+  ui::MainWindow win_{text_, theme_};
+  int next_timestamp(int step) { return timestamp_ += step; }
+
   std::unique_ptr<ui::LoadedWindow> loaded_;
+  int timestamp_ = 0;
   QQuickWindow* window_ = nullptr;
 };
 

@@ -141,8 +141,7 @@ TEST(WindowFrame, TypingInTheSearchFieldWritesTheSearchTextAndRaisesTheEdit) {
   int edits = 0;
   h.win().on_search_edited([&] { ++edits; });
   h.click(h.item("searchField"));
-  for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C}) QTest::keyClick(&h.window(), key);
-  h.settle();
+  h.type(QStringLiteral("abc"));
   EXPECT_EQ(h.win().search_text(), QStringLiteral("abc"));
   EXPECT_GE(edits, 3);
   h.win().set_search_text(QStringLiteral("<b>x</b>"));
@@ -184,6 +183,40 @@ TEST(WindowFrame, IssuesButtonFollowsTheIssueCount) {
   h.settle();
   EXPECT_FALSE(h.region_exists("IssuesButton"));
   EXPECT_EQ(status->width(), 1260 - 32);
+}
+
+// A status line too long for the bar ends in an ellipsis and leaves the issues button its room.
+TEST(WindowFrame, LongStatusTextIsCutAndKeepsTheIssuesButton) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  h.win().set_issue_count(7);
+  h.win().set_status_text(QString(400, QChar(u'长')));
+  h.settle();
+  QQuickItem* status = h.item("statusText");
+  EXPECT_TRUE(status->property("truncated").toBool());
+  const QRectF button = h.scene_rect(h.item("IssuesButton"));
+  EXPECT_EQ(button.right(), 1260 - 16);
+  EXPECT_EQ(h.scene_rect(status).right() + 10, button.left());
+}
+
+// The close request asks the shell; a close the shell decides later goes through without asking.
+TEST(WindowFrame, ClosingAsksTheShellFirst) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  int asked = 0;
+  h.win().on_close_requested([&] {
+    ++asked;
+    return true;  // keep the window shown
+  });
+  h.window().close();
+  h.settle();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(h.window().isVisible());
+
+  emit h.win().close_now();
+  h.settle();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(h.window().isVisible());
 }
 
 TEST(WindowFrame, OutsideTextsAreShownAsPlainText) {
