@@ -16,15 +16,21 @@ bool is_existing_directory(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool entry_exists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
 }  // namespace
 
 Status create_private_dirs(const std::filesystem::path& dir) {
   if (dir.empty()) return Error("目录路径为空");
-  // Walk up to the first folder that exists, then make the missing ones top down.
+  // Walk up to the first entry that exists, then make the missing folders top down (a file in the
+  // way then fails with the name of the folder that could not be made inside it).
   std::vector<std::filesystem::path> missing;
   for (std::filesystem::path at = dir.lexically_normal(); !at.empty(); at = at.parent_path()) {
     if (at.filename().empty() && at.has_parent_path() && at != at.root_path()) continue;  // a trailing slash
-    if (is_existing_directory(at)) break;
+    if (entry_exists(at)) break;
     missing.push_back(at);
     if (at == at.parent_path()) break;
   }

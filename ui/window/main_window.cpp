@@ -4,21 +4,31 @@
 
 namespace larkspan::ui {
 
-MainWindow::MainWindow(TextGlobal& text, ThemeGlobal& theme, QObject* parent)
-    : QObject(parent), text_(text), theme_(theme) {
+MainWindow::MainWindow(QObject* parent) : QObject(parent) {
 #define LK_SKIP_VALUE(Type, name, initial)
 #define LK_SKIP_BOUND_TEXT(name, key)
 #define LK_EMPTY_MODEL(name) replace_model(name##_, nullptr, nullptr);
   LARKSPAN_WINDOW_PROPERTIES(LK_SKIP_VALUE, LK_SKIP_BOUND_TEXT, LK_EMPTY_MODEL)
-
-  // light_theme and the theme global's light are one value; the window's value wins at the start.
-  theme_.set_light(light_theme_);
-  connect(this, &MainWindow::light_theme_changed, &theme_, [this] { theme_.set_light(light_theme_); });
-  connect(&theme_, &ThemeGlobal::light_changed, this, [this] { set_light_theme(theme_.light()); });
-
-  connect(&text_, &TextGlobal::english_changed, this, &MainWindow::announce_unset_bound_texts);
-  connect(&text_, &TextGlobal::translate_changed, this, &MainWindow::announce_unset_bound_texts);
+  attach_globals(*own_text_, *own_theme_);
+  connect(this, &MainWindow::light_theme_changed, this, [this] { theme_global().set_light(light_theme_); });
   install_change_watches();
+}
+
+MainWindow::MainWindow(TextGlobal& text, ThemeGlobal& theme, QObject* parent) : MainWindow(parent) {
+  attach_globals(text, theme);
+}
+
+void MainWindow::attach_globals(TextGlobal& text, ThemeGlobal& theme) {
+  for (const QMetaObject::Connection& link : global_links_) disconnect(link);
+  global_links_.clear();
+  text_ = &text;
+  theme_ = &theme;
+  // light_theme and the theme global's light are one value; the window's value wins when linked.
+  theme.set_light(light_theme_);
+  global_links_ << connect(&theme, &ThemeGlobal::light_changed, this, [this] { set_light_theme(theme_global().light()); });
+  global_links_ << connect(&text, &TextGlobal::english_changed, this, &MainWindow::announce_unset_bound_texts);
+  global_links_ << connect(&text, &TextGlobal::translate_changed, this, &MainWindow::announce_unset_bound_texts);
+  announce_unset_bound_texts();
 }
 
 MainWindow::~MainWindow() = default;

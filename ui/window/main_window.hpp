@@ -4,7 +4,9 @@
 // change watches and the close request. Interface thread only.
 
 #include <QAbstractItemModel>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -33,7 +35,7 @@
     emit name##_changed();                     \
   }
 #define LK_ACCESS_BOUND_TEXT(name, key)                                                                        \
-  QString name() const { return name##_set_ ? name##_ : text_.tr(QStringLiteral(key)); }                       \
+  QString name() const { return name##_set_ ? name##_ : text_global().tr(QStringLiteral(key)); }               \
   void set_##name(const QString& value) {                                                                      \
     set_bound_text(name##_, name##_set_, value, &MainWindow::name, &MainWindow::name##_changed);               \
   }
@@ -70,11 +72,15 @@ class MainWindow : public QObject {
   LARKSPAN_WINDOW_PROPERTIES(LK_DECLARE_VALUE, LK_DECLARE_BOUND_TEXT, LK_DECLARE_MODEL)
 
  public:
+  // A window with globals of its own, until attach_globals gives it the shared ones.
+  explicit MainWindow(QObject* parent = nullptr);
   MainWindow(TextGlobal& text, ThemeGlobal& theme, QObject* parent = nullptr);
   ~MainWindow() override;
 
-  TextGlobal& text_global() const { return text_; }
-  ThemeGlobal& theme_global() const { return theme_; }
+  // Links the window to the text and theme globals QML sees; light_theme keeps the window's value.
+  void attach_globals(TextGlobal& text, ThemeGlobal& theme);
+  TextGlobal& text_global() const { return text_ ? *text_ : *own_text_; }
+  ThemeGlobal& theme_global() const { return theme_ ? *theme_ : *own_theme_; }
   // The images behind the window's image URLs.
   const std::shared_ptr<ImageStore>& images() const { return images_; }
 
@@ -102,8 +108,11 @@ class MainWindow : public QObject {
   void announce_unset_bound_texts();
   void install_change_watches();
 
-  TextGlobal& text_;
-  ThemeGlobal& theme_;
+  std::unique_ptr<TextGlobal> own_text_ = std::make_unique<TextGlobal>();
+  std::unique_ptr<ThemeGlobal> own_theme_ = std::make_unique<ThemeGlobal>();
+  QPointer<TextGlobal> text_;
+  QPointer<ThemeGlobal> theme_;
+  QList<QMetaObject::Connection> global_links_;
   std::shared_ptr<ImageStore> images_ = std::make_shared<ImageStore>();
 
   LARKSPAN_WINDOW_PROPERTIES(LK_FIELD_VALUE, LK_FIELD_BOUND_TEXT, LK_FIELD_MODEL)

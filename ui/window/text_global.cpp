@@ -1,8 +1,15 @@
 #include "window/text_global.hpp"
 
+#include "i18n/i18n.hpp"
+
 namespace larkspan::ui {
 
-TextGlobal::TextGlobal(QObject* parent) : QObject(parent) {}
+QString english_from_table(const QString& text) {
+  const std::string english = i18n::translate(text.toStdString(), true);
+  return QString::fromUtf8(english.data(), static_cast<qsizetype>(english.size()));
+}
+
+TextGlobal::TextGlobal(QObject* parent) : QObject(parent), translate_(english_from_table) {}
 
 void TextGlobal::set_english(bool english) {
   if (english_ == english) return;

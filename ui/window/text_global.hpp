@@ -22,7 +22,8 @@ class TextGlobal : public QObject {
   bool english() const { return english_; }
   void set_english(bool english);
 
-  // Installs the handler that turns a Chinese text into English; announced by translate_changed.
+  // Installs the handler that turns a Chinese text into English (the program's English table until
+  // another is installed); announced by translate_changed.
   void on_translate(Translate handler);
 
   // The text to show: `text` itself in Chinese; in English the handler's answer (empty without one).
@@ -39,5 +40,8 @@ class TextGlobal : public QObject {
   bool english_ = false;
   Translate translate_;
 };
+
+// The program's English table: the exact key, else its templates, else line by line, else unchanged.
+QString english_from_table(const QString& text);
 
 }  // namespace larkspan::ui

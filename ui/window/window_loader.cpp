@@ -50,6 +50,7 @@ Result<std::unique_ptr<LoadedWindow>> load_window(MainWindow& win, TextGlobal& t
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   apply_application_font();
 
+  win.attach_globals(text, theme);
   auto loaded = std::make_unique<LoadedWindow>();
   loaded->translator = std::make_unique<WindowTranslator>(text);
   QCoreApplication::installTranslator(loaded->translator.get());
@@ -76,12 +77,12 @@ Result<std::unique_ptr<LoadedWindow>> load_window(MainWindow& win, TextGlobal& t
   if (engine.rootObjects().isEmpty()) {
     return Error("无法加载窗口界面", Error(warnings.isEmpty() ? std::string(kMainQml) : describe(warnings)));
   }
-  loaded->window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-  if (loaded->window == nullptr) return Error("无法加载窗口界面", Error("Main.qml 的根元素不是窗口"));
+  loaded->root = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+  if (loaded->root == nullptr) return Error("无法加载窗口界面", Error("Main.qml 的根元素不是窗口"));
 
   if (QFile::exists(QString::fromLatin1(kWindowIcon))) {
     const QIcon icon(QString::fromLatin1(kWindowIcon));
-    loaded->window->setIcon(icon);
+    loaded->root->setIcon(icon);
     QGuiApplication::setWindowIcon(icon);
   }
   return loaded;

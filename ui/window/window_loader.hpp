@@ -22,12 +22,15 @@ struct LoadedWindow {
   LoadedWindow(const LoadedWindow&) = delete;
   LoadedWindow& operator=(const LoadedWindow&) = delete;
 
+  // The root window, owned by the engine.
+  QQuickWindow* window() const { return root; }
+
   std::unique_ptr<WindowTranslator> translator;  // installed on the application while this lives
   std::unique_ptr<QQmlApplicationEngine> engine;
-  QQuickWindow* window = nullptr;  // the root, owned by the engine
+  QQuickWindow* root = nullptr;
 };
 
-// Needs a QGuiApplication. Fails with the QML errors as the cause.
+// Needs a QGuiApplication. Links the window to the two globals. Fails with the QML errors as the cause.
 Result<std::unique_ptr<LoadedWindow>> load_window(MainWindow& win, TextGlobal& text, ThemeGlobal& theme);
 
 // The same, for callers that only need to know whether it worked: nothing on failure (the errors
