@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ui/support/window_harness.hpp"
 
 namespace larkspan::testing {
@@ -45,6 +47,7 @@ TEST(WindowFrame, LaysOutTheFrameAtPreferredAndMinimumSize) {
     EXPECT_GE(top.height(), 32);
     const QRectF status = h.scene_rect(h.item("statusText"));
     EXPECT_EQ(status, QRectF(16, H - 34, W - 32, 34));
+    h.save_screenshot("worlds-dark-zh-" + std::to_string(size.w) + "x" + std::to_string(size.h));
   }
 }
 
