@@ -91,6 +91,9 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 50
+            // Loaded by address, so that a page that fails to build leaves a message, not a blank area.
+            source: "SettingsPage.qml"
+            onStatusChanged: if (status === Loader.Error) win.status_text = qsTr("设置页无法显示")
         }
     }
 }
