@@ -6,6 +6,7 @@ import QtQuick.Layouts
 // its "编辑" and "移除" buttons, which hand the installation's id to the application.
 Rectangle {
     id: row
+    objectName: "launcherRow"
 
     required property var model
 

@@ -13,6 +13,9 @@ ScrollView {
 
     // Exactly as wide as the page, so nothing scrolls sideways; a vertical scroll only when the window
     // is lower than the column needs.
+    // The page asks the window for no height of its own; the window's layout gives it the rest.
+    implicitWidth: 0
+    implicitHeight: 0
     contentWidth: width
     contentHeight: column.height
     clip: true

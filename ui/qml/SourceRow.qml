@@ -6,6 +6,7 @@ import QtQuick.Layouts
 // shown to the application. Disabled while a task runs.
 Rectangle {
     id: row
+    objectName: "sourceRow"
 
     required property var model
 

@@ -101,7 +101,7 @@ TEST(LaunchBindingDialog, EachSelectorRestartsTheDetectionAndTheButtonsCallTheAp
 
   const struct {
     const char* selector;
-    int (ui::MainWindow::*value)() const;
+    const int& (ui::MainWindow::*value)() const;
   } selectors[] = {{"bindingLauncherSelector", &ui::MainWindow::selected_launcher_index},
                    {"bindingTargetSelector", &ui::MainWindow::binding_target_index},
                    {"bindingGameDirSelector", &ui::MainWindow::binding_game_dir_index}};

@@ -44,12 +44,12 @@ QQuickItem* page_item(WindowHarness& h, const char* name) { return find_item(h.r
 
 QString text_of(const QQuickItem* item) { return item->property("text").toString(); }
 
-// The row delegates of a list, top to bottom.
-std::vector<QQuickItem*> rows_of(QQuickItem* list) {
+// The rows a list shows, top to bottom.
+std::vector<QQuickItem*> rows_of(QQuickItem* list, const char* row_name) {
   std::vector<QQuickItem*> rows;
   QQuickItem* content = list->property("contentItem").value<QQuickItem*>();
   for (QQuickItem* child : content->childItems()) {
-    if (child->height() == 49) rows.push_back(child);
+    if (child->objectName() == QLatin1String(row_name) && child->isVisible()) rows.push_back(child);
   }
   std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
   return rows;
@@ -74,8 +74,8 @@ TEST(SettingsPage, EmptyPageInBothThemesAndLanguages) {
   EXPECT_EQ(page.width(), column.width());
   EXPECT_EQ(page_item(h, "sourceList")->height(), 150);
   EXPECT_EQ(page_item(h, "launcherList")->height(), 120);
-  EXPECT_TRUE(rows_of(page_item(h, "sourceList")).empty());
-  EXPECT_TRUE(rows_of(page_item(h, "launcherList")).empty());
+  EXPECT_TRUE(rows_of(page_item(h, "sourceList"), "sourceRow").empty());
+  EXPECT_TRUE(rows_of(page_item(h, "launcherList"), "launcherRow").empty());
 
   for (const bool light : {false, true}) {
     for (const bool english : {false, true}) {
@@ -111,11 +111,11 @@ TEST(SettingsPage, RowsShowKindAndPathAndHandTheirKeysToTheApplication) {
   h.win().set_current_page(8);
   h.settle();
 
-  auto sources = rows_of(page_item(h, "sourceList"));
+  auto sources = rows_of(page_item(h, "sourceList"), "sourceRow");
   ASSERT_EQ(sources.size(), 2u);
   EXPECT_EQ(text_of(find_item(sources[1], "sourceRowLabel")), QStringLiteral("自定义游戏目录  ·  /games/整合包 1"));
   EXPECT_EQ(sources[0]->property("color").value<QColor>(), QColor("#1C2532"));
-  auto launchers = rows_of(page_item(h, "launcherList"));
+  auto launchers = rows_of(page_item(h, "launcherList"), "launcherRow");
   ASSERT_EQ(launchers.size(), 2u);
   EXPECT_EQ(text_of(find_item(launchers[0], "launcherRowLabel")),
             QStringLiteral("HMCL（默认）  ·  /opt/hmcl/HMCL.jar"));
