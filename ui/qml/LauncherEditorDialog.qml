@@ -89,7 +89,8 @@ DialogCover {
                     objectName: "saveLauncherButton"
                     Layout.fillWidth: true
                     Layout.minimumHeight: 32
-                    text: qsTr("验证并保存")
+                    // The English text holds an "&", which a button would take for a shortcut mark.
+                    text: qsTr("验证并保存").replace(/&/g, "&&")
                     onClicked: win.save_launcher()
                 }
                 Button {
