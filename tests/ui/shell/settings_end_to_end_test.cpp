@@ -1,6 +1,6 @@
 // The settings page with the real controller and a fresh data folder: a game folder added as a root
-// through the page is indexed and is still there after a restart, together with the language chosen
-// on the page; launcher installations are checked, stored, edited and removed through the dialog.
+// through the page is indexed and is still there after a restart, together with the language and theme
+// chosen on the page; launcher installations are checked, stored, edited and removed through the dialog.
 #include <QApplication>
 #include <QFileDialog>
 #include <QQuickItem>
@@ -104,8 +104,10 @@ TEST(SettingsEndToEnd, ARootAddedOnThePageIsIndexedAndSurvivesARestartWithTheLan
     EXPECT_EQ(shell.win().launcher_root_options(), QStringList{QString::fromStdString(game.string())});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.win().busy(); }, 60000));
 
-    // The language is chosen on the page: the flag, then the callback; the save's answer ends it.
+    // Language and theme are chosen on the page: the flags, then the callback; the save's answer ends it.
     shell.win().text_global().set_english(true);
+    shell.win().appearance_changed();
+    shell.win().set_light_theme(true);
     shell.win().appearance_changed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.appearance_pending(); }, 10000));
   }
@@ -120,6 +122,7 @@ TEST(SettingsEndToEnd, ARootAddedOnThePageIsIndexedAndSurvivesARestartWithTheLan
   ASSERT_TRUE(again.ok());
   ASSERT_TRUE(QTest::qWaitFor([&] { return source_row_count(again.win()) == 1; }, 20000));
   EXPECT_TRUE(again.win().text_global().english()) << "the language chosen before the restart";
+  EXPECT_TRUE(again.win().light_theme()) << "and the theme";
   again.win().set_current_page(8);
   ASSERT_TRUE(QTest::qWaitFor([&] { return again.item("sourceRowLabel") != nullptr; }, 5000));
   EXPECT_EQ(again.item("sourceRowLabel")->property("text").toString(),

@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/support/window_harness.hpp"
+#include "settings_helpers.hpp"
 
 namespace larkspan::testing {
 namespace {
 
-QString text_of(const QQuickItem* item) { return item->property("text").toString(); }
-
 QQuickItem* in_region(WindowHarness& h, const char* region, const char* name) {
   return find_item(h.region_item(region), name);
-}
-
-void pick_next(WindowHarness& h, QQuickItem* selector) {
-  selector->forceActiveFocus();
-  h.key(Qt::Key_Down);
 }
 
 TEST(LauncherEditorDialog, FieldsAreTheWindowsValuesAndButtonsCallTheApplication) {

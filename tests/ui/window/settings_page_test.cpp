@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/support/window_harness.hpp"
+#include "settings_helpers.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -42,8 +42,6 @@ void fill_sources_and_launchers(ui::MainWindow& win) {
 
 QQuickItem* page_item(WindowHarness& h, const char* name) { return find_item(h.region_item("SettingsPage"), name); }
 
-QString text_of(const QQuickItem* item) { return item->property("text").toString(); }
-
 // The rows a list shows, top to bottom.
 std::vector<QQuickItem*> rows_of(QQuickItem* list, const char* row_name) {
   std::vector<QQuickItem*> rows;
@@ -53,12 +51,6 @@ std::vector<QQuickItem*> rows_of(QQuickItem* list, const char* row_name) {
   }
   std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
   return rows;
-}
-
-// Picks the next entry of a selector from the keyboard, as a user can.
-void pick_next(WindowHarness& h, QQuickItem* selector) {
-  selector->forceActiveFocus();
-  h.key(Qt::Key_Down);
 }
 
 TEST(SettingsPage, EmptyPageInBothThemesAndLanguages) {
