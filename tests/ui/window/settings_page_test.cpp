@@ -232,7 +232,15 @@ TEST(SettingsPage, APageThatCannotBeBuiltSaysSoInTheStatusLine) {
   host->setProperty("source", QStringLiteral("qrc:/qml/NoSuchSettingsPage.qml"));
   h.win().set_current_page(8);
   h.settle();
-  EXPECT_EQ(h.win().status_text(), QStringLiteral("设置页无法显示"));
+  EXPECT_TRUE(h.win().status_text().startsWith(QStringLiteral("操作失败：qrc:/qml/NoSuchSettingsPage.qml")))
+      << h.win().status_text().toStdString();
+  h.text().set_english(true);
+  h.win().set_current_page(2);
+  h.settle();
+  h.win().set_current_page(8);
+  h.settle();
+  EXPECT_TRUE(h.win().status_text().startsWith(QStringLiteral("Operation failed: qrc:/qml/NoSuchSettingsPage.qml")))
+      << h.win().status_text().toStdString();
 }
 
 }  // namespace
