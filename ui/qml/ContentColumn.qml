@@ -91,6 +91,15 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 50
+            // Loaded by address, so that a page that fails to build leaves a message, not a blank area.
+            source: "SettingsPage.qml"
+            onStatusChanged: {
+                if (status !== Loader.Error)
+                    return
+                // The toolkit's own reason, in the program's failure message and the window's language.
+                const reason = Qt.createComponent(source).errorString().trim()
+                win.status_text = qsTr("操作失败：" + reason)
+            }
         }
     }
 }

@@ -1,8 +1,8 @@
 import QtQuick
 
 // The five dialogs over the whole window, each present exactly while its flag is true. They are
-// drawn in this order, so a later dialog lies above an earlier one. The operation and launcher
-// dialogs are hosts whose components are not built yet.
+// drawn in this order, so a later dialog lies above an earlier one. The operation dialog is a host
+// whose component is not built yet.
 Item {
     id: layer
 
@@ -19,12 +19,14 @@ Item {
         objectName: "LaunchBindingDialog"
         anchors.fill: parent
         active: win.binding_dialog_open
+        sourceComponent: Component { LaunchBindingDialog {} }
         onActiveChanged: if (!active) layer.dialogClosed()
     }
     Loader {
         objectName: "LauncherEditorDialog"
         anchors.fill: parent
         active: win.launcher_dialog_open
+        sourceComponent: Component { LauncherEditorDialog {} }
         onActiveChanged: if (!active) layer.dialogClosed()
     }
     Loader {

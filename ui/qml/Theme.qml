@@ -27,6 +27,10 @@ QtObject {
     readonly property color cardTitle: light ? "#182532" : "#FFFFFF"
     readonly property color issueText: light ? "#344557" : "#D0D9E4"
 
+    // Settings page
+    readonly property color settingsRow: light ? "#FFFFFF" : "#1C2532"
+    readonly property int settingsHeadingFontSize: 24
+
     // Font sizes
     readonly property int baseFontSize: 13
     readonly property int brandFontSize: 17

@@ -4,6 +4,7 @@
 
 #include "paths/paths.hpp"
 #include "shell/item_query.hpp"
+#include "shell/launcher_events.hpp"
 #include "shell/settings_view.hpp"
 #include "shell/ui_text.hpp"
 
@@ -104,6 +105,10 @@ void apply_event(EventContext& ctx, app::Event event) {
                  [&](app::event::SettingsChanged& e) { apply_settings_changed(ctx, std::move(e)); },
                  [&](app::event::SettingsSaved& e) { apply_settings_saved(ctx, e); },
                  [&](app::event::RefreshRequested&) { apply_refresh_requested(ctx); },
+                 [&](app::event::ScriptDetected& e) { apply_script_detected(ctx, e); },
+                 [&](app::event::FilePicked& e) { apply_file_picked(ctx, e); },
+                 [&](app::event::FolderPicked& e) { apply_folder_picked(ctx, e); },
+                 [&](app::event::LaunchersChanged&) { apply_launchers_changed(ctx); },
                  [](auto&) {},
              },
              event);

@@ -90,15 +90,20 @@ void refresh_all(MainWindow& win, UiState& state, records::Settings settings) {
   }
   win.set_launcher_root_options(root_options);
 
-  const std::optional<std::string> wanted = chosen_before ? chosen_before : now.default_launcher;
-  if (wanted) {
+  const auto position_of = [&](const std::optional<std::string>& id) -> std::optional<int> {
+    if (!id) return std::nullopt;
     for (std::size_t i = 0; i < now.launchers.size(); ++i) {
-      if (now.launchers[i].id == *wanted) {
-        win.set_selected_launcher_index(static_cast<int>(i));
-        break;
-      }
+      if (now.launchers[i].id == *id) return static_cast<int>(i);
     }
+    return std::nullopt;
+  };
+  std::optional<int> position = position_of(chosen_before ? chosen_before : now.default_launcher);
+  // The chosen installation is gone: the choice falls back to the default one, or to none (an index
+  // past the end), never to whatever installation now stands at the old position.
+  if (!position && chosen_before) {
+    position = position_of(now.default_launcher).value_or(static_cast<int>(now.launchers.size()));
   }
+  if (position) win.set_selected_launcher_index(*position);
 }
 
 }  // namespace larkspan::ui::shell

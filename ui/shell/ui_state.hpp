@@ -38,6 +38,13 @@ struct UiState {
   std::string last_status;          // untranslated, shown again after a language switch
   std::string last_history_text;
 
+  // Binding dialog: its version choices, the item it binds, and the running script detection
+  std::vector<records::Item> version_items;  // every version of the index, in the dialog's order
+  std::optional<records::Item> selected_item;
+  uint64_t detect_request = 0;
+  std::string detection_script_path;  // the two fields as they were when the detection started
+  std::string detection_working_dir;
+
   // Closing waits for the running task.
   bool close_pending = false;
 };

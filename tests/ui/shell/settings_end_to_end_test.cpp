@@ -1,0 +1,217 @@
+// The settings page with the real controller and a fresh data folder: a game folder added as a root
+// through the page is indexed and is still there after a restart, together with the language and theme
+// chosen on the page; launcher installations are checked, stored, edited and removed through the dialog.
+#include <QApplication>
+#include <QFileDialog>
+#include <QQuickItem>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "index/index.hpp"
+#include "index/item_query.hpp"
+#include "index/settings_row.hpp"
+#include "shell/application_shell.hpp"
+#include "support/temp_dir.hpp"
+#include "support/testdata.hpp"
+
+namespace larkspan::ui::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+QQuickItem* find_named(QQuickItem* root, const QString& name) {
+  if (root == nullptr || root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems()) {
+    if (QQuickItem* found = find_named(child, name)) return found;
+  }
+  return nullptr;
+}
+
+// Answers the folder chooser with `folder` as soon as it shows, as a user would.
+class FolderChooserAnswer {
+ public:
+  explicit FolderChooserAnswer(std::filesystem::path folder) : folder_(std::move(folder)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      dialog->setDirectory(QString::fromStdString(folder_.string()));
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      timer_.stop();
+    });
+    timer_.start(20);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  QTimer timer_;
+};
+
+class RunningShell {
+ public:
+  explicit RunningShell(const std::filesystem::path& index_path) {
+    auto started = ApplicationShell::start(index_path);
+    EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error().chain());
+    if (!started.ok()) return;
+    shell_ = std::move(started).value();
+    shell_->view()->show();
+  }
+  ~RunningShell() {
+    if (!shell_) return;
+    shell_->view()->hide();
+    EXPECT_TRUE(shell_->shut_down());
+    shell_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  RunningShell(const RunningShell&) = delete;
+  RunningShell& operator=(const RunningShell&) = delete;
+
+  bool ok() const { return shell_ != nullptr; }
+  bool appearance_pending() {
+    auto state = shell_->state().try_borrow();
+    return !state || (*state)->appearance_pending;
+  }
+  MainWindow& win() { return shell_->window(); }
+  QQuickItem* item(const char* name) { return find_named(shell_->view()->contentItem(), QString::fromUtf8(name)); }
+  bool idle_with_status(const QString& prefix) {
+    return QTest::qWaitFor([&] { return !win().busy() && win().status_text().startsWith(prefix); }, 60000);
+  }
+
+ private:
+  std::unique_ptr<ApplicationShell> shell_;
+};
+
+int source_row_count(MainWindow& win) { return win.source_rows() == nullptr ? 0 : win.source_rows()->rowCount(); }
+
+TEST(SettingsEndToEnd, ARootAddedOnThePageIsIndexedAndSurvivesARestartWithTheLanguage) {
+  LARKSPAN_REQUIRE_TESTDATA("PrismLauncher/tests/testdata/WorldSaveParse/minecraft_save_4", game);
+  testing::TempDir data;
+  const std::filesystem::path index_path = data.path() / "index.db";
+  {
+    RunningShell shell(index_path);
+    ASSERT_TRUE(shell.ok());
+    ASSERT_TRUE(shell.idle_with_status(QStringLiteral("扫描完成："))) << shell.win().status_text().toStdString();
+    shell.win().set_current_page(8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.item("settingsPage") != nullptr; }, 5000));
+    EXPECT_EQ(source_row_count(shell.win()), 0);
+
+    FolderChooserAnswer answer(game);
+    shell.win().add_source(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source_row_count(shell.win()) == 1; }, 20000));
+    EXPECT_EQ(shell.win().launcher_root_options(), QStringList{QString::fromStdString(game.string())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.win().busy(); }, 60000));
+
+    // Language and theme are chosen on the page: the flags, then the callback; the save's answer ends it.
+    shell.win().text_global().set_english(true);
+    shell.win().appearance_changed();
+    shell.win().set_light_theme(true);
+    shell.win().appearance_changed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.appearance_pending(); }, 10000));
+  }
+  {
+    auto index = index::open(index_path);
+    ASSERT_TRUE(index.ok()) << index.error().chain();
+    auto worlds = index::count_kind(index.value(), records::item_kind_index_text(records::ItemKind::World));
+    ASSERT_TRUE(worlds.ok()) << worlds.error().chain();
+    EXPECT_GE(worlds.value(), 1) << "the root's worlds are in the index";
+  }
+  RunningShell again(index_path);
+  ASSERT_TRUE(again.ok());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return source_row_count(again.win()) == 1; }, 20000));
+  EXPECT_TRUE(again.win().text_global().english()) << "the language chosen before the restart";
+  EXPECT_TRUE(again.win().light_theme()) << "and the theme";
+  again.win().set_current_page(8);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return again.item("sourceRowLabel") != nullptr; }, 5000));
+  EXPECT_EQ(again.item("sourceRowLabel")->property("text").toString(),
+            QStringLiteral("Minecraft root  ·  ") + QString::fromStdString(game.string()));
+}
+
+void write_file(const std::filesystem::path& path) { std::ofstream(path) << "x"; }
+
+TEST(SettingsEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) {
+  testing::TempDir data;
+  const std::filesystem::path root = data.path() / "minecraft";
+  const std::filesystem::path tools = data.path() / "tools";
+  std::filesystem::create_directories(root);
+  std::filesystem::create_directories(tools / "java-dir");
+  for (const char* name : {"pcl.exe", "HMCL.jar", "tool.jar", "notjava"}) write_file(tools / name);
+  const std::filesystem::path index_path = data.path() / "index.db";
+  {
+    auto index = index::open(index_path);
+    ASSERT_TRUE(index.ok()) << index.error().chain();
+    records::Settings settings;
+    settings.sources.push_back(records::Source{root, records::SourceKind::Root, {}});
+    ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
+  }
+  RunningShell shell(index_path);
+  ASSERT_TRUE(shell.ok());
+  MainWindow& win = shell.win();
+  ASSERT_TRUE(shell.idle_with_status(QStringLiteral("扫描完成："))) << win.status_text().toStdString();
+  win.set_current_page(8);
+
+  const QString dir = QString::fromStdString(tools.string());
+  struct Case {
+    int kind;
+    const char* file;
+    QString working_dir;
+    const char* java;
+    const char* message;
+  };
+  const Case refused[] = {
+      {0, "missing.exe", dir, "", "路径不可访问："},
+      {0, "java-dir", dir, "", "启动器文件不存在"},
+      {0, "pcl.exe", dir + "/notjava", "", "启动器工作目录不可用"},
+      {0, "tool.jar", dir, "", "PCL2 / PCL CE 只接受 EXE；HMCL 接受 EXE 或 JAR"},
+      {1, "HMCL.jar", dir, "  ", "HMCL JAR 需要指定启动 HMCL 使用的 java.exe 或 javaw.exe"},
+      {1, "HMCL.jar", dir, "java-dir", "指定的 Java 文件不可用"},
+      {1, "HMCL.jar", dir, "notjava", "请选择 Java 可执行文件"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.message);
+    win.edit_launcher(QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.item("launcherEditorCard") != nullptr; }, 5000));
+    win.set_launcher_edit_kind(c.kind);
+    win.set_launcher_edit_path(dir + "/" + c.file);
+    win.set_launcher_edit_working_dir(c.working_dir);
+    win.set_launcher_edit_java(*c.java == 0 || QString(c.java).trimmed().isEmpty() ? QString(c.java)
+                                                                                   : dir + "/" + c.java);
+    win.set_status_text(QString());
+    win.save_launcher();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return win.status_text().startsWith(QStringLiteral("操作失败：")); }, 10000));
+    EXPECT_TRUE(win.status_text().contains(QString::fromUtf8(c.message))) << win.status_text().toStdString();
+    QTest::qWait(150);
+    EXPECT_TRUE(win.launcher_dialog_open()) << "a refused installation leaves the dialog open";
+  }
+  EXPECT_EQ(win.launcher_rows()->rowCount(), 0);
+
+  win.set_launcher_edit_kind(0);
+  win.set_launcher_edit_path(dir + "/pcl.exe ");
+  win.set_launcher_edit_working_dir(dir);
+  win.set_launcher_edit_java(QString());
+  win.save_launcher();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.launcher_dialog_open(); }, 10000));
+  EXPECT_EQ(win.status_text(), QStringLiteral("启动器配置已保存"));
+  ASSERT_EQ(win.launcher_rows()->rowCount(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.item("launcherRowLabel") != nullptr; }, 5000));
+  EXPECT_EQ(shell.item("launcherRowLabel")->property("text").toString(), "PCL2  ·  " + dir + "/pcl.exe");
+
+  const QString id = win.launcher_rows()->data(win.launcher_rows()->index(0, 0), Qt::UserRole + 1).toString();
+  win.edit_launcher(id);
+  EXPECT_EQ(win.launcher_edit_path(), dir + "/pcl.exe");
+  win.set_launcher_edit_kind(2);
+  win.save_launcher();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.launcher_dialog_open(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.item("launcherRowLabel") != nullptr &&
+                                           shell.item("launcherRowLabel")->property("text").toString().startsWith("PCL CE"); },
+                              5000));
+  EXPECT_EQ(win.launcher_rows()->rowCount(), 1) << "edited in place";
+
+  win.remove_launcher(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return win.launcher_rows()->rowCount() == 0; }, 10000));
+}
+
+}  // namespace
+}  // namespace larkspan::ui::shell

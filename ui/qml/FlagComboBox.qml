@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+
+// A two-entry selector that shows a flag of the window (entry 1 while it is set) and reports a pick.
+// The flag drives the shown entry; the selector changes the flag only through `picked`, so that the
+// caller can write the flag before it tells the application.
+ComboBox {
+    id: box
+
+    property bool flag
+    signal picked(bool value)
+
+    function linkToFlag() {
+        box.currentIndex = Qt.binding(() => box.flag ? 1 : 0)
+    }
+
+    currentIndex: flag ? 1 : 0
+    onActivated: (index) => {
+        box.picked(index === 1)
+        box.linkToFlag()
+    }
+    // A new entry list (the language changed) resets the index; the flag's value is taken again.
+    onCurrentIndexChanged: {
+        if (currentIndex !== (flag ? 1 : 0))
+            Qt.callLater(box.linkToFlag)
+    }
+}

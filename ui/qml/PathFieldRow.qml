@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A path field linked to one window property, with the button that asks for a chooser beside it.
+// Typing writes the property at once; a value the application writes shows in the field.
+RowLayout {
+    id: row
+
+    required property string windowProperty
+    property alias placeholderText: field.placeholderText
+    property alias buttonText: button.text
+    signal chooseClicked()
+
+    spacing: 0
+
+    TextField {
+        id: field
+        objectName: row.objectName + "Field"
+        Layout.fillWidth: true
+        Layout.minimumWidth: 160
+        Layout.minimumHeight: 32
+        text: win[row.windowProperty]
+        onTextEdited: win[row.windowProperty] = text
+    }
+    Button {
+        id: button
+        objectName: row.objectName + "Button"
+        Layout.minimumWidth: 32
+        Layout.minimumHeight: 32
+        onClicked: row.chooseClicked()
+    }
+}

@@ -1,0 +1,203 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The settings page: language and theme, adding sources and launchers, About, the watch switch, the
+// root that new custom game directories belong to, the source and launcher lists and the default
+// launcher. It holds nothing of its own: every value is a window property, every action a callback.
+ScrollView {
+    id: page
+    objectName: "settingsPage"
+
+    property Theme theme: Theme {}
+
+    // Exactly as wide as the page, so nothing scrolls sideways; a vertical scroll only when the window
+    // is lower than the column needs.
+    // The page asks the window for no height of its own; the window's layout gives it the rest.
+    implicitWidth: 0
+    implicitHeight: 0
+    contentWidth: width
+    contentHeight: column.height
+    clip: true
+
+    ColumnLayout {
+        id: column
+        objectName: "settingsColumn"
+        width: page.width
+        height: Math.max(page.height, implicitHeight)
+        spacing: 10
+
+        Text {
+            objectName: "settingsHeading"
+            Layout.fillWidth: true
+            text: qsTr("目录与启动器设置")
+            textFormat: Text.PlainText
+            font.pixelSize: page.theme.settingsHeadingFontSize
+            color: page.theme.pageTitle
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+
+            MutedText {
+                Layout.fillHeight: true
+                verticalAlignment: Text.AlignVCenter
+                text: qsTr("界面语言")
+            }
+            FlagComboBox {
+                objectName: "languageSelector"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 160
+                Layout.minimumHeight: 32
+                model: ["中文", "English"]
+                flag: TextGlobal.english
+                onPicked: (english) => {
+                    TextGlobal.english = english
+                    win.appearance_changed()
+                }
+            }
+            MutedText {
+                Layout.fillHeight: true
+                verticalAlignment: Text.AlignVCenter
+                text: qsTr("界面主题")
+            }
+            FlagComboBox {
+                objectName: "themeSelector"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 160
+                Layout.minimumHeight: 32
+                model: [qsTr("深色"), qsTr("浅色")]
+                flag: win.light_theme
+                onPicked: (light) => {
+                    win.light_theme = light
+                    win.appearance_changed()
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+
+            Button {
+                objectName: "addRootButton"
+                Layout.minimumWidth: 32
+                Layout.minimumHeight: 32
+                text: qsTr("添加 Minecraft 根目录")
+                enabled: !win.busy
+                onClicked: win.add_source(0)
+            }
+            Button {
+                objectName: "addCustomButton"
+                Layout.minimumWidth: 32
+                Layout.minimumHeight: 32
+                text: qsTr("添加自定义游戏目录")
+                enabled: !win.busy
+                onClicked: win.add_source(1)
+            }
+            Button {
+                objectName: "addLauncherButton"
+                Layout.minimumWidth: 32
+                Layout.minimumHeight: 32
+                text: qsTr("添加启动器")
+                onClicked: win.edit_launcher("")
+            }
+            Button {
+                objectName: "aboutButton"
+                Layout.minimumWidth: 32
+                Layout.minimumHeight: 32
+                text: qsTr("关于")
+                onClicked: win.about_open = true
+            }
+            Item { Layout.fillWidth: true }
+        }
+        MutedText {
+            objectName: "settingsHint"
+            Layout.fillWidth: true
+            text: qsTr("移除目录仅删除本程序的索引关联；数据与缓存位于 Windows LocalAppData。")
+        }
+        CheckBox {
+            id: watchSwitch
+            objectName: "watchSwitch"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 18
+            text: qsTr("监控目录变化并自动更新大小")
+            checked: win.watch_enabled
+            // The window holds the new state before the application is told.
+            onToggled: {
+                win.watch_enabled = checked
+                checked = Qt.binding(() => win.watch_enabled)
+                win.set_watching()
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+
+            MutedText {
+                Layout.fillHeight: true
+                verticalAlignment: Text.AlignVCenter
+                text: qsTr("添加自定义游戏目录时，归属此根目录：")
+            }
+            LinkedComboBox {
+                objectName: "rootSelector"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 160
+                Layout.minimumHeight: 32
+                windowProperty: "root_association_index"
+                model: win.launcher_root_options
+            }
+        }
+        ListView {
+            objectName: "sourceList"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 50
+            Layout.preferredHeight: 150
+            Layout.minimumHeight: 150
+            Layout.maximumHeight: 150
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: win.source_rows
+            delegate: SourceRow { width: ListView.view.width }
+            ScrollBar.vertical: ScrollBar {}
+        }
+        MutedText {
+            objectName: "launcherHeading"
+            Layout.fillWidth: true
+            text: qsTr("启动器安装（可添加多个副本；EXE 或 HMCL JAR + Java）")
+        }
+        ListView {
+            objectName: "launcherList"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 50
+            Layout.preferredHeight: 120
+            Layout.minimumHeight: 120
+            Layout.maximumHeight: 120
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: win.launcher_rows
+            delegate: LauncherRow { width: ListView.view.width }
+            ScrollBar.vertical: ScrollBar {}
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+
+            LinkedComboBox {
+                objectName: "defaultLauncherSelector"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 160
+                Layout.minimumHeight: 32
+                windowProperty: "selected_launcher_index"
+                model: win.launcher_options
+            }
+            Button {
+                objectName: "setDefaultLauncherButton"
+                Layout.minimumWidth: 32
+                Layout.minimumHeight: 32
+                text: qsTr("设为全局默认启动器")
+                onClicked: win.set_default_launcher()
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

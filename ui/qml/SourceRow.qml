@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// One configured source on the settings page: its kind and path, and "移除", which hands the path as
+// shown to the application. Disabled while a task runs.
+Rectangle {
+    id: row
+    objectName: "sourceRow"
+
+    required property var model
+
+    Theme { id: theme }
+
+    height: 49
+    color: theme.settingsRow
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 8
+
+        MutedText {
+            objectName: "sourceRowLabel"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 33
+            verticalAlignment: Text.AlignVCenter
+            text: row.model.kind + "  ·  " + row.model.path
+        }
+        Button {
+            objectName: "sourceRowRemove"
+            Layout.minimumWidth: 32
+            Layout.preferredHeight: 33
+            text: qsTr("移除")
+            enabled: !win.busy
+            onClicked: win.remove_source(row.model.path)
+        }
+    }
+}
