@@ -83,6 +83,7 @@ Item {
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
+            sourceComponent: Component { HistoryPage {} }
         }
         Loader {
             objectName: "SettingsPage"

@@ -27,6 +27,12 @@ QtObject {
     readonly property color cardTitle: light ? "#182532" : "#FFFFFF"
     readonly property color issueText: light ? "#344557" : "#D0D9E4"
 
+    // Operation dialog and history page
+    readonly property color operationOverlay: "#BB000000"
+    readonly property color operationPreviewText: light ? "#344557" : "#D0D9E4"
+    readonly property color historyText: light ? "#344557" : "#B6C2D1"
+    readonly property int operationTitleFontSize: 22
+
     // Font sizes
     readonly property int baseFontSize: 13
     readonly property int brandFontSize: 17

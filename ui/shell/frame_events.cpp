@@ -4,6 +4,7 @@
 
 #include "paths/paths.hpp"
 #include "shell/item_query.hpp"
+#include "shell/operation_events.hpp"
 #include "shell/settings_view.hpp"
 #include "shell/ui_text.hpp"
 
@@ -95,6 +96,7 @@ void apply_settings_saved(EventContext& ctx, const app::event::SettingsSaved& ev
 void apply_refresh_requested(EventContext& ctx) { (void)ctx.commands.send(app::command::Refresh{}); }
 
 void apply_event(EventContext& ctx, app::Event event) {
+  if (apply_operation_event(ctx, event)) return;
   std::visit(Overloaded{
                  [&](app::event::Status& e) { apply_status(ctx, e); },
                  [&](app::event::Progress& e) { apply_progress(ctx, e); },

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "records/item.hpp"
+#include "records/operation.hpp"
 #include "records/settings.hpp"
 
 namespace larkspan::ui::shell {
@@ -37,6 +39,14 @@ struct UiState {
   std::vector<std::string> issues;  // at most kMaxIssues, no two equal
   std::string last_status;          // untranslated, shown again after a language switch
   std::string last_history_text;
+
+  // Operation dialog. The list on display and its ticks, in display order, are read when the dialog
+  // opens; the targets are fixed then, the fingerprint by the last preview request.
+  std::vector<records::Item> items;
+  std::set<std::string> checked_ids;
+  std::vector<std::string> operation_targets;
+  std::string preview_fingerprint;
+  std::optional<records::Plan> previewed_plan;
 
   // Closing waits for the running task.
   bool close_pending = false;
