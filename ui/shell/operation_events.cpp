@@ -1,5 +1,6 @@
 #include "shell/operation_events.hpp"
 
+#include "operations/history.hpp"
 #include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
 #include "shell/operation_handlers.hpp"
@@ -27,6 +28,8 @@ void apply_operation_message(EventContext& ctx, const app::event::OperationMessa
 }
 
 void apply_history_text(EventContext& ctx, app::event::HistoryText event) {
+  // A journal folder without any record renders as no text at all; the page shows its empty state.
+  if (event.text.empty()) event.text = operations::kEmptyHistoryText;
   ctx.win.set_history_text(ui_text(ctx.win, event.text));
   ctx.state.last_history_text = std::move(event.text);
 }

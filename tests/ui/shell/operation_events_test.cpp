@@ -106,6 +106,12 @@ TEST_F(OperationEvents, HistoryAndPreviewAreShownAgainInTheOtherLanguage) {
   tick();
   EXPECT_EQ(win_.history_text(), QString::fromStdString(empty_history));
   EXPECT_EQ(state().last_history_text, empty_history);
+  // A folder with no record renders as no text: the page shows the same empty state.
+  win_.set_history_text(QStringLiteral("earlier"));
+  send(app::event::HistoryText{""});
+  tick();
+  EXPECT_EQ(win_.history_text(), QString::fromStdString(empty_history));
+  EXPECT_EQ(state().last_history_text, empty_history);
 
   reach_ready_preview();
   records::Settings english;

@@ -3,6 +3,8 @@
 // folder choice and the history commands.
 #include "operation_fixture.hpp"
 
+#include <QCoreApplication>
+
 #include "operations/plan_basics.hpp"
 
 namespace larkspan::ui::shell {
@@ -78,6 +80,7 @@ TEST_F(OperationHandlers, OpeningResetsTheParametersAndKeepsItsOpeningMessage) {
     state().checked_ids = {"world:c"};
 
     win_.open_operation_dialog(0, false);
+    QCoreApplication::processEvents();  // change notifications that come later count as much
 
     EXPECT_TRUE(win_.operation_dialog_open());
     EXPECT_EQ(win_.operation_text(), kOpening);
