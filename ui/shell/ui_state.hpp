@@ -5,14 +5,21 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "records/item.hpp"
 #include "records/settings.hpp"
 
 namespace larkspan::ui::shell {
+
+template <class T>
+class StateCell;
+struct IconCache;
 
 using Clock = std::chrono::steady_clock;
 
@@ -25,6 +32,15 @@ struct UiState {
 
   // Content list
   std::vector<records::Item> instance_items;  // every game directory of the index
+
+  // Content page: the list on display, its selection and ticks, the duplicate rows
+  std::vector<records::Item> items;  // in row order
+  std::vector<records::Item> version_items;
+  std::optional<records::Item> selected_item;
+  std::unordered_set<std::string> checked_ids;
+  std::unordered_map<std::string, int> row_by_id;
+  std::vector<records::Item> duplicates;
+  std::shared_ptr<StateCell<IconCache>> icons;  // set when the content handlers are installed
 
   // Item query schedule
   std::optional<Clock::time_point> query_due;
