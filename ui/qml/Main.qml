@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The main window: sidebar, content column, progress strip and status bar inside one focus scope
-// that carries the keyboard shortcuts, and the dialog layer above them.
+// The main window: sidebar, content column, progress strip and status bar inside the item that
+// carries the keyboard shortcuts, and the dialog layer above them.
 ApplicationWindow {
     id: window
 
@@ -55,7 +55,6 @@ ApplicationWindow {
     palette.disabled.windowText: theme.palettePlaceholderText
     palette.disabled.text: theme.palettePlaceholderText
     palette.disabled.buttonText: theme.palettePlaceholderText
-
 
     Theme { id: theme }
 

@@ -53,7 +53,10 @@ Rectangle {
             model: sidebar.pageModel
             delegate: NavItem {}
             Accessible.role: Accessible.List
-            ScrollBar.vertical: ScrollBar {}
+            // Shown for as long as the entries do not all fit, so that a low window shows it scrolls.
+            ScrollBar.vertical: ScrollBar {
+                policy: navigation.contentHeight > navigation.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
         }
         MutedText {
             objectName: "sidebarFooter"

@@ -42,8 +42,13 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
   });
 
   s.pump_ = std::make_unique<EventPump>(PumpParts{&win, &s.state_, std::move(event_receiver), commands,
-                                                  [] { return Clock::now(); }, [] { QCoreApplication::quit(); },
+                                                  [] { return Clock::now(); },
+                                                  [win = QPointer<MainWindow>(&win)] {
+                                                    if (win) emit win->close_now();
+                                                    QCoreApplication::quit();
+                                                  },
                                                   controller_running});
+  s.timer_.setTimerType(Qt::PreciseTimer);  // 100 events per 60 ms: a coarse timer would stretch a burst
   s.timer_.setInterval(kPumpInterval);
   QObject::connect(&s.timer_, &QTimer::timeout, [pump = s.pump_.get()] { pump->tick(); });
   s.timer_.start();

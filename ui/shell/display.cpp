@@ -22,4 +22,9 @@ std::string display_description() {
 
 bool display_available() { return !display_description().empty(); }
 
+bool display_visible() {
+  const std::string platform = display_description();
+  return !platform.empty() && platform.rfind("offscreen", 0) != 0 && platform.rfind("minimal", 0) != 0;
+}
+
 }  // namespace larkspan::ui::shell

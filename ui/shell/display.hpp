@@ -9,6 +9,10 @@ namespace larkspan::ui::shell {
 // True when QT_QPA_PLATFORM names a platform, or DISPLAY or WAYLAND_DISPLAY is set and not empty.
 bool display_available();
 
+// True when a window shown now can be seen and dismissed by someone: a display, not the offscreen or
+// minimal platform.
+bool display_visible();
+
 // The platform the toolkit will use, for messages ("offscreen", "xcb", "wayland" …), or empty.
 std::string display_description();
 

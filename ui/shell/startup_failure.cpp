@@ -17,7 +17,8 @@ void report_startup_failure(const Error& error) {
   const std::string text = startup_failure_text(error);
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
-  if (!display_available()) return;
+  // A box nobody can see would wait for ever.
+  if (!display_visible()) return;
 
   // The failure may come before the application object exists, or after it has gone.
   static int argc = 1;

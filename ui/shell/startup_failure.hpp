@@ -10,7 +10,7 @@ namespace larkspan::ui::shell {
 // "无法启动：" and the error with its causes; never translated.
 std::string startup_failure_text(const Error& error);
 
-// Writes the text to stderr and, when a display is available, shows it in an error box (caption
+// Writes the text to stderr and, when a display can be seen, shows it in an error box (caption
 // "Larkspan", one OK button) and waits until it is dismissed.
 void report_startup_failure(const Error& error);
 

@@ -88,6 +88,13 @@ TEST(StartupFailure, TextCarriesEveryCauseOnOneLine) {
             "无法启动：缺少 LocalAppData；可设置 LARKSPAN_DATA 指定缓存目录");
 }
 
+TEST(StartupFailure, ReportedOnStandardErrorWithoutABoxWhenNothingCanBeSeen) {
+  ASSERT_EQ(std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : ""), "offscreen");
+  ::testing::internal::CaptureStderr();
+  report_startup_failure(Error("索引服务失败", Error("disk I/O error")));  // returns: no box waits
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "无法启动：索引服务失败: disk I/O error\n");
+}
+
 // run() with the process environment; only paths that fail before the application object is made.
 class RunFailure : public ::testing::Test {
  protected:

@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStyleHints>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,6 @@
 #include "i18n/i18n.hpp"
 #include "window/main_window.hpp"
 #include "window/window_loader.hpp"
-
-// The entry points through which Qt's own test library feeds key and mouse input into a window, as
-// the window system does: shortcuts first, then the focused item. Exported by QtGui.
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
-                                    const QString& text = QString(), bool autorepeat = false, ushort count = 1);
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers modifiers, int timestamp);
 
 namespace larkspan::testing {
 
@@ -59,7 +51,7 @@ class WindowHarness {
     });
     loaded_ = ui::load_main_window(win_, text_, theme_);
     if (!loaded_) return;
-    window_ = loaded_->window;
+    window_ = loaded_->window();
     window_->show();
     settle();
   }
@@ -100,36 +92,38 @@ class WindowHarness {
     return host == nullptr ? nullptr : host->property("item").value<QQuickItem*>();
   }
 
+  // The sidebar entry of a page, scrolled into view.
+  QQuickItem* nav_entry(int page) {
+    QQuickItem* list = item("navigationList");
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, page), Q_ARG(int, 0 /* ListView.Beginning */));
+    settle();
+    QQuickItem* entry = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, page));
+    return entry;
+  }
+
   static QRectF scene_rect(const QQuickItem* item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
   }
 
   void click_at(QPointF scene) {
-    const QPointF global = window_->mapToGlobal(scene);
-    qt_handleMouseEvent(window_, scene, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                        Qt::NoModifier, next_timestamp(1));
-    qt_handleMouseEvent(window_, scene, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
-                        Qt::NoModifier, next_timestamp(1));
-    // Far enough apart that two clicks never make a double click.
-    next_timestamp(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+    QTest::mouseClick(window_, Qt::LeftButton, {}, scene.toPoint());
     settle();
   }
   void click(const QQuickItem* target, QPointF local) { click_at(target->mapToScene(local)); }
   void click(const QQuickItem* target) { click(target, {target->width() / 2, target->height() / 2}); }
   void hover(const QQuickItem* target) {
-    const QPointF scene = target->mapToScene({target->width() / 2, target->height() / 2});
-    qt_handleMouseEvent(window_, scene, window_->mapToGlobal(scene), Qt::NoButton, Qt::NoButton, QEvent::MouseMove,
-                        Qt::NoModifier, next_timestamp(1));
+    QTest::mouseMove(window_, target->mapToScene({target->width() / 2, target->height() / 2}).toPoint());
     settle();
   }
-  void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = QString()) {
-    qt_handleKeyEvent(window_, QEvent::KeyPress, key, modifiers, text);
-    qt_handleKeyEvent(window_, QEvent::KeyRelease, key, modifiers, text);
+  void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window_, key, modifiers);
     settle();
   }
-  // Types plain lower-case letters and digits.
+  // Types plain ASCII text.
   void type(const QString& text) {
-    for (const QChar c : text) key(static_cast<Qt::Key>(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+    for (const QChar c : text) QTest::keyClick(window_, c.toLatin1());
+    settle();
   }
 
   QImage render() { return window_->grabWindow(); }
@@ -148,10 +142,7 @@ class WindowHarness {
   ui::TextGlobal text_;
   ui::ThemeGlobal theme_;
   ui::MainWindow win_{text_, theme_};
-  int next_timestamp(int step) { return timestamp_ += step; }
-
   std::unique_ptr<ui::LoadedWindow> loaded_;
-  int timestamp_ = 0;
   QQuickWindow* window_ = nullptr;
 };
 

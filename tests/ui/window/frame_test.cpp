@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ui/support/window_harness.hpp"
 
 namespace larkspan::testing {
@@ -45,6 +47,7 @@ TEST(WindowFrame, LaysOutTheFrameAtPreferredAndMinimumSize) {
     EXPECT_GE(top.height(), 32);
     const QRectF status = h.scene_rect(h.item("statusText"));
     EXPECT_EQ(status, QRectF(16, H - 34, W - 32, 34));
+    h.save_screenshot("worlds-dark-zh-" + std::to_string(size.w) + "x" + std::to_string(size.h));
   }
 }
 
@@ -110,21 +113,22 @@ TEST(WindowFrame, ExactlyOneTaskButtonIsEnabledAndClicksReachTheirCallbacks) {
   h.win().on_cancel_task([&] { ++cancels; });
   QQuickItem* refresh = h.item("refreshButton");
   QQuickItem* cancel = h.item("cancelButton");
-  EXPECT_TRUE(refresh->isEnabled());
-  EXPECT_FALSE(cancel->isEnabled());
-  h.click(cancel);
-  h.click(refresh);
-  EXPECT_EQ(refreshes, 1);
-  EXPECT_EQ(cancels, 0);
-
-  h.win().set_busy(true);
-  h.settle();
-  EXPECT_FALSE(refresh->isEnabled());
-  EXPECT_TRUE(cancel->isEnabled());
-  h.click(refresh);
-  h.click(cancel);
-  EXPECT_EQ(refreshes, 1);
-  EXPECT_EQ(cancels, 1);
+  // A disabled button neither reacts nor raises its callback.
+  const struct {
+    bool busy;
+    int refreshes, cancels;
+  } steps[] = {{false, 1, 0}, {true, 1, 1}, {false, 2, 1}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.busy);
+    h.win().set_busy(step.busy);
+    h.settle();
+    EXPECT_EQ(refresh->isEnabled(), !step.busy);
+    EXPECT_EQ(cancel->isEnabled(), step.busy);
+    h.click(refresh);
+    h.click(cancel);
+    EXPECT_EQ(refreshes, step.refreshes);
+    EXPECT_EQ(cancels, step.cancels);
+  }
 }
 
 TEST(WindowFrame, ButtonsDoNothingBeforeHandlersAreInstalled) {

@@ -153,12 +153,13 @@ TEST(WindowKeys, EscapeClosesTheOpenDialogsWhateverHoldsTheFocus) {
   EXPECT_EQ(h.win().current_page(), 2);
 }
 
-// Once the last dialog has closed, the frame's keys work again without a click.
-TEST(WindowKeys, FrameKeysWorkAgainAfterADialogClosed) {
+// The frame's keys work from the start, and again without a click once the last dialog has closed.
+TEST(WindowKeys, FrameKeysWorkAtStartAndAfterADialogClosed) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
   Recorder recorder;
   recorder.install(h.win());
+  h.key(Qt::Key_F5);
   h.win().set_issue_count(2);
   h.win().set_issues_open(true);
   h.settle();
@@ -166,7 +167,7 @@ TEST(WindowKeys, FrameKeysWorkAgainAfterADialogClosed) {
   ASSERT_FALSE(h.win().issues_open());
   h.key(Qt::Key_F5);
   h.key(Qt::Key_Down);
-  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"refresh", "key 13"}));
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"refresh", "refresh", "key 13"}));
 }
 
 }  // namespace

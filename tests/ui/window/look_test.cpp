@@ -38,13 +38,6 @@ const Page kPages[] = {
     {12, "duplicates", "重复文件候选", "Duplicate candidates", "重复文件候选", "Duplicate candidates"},
 };
 
-QQuickItem* nav_entry(WindowHarness& h, int page) {
-  QQuickItem* list = h.item("navigationList");
-  QQuickItem* entry = nullptr;
-  QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, page));
-  return entry;
-}
-
 // Every page, in each theme and language: the header and sidebar texts, and a screenshot.
 TEST(WindowLook, EveryPageInBothThemesAndBothLanguages) {
   WindowHarness h;
@@ -65,7 +58,7 @@ TEST(WindowLook, EveryPageInBothThemesAndBothLanguages) {
         } else {
           EXPECT_FALSE(h.region_exists("ContentHeader"));
         }
-        QQuickItem* entry = nav_entry(h, page.number);
+        QQuickItem* entry = h.nav_entry(page.number);
         if (entry != nullptr) {
           EXPECT_EQ(entry->property("modelData").toString(), QString::fromUtf8(english ? page.nav_en : page.nav_zh));
         }
@@ -104,10 +97,10 @@ TEST(WindowLook, FrameColoursOfBothThemes) {
     EXPECT_EQ(colour_of(h.item("brandText")), QColor("#76DFB0"));
     EXPECT_EQ(colour_of(find_item(h.region_item("ContentHeader"), "pageTitle")), QColor(t.title));
 
-    QQuickItem* selected = nav_entry(h, 2);
+    QQuickItem* selected = h.nav_entry(2);
     EXPECT_EQ(colour_of(find_item(selected, "navTitle")), QColor(t.pill_text));
-    EXPECT_EQ(colour_of(find_item(nav_entry(h, 3), "navTitle")), QColor(t.muted));
-    QQuickItem* other = nav_entry(h, 4);
+    EXPECT_EQ(colour_of(find_item(h.nav_entry(3), "navTitle")), QColor(t.muted));
+    QQuickItem* other = h.nav_entry(4);
     h.hover(find_item(other, "navPill"));
     EXPECT_EQ(colour_of(find_item(other, "navPill")), QColor(t.hover)) << "entry under the pointer";
     h.hover(find_item(selected, "navPill"));

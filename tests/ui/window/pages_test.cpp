@@ -23,15 +23,6 @@ std::set<std::string> present_regions(const WindowHarness& h) {
   return present;
 }
 
-QQuickItem* nav_entry(WindowHarness& h, int page) {
-  QQuickItem* list = h.item("navigationList");
-  QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, page), Q_ARG(int, 0 /* Beginning */));
-  h.settle();
-  QQuickItem* entry = nullptr;
-  QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, page));
-  return entry;
-}
-
 TEST(WindowPages, EachPageShowsItsRegionsInColumnOrder) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
@@ -77,10 +68,10 @@ TEST(WindowPages, OpensOnTheWorldsPageWithItsEntryHighlighted) {
   QQuickItem* header = h.region_item("ContentHeader");
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(find_item(header, "pageTitle")->property("text").toString(), QStringLiteral("全部存档"));
-  QQuickItem* worlds = nav_entry(h, 2);
+  QQuickItem* worlds = h.nav_entry(2);
   ASSERT_NE(worlds, nullptr);
   EXPECT_EQ(find_item(worlds, "navPill")->property("color").value<QColor>(), QColor("#263B3C"));
-  EXPECT_EQ(find_item(nav_entry(h, 3), "navPill")->property("color").value<QColor>().alpha(), 0);
+  EXPECT_EQ(find_item(h.nav_entry(3), "navPill")->property("color").value<QColor>().alpha(), 0);
 }
 
 // A click on an entry first sets the page, then raises `page_selected`, whose handler already sees
@@ -93,7 +84,7 @@ TEST(WindowPages, ClickingAnEntrySetsThePageThenRaisesPageSelected) {
 
   for (int page : {8, 6, 12, 0, 0}) {
     SCOPED_TRACE(page);
-    h.click(find_item(nav_entry(h, page), "navPill"));
+    h.click(find_item(h.nav_entry(page), "navPill"));
     EXPECT_EQ(h.win().current_page(), page);
   }
   const std::vector<std::pair<int, int>> expected = {{8, 8}, {6, 6}, {12, 12}, {0, 0}, {0, 0}};
@@ -106,7 +97,7 @@ TEST(WindowPages, TheBandsAroundAnEntrysPillDoNotReact) {
   ASSERT_TRUE(h.loaded());
   int calls = 0;
   h.win().on_page_selected([&](int) { ++calls; });
-  QQuickItem* entry = nav_entry(h, 4);
+  QQuickItem* entry = h.nav_entry(4);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->height(), 46);
   EXPECT_EQ(entry->width(), 152);
