@@ -50,8 +50,18 @@ Rectangle {
     color: selected ? theme.rowSelected : touch.containsMouse ? theme.rowHover : theme.rowPlain
     Behavior on color { ColorAnimation { duration: 110 } }
 
-    Component.onCompleted: win.request_row_icon(row.itemId, row.icon_key)
-    onRecordChanged: win.request_row_icon(row.itemId, row.icon_key)
+    // The record the last icon request was made for: once at creation, then after each change.
+    property string requestedFor: ""
+
+    function requestIcon() {
+        if (row.requestedFor === row.record)
+            return
+        row.requestedFor = row.record
+        win.request_row_icon(row.itemId, row.icon_key)
+    }
+
+    Component.onCompleted: requestIcon()
+    onRecordChanged: requestIcon()
 
     CheckBox {
         objectName: "rowCheck"

@@ -160,6 +160,7 @@ TEST_F(ContentHandlers, ChoosingAnItemOutsideTheListNeverSavesThePreviousItemsAn
   win_.select_item(id("world", "b"));
   EXPECT_TRUE(win_.detail_favorite());
   win_.set_detail_tags_text(QStringLiteral("blue"));
+  (void)sent();
 
   // Another item, not in this list (for example from the storage page).
   win_.set_target_item_id(QStringLiteral("world:/elsewhere"));
@@ -194,7 +195,7 @@ TEST_F(ContentHandlers, DetailsOfTheShownItemKeepWhatTheUserTyped) {
   tick();
   EXPECT_EQ(win_.detail_tags_text(), QStringLiteral("red, typed"));
   EXPECT_TRUE(win_.detail_has_image());
-  EXPECT_FALSE(win_.images()->get(win_.detail_image().section('/', 2)).isNull());
+  EXPECT_FALSE(win_.images()->get(win_.detail_image().section('/', 3)).isNull());
 
   // Details of an item that is no longer the target are dropped.
   records::Item m = state().items[1];
@@ -219,7 +220,7 @@ TEST_F(ContentHandlers, AnIconIsAskedForOnceAndShownInItsRow) {
   tick();
   const QString icon = rows().row(0)->icon;
   ASSERT_FALSE(icon.isEmpty());
-  EXPECT_EQ(win_.images()->get(icon.section('/', 2)).pixelColor(0, 0), QColor(9, 9, 9));
+  EXPECT_EQ(win_.images()->get(icon.section('/', 3)).pixelColor(0, 0), QColor(9, 9, 9));
   win_.request_row_icon(rows().row(0)->id, key);
   EXPECT_TRUE(image_requests().empty()) << "a loaded key is not asked for again";
 

@@ -1,6 +1,7 @@
 // The content page in the real window: the virtual list of rows, picking, the row menu, keeping the
 // selected row in view, the empty state, the bars above the list, the detail panel and its place.
 
+#include <QElapsedTimer>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,14 @@ void add_source(WindowHarness& h) {
   auto sources = std::make_unique<QStandardItemModel>();
   sources->appendRow(new QStandardItem(QStringLiteral("/home/player/.minecraft")));  // owned by the model
   h.win().set_source_rows(std::move(sources));
+  h.settle();
+}
+
+// The row colours change over 110 ms.
+void wait_for_animations(WindowHarness& h) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   h.settle();
 }
 
@@ -139,6 +148,7 @@ TEST(ContentPage, AClickPicksTheRowAndADoubleClickAlsoRevealsIt) {
   QQuickItem* row = row_item(h, 2);
   h.click(row, {200, 37});
   EXPECT_EQ(calls, std::vector<std::string>{"select world:/saves/w2 target world:/saves/w2"});
+  wait_for_animations(h);
   EXPECT_EQ(row->property("color").value<QColor>().name(), QStringLiteral("#24443d"));
   EXPECT_TRUE(h.item("keyScope")->hasActiveFocus());
 
@@ -283,7 +293,7 @@ TEST(ContentPage, ThePanelTakes330PixelsFourteenFromTheTable) {
   QQuickItem* close = h.item("close_button");
   EXPECT_EQ(close->width(), 34);
   EXPECT_EQ(close->x(), 268);
-  EXPECT_EQ(h.item("details_view")->y(), 14 + 48 + 10);
+  EXPECT_EQ(h.item("details_view")->mapToItem(panel, QPointF(0, 0)).y(), 14 + 48 + 10);
   h.click(close);
   EXPECT_TRUE(h.win().target_item_id().isEmpty());
   EXPECT_FALSE(h.item("DetailPanel")->property("active").toBool());
