@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "paths/paths.hpp"
+#include "shell/content_events.hpp"
 #include "shell/item_query.hpp"
 #include "shell/operation_events.hpp"
 #include "shell/settings_view.hpp"
@@ -100,12 +101,19 @@ void apply_event(EventContext& ctx, app::Event event) {
   std::visit(Overloaded{
                  [&](app::event::Status& e) { apply_status(ctx, e); },
                  [&](app::event::Progress& e) { apply_progress(ctx, e); },
-                 [&](app::event::TaskRunning& e) { apply_task_running(ctx, e); },
+                 [&](app::event::TaskRunning& e) {
+                   apply_task_running(ctx, e);
+                   if (e.running) forget_failed_icons(ctx);
+                 },
                  [&](app::event::IndexChanged&) { apply_index_changed(ctx); },
                  [&](app::event::Issue& e) { apply_issue(ctx, std::move(e)); },
                  [&](app::event::SettingsChanged& e) { apply_settings_changed(ctx, std::move(e)); },
                  [&](app::event::SettingsSaved& e) { apply_settings_saved(ctx, e); },
                  [&](app::event::RefreshRequested&) { apply_refresh_requested(ctx); },
+                 [&](app::event::ItemList& e) { apply_item_list(ctx, std::move(e)); },
+                 [&](app::event::ItemDetails& e) { apply_item_details(ctx, std::move(e)); },
+                 [&](app::event::ImageLoaded& e) { apply_image_loaded(ctx, std::move(e)); },
+                 [&](app::event::DuplicateResult& e) { apply_duplicate_result(ctx, std::move(e)); },
                  [](auto&) {},
              },
              event);

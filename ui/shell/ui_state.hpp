@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "records/item.hpp"
@@ -15,6 +17,10 @@
 #include "records/settings.hpp"
 
 namespace larkspan::ui::shell {
+
+template <class T>
+class StateCell;
+struct IconCache;
 
 using Clock = std::chrono::steady_clock;
 
@@ -28,6 +34,15 @@ struct UiState {
   // Content list
   std::vector<records::Item> instance_items;  // every game directory of the index
 
+  // Content page: the list on display, its selection and ticks, the duplicate rows
+  std::vector<records::Item> items;  // in row order
+  std::vector<records::Item> version_items;
+  std::optional<records::Item> selected_item;
+  std::unordered_set<std::string> checked_ids;
+  std::unordered_map<std::string, int> row_by_id;
+  std::vector<records::Item> duplicates;
+  std::shared_ptr<StateCell<IconCache>> icons;  // set when the content handlers are installed
+
   // Item query schedule
   std::optional<Clock::time_point> query_due;
   std::optional<Clock::time_point> last_query_at;
@@ -40,10 +55,8 @@ struct UiState {
   std::string last_status;          // untranslated, shown again after a language switch
   std::string last_history_text;
 
-  // Operation dialog. The list on display and its ticks, in display order, are read when the dialog
-  // opens; the targets are fixed then, the fingerprint by the last preview request.
-  std::vector<records::Item> items;
-  std::set<std::string> checked_ids;
+  // Operation dialog: the targets fixed when it opened, the fingerprint of the last preview request
+  // and the plan of the preview on show.
   std::vector<std::string> operation_targets;
   std::string preview_fingerprint;
   std::optional<records::Plan> previewed_plan;

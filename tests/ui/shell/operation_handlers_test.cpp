@@ -20,7 +20,7 @@ TEST_F(OperationHandlers, OpeningTakesTheCheckedItemsInListOrderElseTheSelectedO
     const char* name;
     int action;
     bool selected_only;
-    std::set<std::string> checked;
+    std::unordered_set<std::string> checked;
     const char* target_item;
     std::optional<std::vector<std::string>> targets;  // none: refused
     const char* new_name;
