@@ -17,6 +17,7 @@
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
+#include "ui/support/window_harness.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -198,6 +199,61 @@ TEST_F(OperationEndToEnd, CopyBackupRecycleAndRestoreARealWorld) {
   });
   ASSERT_TRUE(fs::exists(world_));
   EXPECT_EQ(read_tree(world_), original_);
+}
+
+// The content page's own controls open the dialog: the batch bar with the ticked items in list
+// order, the row menu and the detail panel with the chosen item alone, ticks or not.
+TEST_F(OperationEndToEnd, ContentPageOpensTheDialogForTheTickedOrTheChosenItems) {
+  fs::copy(world_, game_ / "saves" / "Zephyr", fs::copy_options::recursive);
+  fs::copy(world_, game_ / "saves" / "Aster", fs::copy_options::recursive);
+  MainWindow& win = start();
+  std::vector<std::string> listed;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto state = shell_->state().try_borrow();
+        if (!state) return false;
+        listed.clear();
+        for (const records::Item& item : (*state)->items) listed.push_back(item.id);
+        return listed.size() == 3;
+      },
+      kWait));
+  QQuickItem* root = shell_->view()->contentItem();
+  const auto press = [&](const char* name) {
+    QQuickItem* button = testing::find_item(root, QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
+  };
+  const auto targets = [&] {
+    auto state = shell_->state().try_borrow();
+    return state ? (*state)->operation_targets : std::vector<std::string>{};
+  };
+
+  win.toggle_checked(QString::fromStdString(listed[2]));
+  win.toggle_checked(QString::fromStdString(listed[0]));
+  win.set_batch_action(3);
+  QTest::qWait(100);
+  press("previewOperationButton");
+  ASSERT_TRUE(win.operation_dialog_open());
+  EXPECT_EQ(targets(), (std::vector<std::string>{listed[0], listed[2]}));
+  QTest::qWait(150);
+  EXPECT_EQ(win.operation_text(), kOpening);
+  ASSERT_NE(testing::find_item(root, QStringLiteral("operationTitle")), nullptr) << "the dialog is shown";
+  press("operationCloseButton");
+  EXPECT_FALSE(win.operation_dialog_open());
+
+  win.row_action(QString::fromStdString(listed[1]), 2);  // "重命名…" of the row menu
+  ASSERT_TRUE(win.operation_dialog_open());
+  EXPECT_EQ(targets(), std::vector<std::string>{listed[1]});
+  EXPECT_EQ(win.operation_action(), 0);
+  QTest::qWait(150);
+  press("operationCloseButton");
+
+  QTest::qWait(100);
+  press("recycle_button");  // the detail panel of the chosen row
+  ASSERT_TRUE(win.operation_dialog_open());
+  EXPECT_EQ(win.operation_action(), 4);
+  EXPECT_EQ(targets(), std::vector<std::string>{listed[1]});
+  press("operationCloseButton");
 }
 
 TEST_F(OperationEndToEnd, HistoryPageShowsTheEmptyStateThenAnErrorForAFolderThatCannotBeListed) {
