@@ -38,11 +38,33 @@ RowLayout {
 
     RowContextMenu { id: rowMenu; objectName: "rowMenu" }
 
+    function focusFrame() {
+        for (let item = page.parent; item; item = item.parent) {
+            if (item.objectName === "keyScope") {
+                item.forceActiveFocus(Qt.MouseFocusReason)
+                return
+            }
+        }
+    }
+
     ColumnLayout {
+        id: table
         objectName: "ContentTable"
         Layout.fillWidth: true
         Layout.fillHeight: true
         spacing: 0
+
+        // A press anywhere on the table gives the frame the keyboard focus, as a press on an empty
+        // place of the window does, and then goes on to the list below.
+        MouseArea {
+            parent: table
+            anchors.fill: parent
+            z: 1
+            onPressed: (mouse) => {
+                page.focusFrame()
+                mouse.accepted = false
+            }
+        }
 
         Rectangle {
             objectName: "tableHeader"
