@@ -4,7 +4,7 @@ import QtQuick.Layouts
 
 // The list pages' body: the table (column header, rows, and the empty state while there is no row)
 // and, while an item is targeted, its detail panel at the right.
-RowLayout {
+Item {
     id: page
 
     readonly property int rowHeight: 74
@@ -25,7 +25,14 @@ RowLayout {
             list.contentY = top + page.rowHeight - list.height
     }
 
-    spacing: 14
+    function focusFrame() {
+        for (let item = page.parent; item; item = item.parent) {
+            if (item.objectName === "keyScope") {
+                item.forceActiveFocus(Qt.MouseFocusReason)
+                return
+            }
+        }
+    }
 
     Theme { id: theme }
 
@@ -38,97 +45,112 @@ RowLayout {
 
     RowContextMenu { id: rowMenu; objectName: "rowMenu" }
 
-    ColumnLayout {
-        objectName: "ContentTable"
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        spacing: 0
+    RowLayout {
+        anchors.fill: parent
+        spacing: 14
 
-        Rectangle {
-            objectName: "tableHeader"
-            color: theme.tableHeader
-            Layout.fillWidth: true
-            Layout.preferredHeight: 35
-            Layout.minimumHeight: 35
-            Layout.maximumHeight: 35
-
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 10
-                anchors.rightMargin: 10
-                spacing: 8
-
-                Button {
-                    objectName: "sortByName"
-                    text: qsTr("名称")
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.minimumHeight: 35
-                    onClicked: win.sort_index = 0
-                }
-                Button {
-                    objectName: "sortBySize"
-                    text: qsTr("逻辑大小")
-                    Layout.preferredWidth: 105
-                    Layout.minimumWidth: 105
-                    Layout.maximumWidth: 105
-                    Layout.fillHeight: true
-                    Layout.minimumHeight: 35
-                    onClicked: win.sort_index = win.sort_index === 1 ? 2 : 1
-                }
-                Button {
-                    objectName: "sortByTime"
-                    text: qsTr("游玩 / 修改时间")
-                    Layout.preferredWidth: 140
-                    Layout.minimumWidth: 140
-                    Layout.maximumWidth: 140
-                    Layout.fillHeight: true
-                    Layout.minimumHeight: 35
-                    onClicked: win.sort_index = win.sort_index === 3 ? 4 : 3
-                }
-            }
-        }
-        ListView {
-            id: list
-            objectName: "contentList"
-            model: win.item_rows
-            clip: true
-            cacheBuffer: 0
-            boundsBehavior: Flickable.StopAtBounds
+        ColumnLayout {
+            objectName: "ContentTable"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: 50
-            Layout.minimumWidth: 50
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            spacing: 0
 
-            delegate: ContentRow {
-                width: ListView.view.width
-                onMenuRequested: (itemId, sceneX, sceneY) => {
-                    const at = page.mapFromItem(null, sceneX, sceneY)
-                    rowMenu.parent = page
-                    rowMenu.openFor(itemId, at.x, at.y)
+            Rectangle {
+                objectName: "tableHeader"
+                color: theme.tableHeader
+                Layout.fillWidth: true
+                Layout.preferredHeight: 35
+                Layout.minimumHeight: 35
+                Layout.maximumHeight: 35
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 10
+                    anchors.rightMargin: 10
+                    spacing: 8
+
+                    Button {
+                        objectName: "sortByName"
+                        text: qsTr("名称")
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 35
+                        onClicked: win.sort_index = 0
+                    }
+                    Button {
+                        objectName: "sortBySize"
+                        text: qsTr("逻辑大小")
+                        Layout.preferredWidth: 105
+                        Layout.minimumWidth: 105
+                        Layout.maximumWidth: 105
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 35
+                        onClicked: win.sort_index = win.sort_index === 1 ? 2 : 1
+                    }
+                    Button {
+                        objectName: "sortByTime"
+                        text: qsTr("游玩 / 修改时间")
+                        Layout.preferredWidth: 140
+                        Layout.minimumWidth: 140
+                        Layout.maximumWidth: 140
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 35
+                        onClicked: win.sort_index = win.sort_index === 3 ? 4 : 3
+                    }
                 }
+            }
+            ListView {
+                id: list
+                objectName: "contentList"
+                model: win.item_rows
+                clip: true
+                cacheBuffer: 0
+                boundsBehavior: Flickable.StopAtBounds
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 50
+                Layout.minimumWidth: 50
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                delegate: ContentRow {
+                    width: ListView.view.width
+                    onMenuRequested: (itemId, sceneX, sceneY) => {
+                        const at = page.mapFromItem(null, sceneX, sceneY)
+                        rowMenu.parent = page
+                        rowMenu.openFor(itemId, at.x, at.y)
+                    }
+                }
+            }
+            Loader {
+                objectName: "EmptyState"
+                active: page.listEmpty
+                visible: active
+                Layout.fillWidth: true
+                Layout.preferredHeight: 120
+                Layout.minimumHeight: 120
+                Layout.maximumHeight: 120
+                sourceComponent: Component { EmptyState {} }
             }
         }
         Loader {
-            objectName: "EmptyState"
-            active: page.listEmpty
+            objectName: "DetailPanel"
+            active: win.target_item_id !== ""
             visible: active
-            Layout.fillWidth: true
-            Layout.preferredHeight: 120
-            Layout.minimumHeight: 120
-            Layout.maximumHeight: 120
-            sourceComponent: Component { EmptyState {} }
+            Layout.fillHeight: true
+            Layout.preferredWidth: 330
+            Layout.minimumWidth: 330
+            Layout.maximumWidth: 330
+            sourceComponent: Component { DetailPanel {} }
         }
     }
-    Loader {
-        objectName: "DetailPanel"
-        active: win.target_item_id !== ""
-        visible: active
-        Layout.fillHeight: true
-        Layout.preferredWidth: 330
-        Layout.minimumWidth: 330
-        Layout.maximumWidth: 330
-        sourceComponent: Component { DetailPanel {} }
+
+    // A press anywhere on the page gives the frame the keyboard focus, as a press on an empty place
+    // of the window does, and then goes on to what lies below.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: (mouse) => {
+            page.focusFrame()
+            mouse.accepted = false
+        }
     }
 }

@@ -112,6 +112,7 @@ Rectangle {
                 checked: win.detail_favorite
                 onToggled: {
                     win.detail_favorite = checked
+                    checked = Qt.binding(() => win.detail_favorite)
                     win.save_annotations()
                 }
                 Layout.fillWidth: true

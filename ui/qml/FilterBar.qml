@@ -33,7 +33,10 @@ RowLayout {
         objectName: "favoritesOnly"
         text: qsTr("仅收藏")
         checked: win.favorites_only
-        onToggled: win.favorites_only = checked
+        onToggled: {
+            win.favorites_only = checked
+            checked = Qt.binding(() => win.favorites_only)
+        }
         Layout.fillHeight: true
         Layout.minimumHeight: Math.max(18, implicitHeight)
     }

@@ -38,7 +38,7 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
   MainWindow& win = *s.win_;
   install_frame_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
   install_operation_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
-  install_content_handlers(win, ContentParts{&win, &s.state_, commands, make_icon_cache(*s.image_requests_)});
+  install_content_handlers(win, ContentParts{&win, &s.state_, commands, make_icon_cache(s.image_requests_)});
   win.on_close_requested([parts = CloseParts{&win, &s.state_, s.closing_, s.cancel_, controller_running}] {
     return on_close_requested(parts);
   });

@@ -291,10 +291,11 @@ void forget_failed_icons(EventContext& ctx) {
 void send_icon_backlog(UiState& state) {
   if (!state.icons) return;
   auto cache = state.icons->try_borrow();
-  if (!cache || !(*cache)->requests) return;
+  if (!cache || (*cache)->requests == nullptr) return;
   IconCache& icons = **cache;
   while (!icons.backlog.empty()) {
-    const auto failed = icons.requests->try_send(icons.backlog.front());
+    const auto failed = *icons.requests ? (**icons.requests).try_send(icons.backlog.front())
+                                        : std::optional(platform::TrySendError::Closed);
     if (failed == platform::TrySendError::Full) return;
     if (failed == platform::TrySendError::Closed) icons.requested.erase(icons.backlog.front().icon_key);
     icons.backlog.pop_front();

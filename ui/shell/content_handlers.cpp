@@ -187,12 +187,12 @@ void on_icon_needed(const ContentParts& parts, const QString& item_id, const QSt
   const auto source = icons.sources.find(item_id.toStdString());
   if (source == icons.sources.end() || source->second.icon_key != key) return;
   icons.requested.insert(key);
-  if (!icons.requests) {
+  if (icons.requests == nullptr || !*icons.requests) {
     icons.requested.erase(key);
     icons.images.emplace(key, QString());
     return;
   }
-  const auto failed = icons.requests->try_send(source->second);
+  const auto failed = (*icons.requests)->try_send(source->second);
   if (!failed) return;
   if (*failed == platform::TrySendError::Full) {
     if (icons.backlog.size() >= kIconBacklog) {

@@ -64,11 +64,11 @@ std::string format_local_time(std::optional<int64_t> ms) {
       .toStdString();
 }
 
-std::string join_tags(const std::vector<std::string>& tags) {
+std::string join_texts(const std::vector<std::string>& texts, std::string_view separator) {
   std::string out;
-  for (const std::string& tag : tags) {
-    if (!out.empty()) out += ", ";
-    out += tag;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += texts[i];
   }
   return out;
 }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/item.hpp"
@@ -22,8 +23,11 @@ std::string icon_key(const records::Item& item);
 // calendar.
 std::string format_local_time(std::optional<int64_t> ms);
 
+// The texts one after another with `separator` between each two.
+std::string join_texts(const std::vector<std::string>& texts, std::string_view separator);
+
 // Tags as the tags field shows them: joined by ", ".
-std::string join_tags(const std::vector<std::string>& tags);
+inline std::string join_tags(const std::vector<std::string>& tags) { return join_texts(tags, ", "); }
 
 // The row of an item; `icon` is the image URL or empty.
 ContentRowData build_row(const MainWindow& win, const records::Item& item, bool checked, const QString& icon);

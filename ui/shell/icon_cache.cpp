@@ -4,9 +4,9 @@
 
 namespace larkspan::ui::shell {
 
-std::shared_ptr<StateCell<IconCache>> make_icon_cache(platform::Sender<app::ImageRequest> requests) {
+std::shared_ptr<StateCell<IconCache>> make_icon_cache(const std::optional<platform::Sender<app::ImageRequest>>& requests) {
   auto cell = std::make_shared<IconCacheCell>();
-  if (auto cache = cell->try_borrow()) (*cache)->requests = std::move(requests);
+  if (auto cache = cell->try_borrow()) (*cache)->requests = &requests;
   return cell;
 }
 

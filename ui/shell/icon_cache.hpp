@@ -33,13 +33,15 @@ struct IconCache {
   std::unordered_map<std::string, app::ImageRequest> sources;  // by item id
   std::deque<app::ImageRequest> backlog;
   std::deque<RecentIcon> recent_keys;  // loaded keys, oldest first
-  std::optional<platform::Sender<app::ImageRequest>> requests;
+  // The shell's sending end, read where it lives: the cache must not keep the image loader running
+  // once the shell has let go of it at shutdown (empty then).
+  const std::optional<platform::Sender<app::ImageRequest>>* requests = nullptr;
 };
 
 using IconCacheCell = StateCell<IconCache>;
 
-// A cache whose misses go to the image loader through `requests`.
-std::shared_ptr<StateCell<IconCache>> make_icon_cache(platform::Sender<app::ImageRequest> requests);
+// A cache whose misses go to the image loader through `requests`, which must outlive the cache.
+std::shared_ptr<StateCell<IconCache>> make_icon_cache(const std::optional<platform::Sender<app::ImageRequest>>& requests);
 
 // The window image name an icon key's picture is kept under (a digest: URL-safe whatever the key).
 QString icon_image_name(const std::string& icon_key);

@@ -16,20 +16,11 @@ std::string tr(const MainWindow& win, std::string_view text) {
   return i18n::translate(text, win.text_global().english());
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const std::string& part : parts) {
-    if (!out.empty()) out += "、";
-    out += part;
-  }
-  return out;
-}
-
 std::string content_block(const records::ContentMetadata& content) {
   return i18n::fill("\n\n内容声明信息\nID：{}\n版本：{}\n描述：{}\n作者：{}\nLoader：{}\n兼容性：{}",
                     {content.declared_id.value_or("未知"), content.declared_version.value_or("未知"),
-                     content.description.value_or("未提供"), joined(content.authors), joined(content.loaders),
-                     joined(content.compatibility)});
+                     content.description.value_or("未提供"), join_texts(content.authors, "、"),
+                     join_texts(content.loaders, "、"), join_texts(content.compatibility, "、")});
 }
 
 }  // namespace

@@ -372,6 +372,69 @@ TEST(ContentPage, TheBatchBarCountsTicksAndPreviewsTheChosenOperation) {
   EXPECT_TRUE(h.item("clearChecksButton")->isEnabled());
 }
 
+TEST(ContentPage, ListKeysAfterARowClickReachTheWindowWithTheirCodes) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_rows(h, 5);
+  std::vector<int> codes;
+  h.win().on_item_key_action([&](int code) { codes.push_back(code); });
+  if (QQuickItem* search = h.item("searchField")) search->forceActiveFocus();
+  h.click(row_item(h, 1), {200, 37});
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_F2, Qt::NoModifier},
+              {Qt::Key_B, Qt::ControlModifier},  {Qt::Key_Delete, Qt::NoModifier},  {Qt::Key_A, Qt::ControlModifier},
+              {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_Up, Qt::NoModifier},
+              {Qt::Key_Down, Qt::NoModifier}};
+  for (const auto& k : keys) h.key(k.key, k.modifiers);
+  EXPECT_EQ(codes, (std::vector<int>{0, 1, 2, 5, 6, 10, 11, 12, 13}));
+}
+
+TEST(ContentPage, TheFilterBarKeepsItsValuesInTheWindowAcrossPages) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  h.win().set_source_filter_options({QStringLiteral("全部来源 / 根目录"), QStringLiteral("/mc")});
+  h.settle();
+  h.click(h.item("tagFilter"));
+  h.type(QStringLiteral("red"));
+  EXPECT_EQ(h.win().tag_filter_text(), QStringLiteral("red"));
+  h.click(h.item("favoritesOnly"));
+  EXPECT_TRUE(h.win().favorites_only());
+  h.win().set_source_filter_index(1);
+  h.win().set_current_page(6);
+  h.settle();
+  EXPECT_FALSE(h.region_exists("FilterBar"));
+  h.win().set_current_page(2);
+  h.settle();
+  EXPECT_EQ(h.item("tagFilter")->property("text").toString(), QStringLiteral("red"));
+  EXPECT_TRUE(h.item("favoritesOnly")->property("checked").toBool());
+  EXPECT_EQ(h.item("sourceFilter")->property("currentIndex").toInt(), 1);
+  EXPECT_EQ(h.item("FindDuplicatesButton")->property("active").toBool(), false);
+  h.win().set_current_page(12);
+  h.settle();
+  EXPECT_TRUE(h.item("FindDuplicatesButton")->property("active").toBool());
+  EXPECT_EQ(h.item("listNoticeText")->property("text").toString(),
+            QStringLiteral("点击检测，按大小筛选后读取文件哈希；仅报告候选，不删除文件。"));
+}
+
+TEST(ContentPage, TheOverviewStatusFollowsTheTheme) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  h.win().set_current_page(0);
+  h.win().set_statistics_text(QStringLiteral("1 个来源\n2 个模组"));
+  h.settle();
+  QQuickItem* status = h.region_item("ListStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->height(), 104);
+  for (const bool light : {true, false}) {
+    h.win().set_light_theme(light);
+    h.settle();
+    EXPECT_EQ(status->property("color").value<QColor>(), QColor(light ? "#FFFFFF" : "#1B2430"));
+    EXPECT_EQ(h.item("statisticsText")->property("color").value<QColor>(), QColor(light ? "#16714B" : "#8FEFBF"));
+  }
+}
+
 TEST(ContentPage, Screenshots) {
   for (const bool light : {false, true}) {
     for (const bool english : {false, true}) {
