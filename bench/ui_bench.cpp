@@ -31,6 +31,8 @@
 #include "shell/application_shell.hpp"
 #include "shell/event_pump.hpp"
 
+#include "content_bench.hpp"
+
 namespace {
 
 using namespace larkspan;
@@ -168,5 +170,6 @@ int main(int argc, char** argv) {
   read >> first;
   std::printf("first_frame_ms=%.0f\n", first);
   pump_burst();
+  content_bench::run(index_path, make_items());
   return 0;
 }

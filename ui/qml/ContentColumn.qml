@@ -40,18 +40,21 @@ Item {
             active: column.listPage
             visible: active
             Layout.fillWidth: true
+            sourceComponent: Component { FilterBar {} }
         }
         Loader {
             objectName: "ListNotice"
             active: column.page === 12
             visible: active
             Layout.fillWidth: true
+            sourceComponent: Component { ListNotice {} }
         }
         Loader {
             objectName: "BatchBar"
             active: column.listPage
             visible: active
             Layout.fillWidth: true
+            sourceComponent: Component { BatchBar {} }
         }
         Loader {
             objectName: "ListStatus"
@@ -61,6 +64,7 @@ Item {
             Layout.preferredHeight: 104
             Layout.minimumHeight: 104
             Layout.maximumHeight: 104
+            sourceComponent: Component { ListStatus {} }
         }
         Loader {
             objectName: "ContentPage"
@@ -68,6 +72,7 @@ Item {
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
+            sourceComponent: Component { ContentPage {} }
         }
         Loader {
             objectName: "StoragePage"
@@ -83,6 +88,7 @@ Item {
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
+            sourceComponent: Component { HistoryPage {} }
         }
         Loader {
             objectName: "SettingsPage"

@@ -13,6 +13,7 @@ Item {
         objectName: "OperationDialog"
         anchors.fill: parent
         active: win.operation_dialog_open
+        sourceComponent: Component { OperationDialog {} }
         onActiveChanged: if (!active) layer.dialogClosed()
     }
     Loader {

@@ -31,6 +31,12 @@ QtObject {
     readonly property color settingsRow: light ? "#FFFFFF" : "#1C2532"
     readonly property int settingsHeadingFontSize: 24
 
+    // Operation dialog and history page
+    readonly property color operationOverlay: "#BB000000"
+    readonly property color operationPreviewText: light ? "#344557" : "#D0D9E4"
+    readonly property color historyText: light ? "#344557" : "#B6C2D1"
+    readonly property int operationTitleFontSize: 22
+
     // Font sizes
     readonly property int baseFontSize: 13
     readonly property int brandFontSize: 17
@@ -53,4 +59,24 @@ QtObject {
     readonly property color paletteDark: light ? "#8E9BAA" : "#5A6779"
     readonly property color paletteHighlight: "#2F8F6A"
     readonly property color paletteHighlightedText: "#FFFFFF"
+
+    // Content page: table header, rows, empty state, list status and detail panel.
+    readonly property color tableHeader: light ? "#DDE5EF" : "#212A37"
+    readonly property color rowSelected: light ? "#D2EFE2" : "#24443D"
+    readonly property color rowHover: light ? "#E8F1F7" : "#1E2B36"
+    readonly property color rowPlain: light ? "#FFFFFF" : "#171F2A"
+    readonly property color rowIconBox: light ? "#D9E9E3" : "#263B3C"
+    readonly property color rowTitle: light ? "#182532" : "#EFF4FA"
+    readonly property color rowTitleOffline: light ? "#925127" : "#DFAA86"
+    readonly property color rowPath: light ? "#596D82" : "#8696AA"
+    readonly property color badgeGlyph: "#85C9AA"
+    readonly property color emptyStateText: light ? "#52667D" : "#91A0B3"
+    readonly property color listStatusPanel: light ? "#FFFFFF" : "#1B2430"
+    readonly property color listStatusText: light ? "#16714B" : "#8FEFBF"
+    readonly property color detailPanel: light ? "#FFFFFF" : "#1A2330"
+    readonly property color detailTitle: light ? "#182532" : "#F1F5FA"
+    readonly property color detailText: light ? "#344557" : "#B6C2D1"
+    readonly property color launcherStatus: light ? "#16714B" : "#86DFB5"
+    readonly property color detailIconBox: "#2C5545"
+    readonly property color detailBadgeGlyph: "#9AF0BC"
 }

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 
 #include "shell/close_request.hpp"
+#include "shell/content_handlers.hpp"
 #include "shell/frame_handlers.hpp"
 #include "shell/settings_handlers.hpp"
+#include "shell/operation_handlers.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -37,6 +39,8 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
   MainWindow& win = *s.win_;
   install_frame_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
   install_settings_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
+  install_operation_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
+  install_content_handlers(win, ContentParts{&win, &s.state_, commands, make_icon_cache(s.image_requests_)});
   win.on_close_requested([parts = CloseParts{&win, &s.state_, s.closing_, s.cancel_, controller_running}] {
     return on_close_requested(parts);
   });

@@ -1,5 +1,6 @@
 #include "shell/event_pump.hpp"
 
+#include "shell/content_events.hpp"
 #include "shell/frame_events.hpp"
 #include "shell/item_query.hpp"
 
@@ -21,6 +22,7 @@ int EventPump::tick() {
     EventContext ctx{*win, state, parts_.commands, parts_.now()};
     apply_event(ctx, std::move(*event));
   }
+  send_icon_backlog(state);
 
   // A close waits for the running task; a controller that has ended runs nothing any more.
   const bool nothing_runs = !win->busy() || (parts_.controller_running && !parts_.controller_running());

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "paths/paths.hpp"
+#include "shell/content_events.hpp"
 #include "shell/item_query.hpp"
 #include "shell/launcher_events.hpp"
+#include "shell/operation_events.hpp"
 #include "shell/settings_view.hpp"
 #include "shell/ui_text.hpp"
 
@@ -96,10 +98,14 @@ void apply_settings_saved(EventContext& ctx, const app::event::SettingsSaved& ev
 void apply_refresh_requested(EventContext& ctx) { (void)ctx.commands.send(app::command::Refresh{}); }
 
 void apply_event(EventContext& ctx, app::Event event) {
+  if (apply_operation_event(ctx, event)) return;
   std::visit(Overloaded{
                  [&](app::event::Status& e) { apply_status(ctx, e); },
                  [&](app::event::Progress& e) { apply_progress(ctx, e); },
-                 [&](app::event::TaskRunning& e) { apply_task_running(ctx, e); },
+                 [&](app::event::TaskRunning& e) {
+                   apply_task_running(ctx, e);
+                   if (e.running) forget_failed_icons(ctx);
+                 },
                  [&](app::event::IndexChanged&) { apply_index_changed(ctx); },
                  [&](app::event::Issue& e) { apply_issue(ctx, std::move(e)); },
                  [&](app::event::SettingsChanged& e) { apply_settings_changed(ctx, std::move(e)); },
@@ -109,6 +115,10 @@ void apply_event(EventContext& ctx, app::Event event) {
                  [&](app::event::FilePicked& e) { apply_file_picked(ctx, e); },
                  [&](app::event::FolderPicked& e) { apply_folder_picked(ctx, e); },
                  [&](app::event::LaunchersChanged&) { apply_launchers_changed(ctx); },
+                 [&](app::event::ItemList& e) { apply_item_list(ctx, std::move(e)); },
+                 [&](app::event::ItemDetails& e) { apply_item_details(ctx, std::move(e)); },
+                 [&](app::event::ImageLoaded& e) { apply_image_loaded(ctx, std::move(e)); },
+                 [&](app::event::DuplicateResult& e) { apply_duplicate_result(ctx, std::move(e)); },
                  [](auto&) {},
              },
              event);

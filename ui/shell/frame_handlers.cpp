@@ -1,5 +1,6 @@
 #include "shell/frame_handlers.hpp"
 
+#include "shell/content_handlers.hpp"
 #include "shell/item_query.hpp"
 #include "shell/settings_view.hpp"
 #include "shell/ui_text.hpp"
@@ -17,6 +18,7 @@ void on_page_selected(const HandlerParts& parts) {
   win->set_selected_row(-1);
   auto state = parts.state->try_borrow();
   if (!state) return;
+  clear_content_selection(**state);
   win->set_checked_count(0);
   if (win->current_page() == kHistoryPage) (void)parts.commands.send(app::command::LoadHistory{});
   send_item_query(*win, **state, parts.commands, parts.now());

@@ -8,15 +8,17 @@ namespace larkspan::ui::shell {
 
 namespace {
 
-constexpr int kRecentPage = 11;
-constexpr int kFavouritesPage = 10;
-constexpr uint8_t kRecentSort = 6;
-
 bool is_blank(char32_t c) {
   return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\v' || c == U'\f' || c == 0x85 ||
          c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
          c == 0x205F || c == 0x3000;
 }
+
+constexpr int kRecentPage = 11;
+constexpr int kFavouritesPage = 10;
+constexpr uint8_t kRecentSort = 6;
+
+}  // namespace
 
 QString trim_unicode(const QString& text) {
   const std::u32string wide = text.toStdU32String();
@@ -26,8 +28,6 @@ QString trim_unicode(const QString& text) {
   while (end > begin && is_blank(wide[end - 1])) --end;
   return QString::fromStdU32String(wide.substr(begin, end - begin));
 }
-
-}  // namespace
 
 uint8_t page_kind(int page) {
   static constexpr std::array<uint8_t, 8> kinds{0, 3, 4, 5, 255, 255, 255, 6};

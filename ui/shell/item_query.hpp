@@ -10,6 +10,9 @@ namespace larkspan::ui::shell {
 
 inline constexpr auto kQueryDebounce = std::chrono::milliseconds(180);
 
+// The text without Unicode white space (the ideographic space too) at either end.
+QString trim_unicode(const QString& text);
+
 // The item kind a page lists (255 = every kind).
 uint8_t page_kind(int page);
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
 #include "shell/text_records_model.hpp"
 #include "shell/ui_text.hpp"
@@ -66,6 +67,7 @@ void refresh_all(MainWindow& win, UiState& state, records::Settings settings) {
   if (!state.last_status.empty()) win.set_status_text(ui_text(win, state.last_status));
   publish_issues(win, state.issues);
   if (!state.last_history_text.empty()) win.set_history_text(ui_text(win, state.last_history_text));
+  if (state.previewed_plan) win.set_operation_text(plain_text(operations::describe_plan(*state.previewed_plan, now.english)));
   win.set_watch_enabled(now.watch_enabled);
 
   QStringList source_options{ui_text(win, "全部来源 / 根目录")};

@@ -5,14 +5,22 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "records/item.hpp"
+#include "records/operation.hpp"
 #include "records/settings.hpp"
 
 namespace larkspan::ui::shell {
+
+template <class T>
+class StateCell;
+struct IconCache;
 
 using Clock = std::chrono::steady_clock;
 
@@ -26,6 +34,15 @@ struct UiState {
   // Content list
   std::vector<records::Item> instance_items;  // every game directory of the index
 
+  // Content page: the list on display, its selection and ticks, the duplicate rows
+  std::vector<records::Item> items;  // in row order
+  std::vector<records::Item> version_items;  // every version of the index, in the dialog's order
+  std::optional<records::Item> selected_item;
+  std::unordered_set<std::string> checked_ids;
+  std::unordered_map<std::string, int> row_by_id;
+  std::vector<records::Item> duplicates;
+  std::shared_ptr<StateCell<IconCache>> icons;  // set when the content handlers are installed
+
   // Item query schedule
   std::optional<Clock::time_point> query_due;
   std::optional<Clock::time_point> last_query_at;
@@ -38,12 +55,17 @@ struct UiState {
   std::string last_status;          // untranslated, shown again after a language switch
   std::string last_history_text;
 
-  // Binding dialog: its version choices, the item it binds, and the running script detection
-  std::vector<records::Item> version_items;  // every version of the index, in the dialog's order
-  std::optional<records::Item> selected_item;
+  // Binding dialog: the running script detection (its version choices and the item it binds are
+  // the content page's `version_items` and `selected_item`)
   uint64_t detect_request = 0;
   std::string detection_script_path;  // the two fields as they were when the detection started
   std::string detection_working_dir;
+
+  // Operation dialog: the targets fixed when it opened, the fingerprint of the last preview request
+  // and the plan of the preview on show.
+  std::vector<std::string> operation_targets;
+  std::string preview_fingerprint;
+  std::optional<records::Plan> previewed_plan;
 
   // Closing waits for the running task.
   bool close_pending = false;

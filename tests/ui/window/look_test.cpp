@@ -142,7 +142,7 @@ TEST(WindowLook, DialogColoursOfBothThemes) {
   h.win().set_issues_open(false);
   h.win().set_light_theme(true);
   h.settle();
-  const QColor dimmed = h.pixel({700, 150});
+  const QColor dimmed = h.pixel({700, 95});  // between the page title and the selectors
   EXPECT_NEAR(dimmed.red(), 0xF1 * 0.4, 2);
   EXPECT_NEAR(dimmed.blue(), 0xF8 * 0.4, 2);
   h.save_screenshot("about-light-zh");

@@ -1,0 +1,148 @@
+#pragma once
+// The content page's figures, offscreen with the software renderer, 100,000 listed items:
+//   apply_100k_ms=      an ItemList of 100,000 items applied by the pump (rows model built and shown)
+//   scroll_frame_ms=    median time of one drawn frame while paging down through the list, 1260 x 790
+//   search_to_rows_ms=  a typed search to the new rows shown with the real controller and index, less
+//                       the 180 ms deadline the query waits for
+//   rss_mib=            resident memory with the 100,000 rows shown and every visible icon loaded
+// Included by ui_bench.cpp (its items and index); run inside its QApplication.
+
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <fstream>
+
+#include "shell/content_handlers.hpp"
+#include "shell/item_query.hpp"
+#include "window/content_rows_model.hpp"
+#include "window/window_loader.hpp"
+
+namespace content_bench {
+
+inline QQuickItem* find_named(QQuickItem* root, const char* name) {
+  if (root == nullptr) return nullptr;
+  if (root->objectName() == QLatin1String(name)) return root;
+  for (QQuickItem* child : root->childItems()) {
+    if (QQuickItem* found = find_named(child, name)) return found;
+  }
+  return nullptr;
+}
+
+inline double rss_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return -1;
+}
+
+// Lets the event loop run until `done` holds or the time is up.
+template <class Done>
+bool wait_for(Done done, int timeout_ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+inline double elapsed_ms(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The pump and the window over a list the bench hands in.
+inline void apply_and_scroll(std::vector<larkspan::records::Item> items) {
+  using namespace larkspan;
+  ui::TextGlobal text;
+  ui::ThemeGlobal theme;
+  ui::MainWindow win(text, theme);
+  auto loaded = ui::load_main_window(win, text, theme);
+  if (!loaded) return;
+  QQuickWindow* window = loaded->window();
+  window->resize(1260, 790);
+  window->show();
+  ui::shell::UiStateCell state;
+  auto [commands, command_receiver] = platform::make_channel<app::Command>();
+  auto [events, event_receiver] = platform::make_channel<app::Event>();
+  auto [requests, request_receiver] = platform::make_channel<app::ImageRequest>(app::kImageRequestCapacity);
+  std::optional<platform::Sender<app::ImageRequest>> request_sender(std::move(requests));
+  ui::shell::install_content_handlers(
+      win, ui::shell::ContentParts{&win, &state, commands, ui::shell::make_icon_cache(request_sender)});
+  ui::shell::EventPump pump(ui::shell::PumpParts{&win, &state, std::move(event_receiver), commands,
+                                                 [] { return ui::shell::Clock::now(); }, [] {}, [] { return true; }});
+  window->grabWindow();
+
+  app::event::ItemList list;
+  list.items = std::move(items);
+  (void)events.send(std::move(list));
+  const auto start = std::chrono::steady_clock::now();
+  pump.tick();
+  const double apply_ms = elapsed_ms(start);
+  window->grabWindow();
+  std::printf("apply_100k_ms=%.0f\n", apply_ms);
+
+  // Every visible row asked for its icon: answer each with a 64 x 64 picture.
+  for (;;) {
+    auto [status, request] = request_receiver.try_receive();
+    if (status != platform::ReceiveStatus::Value) break;
+    (void)events.send(app::event::ImageLoaded{request->item_id, request->icon_key,
+                                              app::ImageData{std::vector<uint8_t>(64 * 64 * 4, 200), 64, 64}});
+  }
+  pump.tick();
+
+  QQuickItem* view = find_named(window->contentItem(), "contentList");
+  std::vector<double> frames;
+  for (int page = 1; page <= 120 && view != nullptr; ++page) {
+    view->setProperty("contentY", page * view->height());
+    const auto frame = std::chrono::steady_clock::now();
+    window->grabWindow();
+    frames.push_back(elapsed_ms(frame));
+  }
+  std::sort(frames.begin(), frames.end());
+  std::printf("scroll_frame_ms=%.1f\n", frames.empty() ? -1.0 : frames[frames.size() / 2]);
+  std::printf("rss_mib=%.0f\n", rss_mib());
+}
+
+// The real program over the prepared index: one typed character to the rows that answer it.
+inline void search_to_rows(const std::filesystem::path& index_path) {
+  using namespace larkspan;
+  auto started = ui::shell::ApplicationShell::start(index_path);
+  if (!started.ok()) return;
+  ui::shell::ApplicationShell& shell = *started.value();
+  shell.view()->show();
+  ui::MainWindow& win = shell.window();
+  const auto rows = [&] {
+    const auto* model = qobject_cast<const ui::ContentRowsModel*>(win.item_rows());
+    return model == nullptr ? -1 : model->size();
+  };
+  wait_for([&] { return rows() > 1000 && !win.busy(); }, 120000);
+  bool changed = false;
+  const auto connection = QObject::connect(&win, &ui::MainWindow::item_rows_changed, [&] { changed = true; });
+  const auto start = std::chrono::steady_clock::now();
+  win.set_search_text(QStringLiteral("9"));
+  wait_for([&] { return changed; }, 60000);
+  shell.view()->grabWindow();
+  const double ms = elapsed_ms(start) - 180.0;
+  QObject::disconnect(connection);
+  std::printf("search_to_rows_ms=%.0f\n", ms);
+  shell.view()->hide();
+  (void)shell.shut_down();
+}
+
+inline void run(const std::filesystem::path& index_path, std::vector<larkspan::records::Item> items) {
+  int argc = 1;
+  char name[] = "ui_bench";
+  char* argv[] = {name, nullptr};
+  QGuiApplication application(argc, argv);
+  apply_and_scroll(std::move(items));
+  search_to_rows(index_path);
+}
+
+}  // namespace content_bench

@@ -1,0 +1,205 @@
+// A new item list on the content page: stale answers, the page filters, the game-directory choice,
+// the option lists and counts, the ticks, the rows and the selection.
+#include "content_fixture.hpp"
+
+#include "shell/content_rows.hpp"
+
+namespace larkspan::ui::shell {
+namespace {
+
+using records::ItemKind;
+using namespace std::chrono_literals;
+
+class ContentList : public ContentFixture {};
+
+TEST_F(ContentList, AnAnswerToAnOlderQueryChangesNothing) {
+  state().query_generation = 3;
+  show_list({listed_item(ItemKind::World, "a")});
+  win_.set_target_item_id(QStringLiteral("world:/games/a"));
+  state().checked_ids = {"world:/games/a"};
+  win_.set_checked_count(1);
+
+  app::event::ItemList stale;
+  stale.items = {listed_item(ItemKind::Mod, "b")};
+  stale.generation = 2;
+  send(std::move(stale));
+  tick();
+  EXPECT_EQ(row_ids(), std::vector<std::string>{"world:/games/a"});
+  EXPECT_EQ(win_.target_item_id(), QStringLiteral("world:/games/a"));
+  EXPECT_EQ(win_.checked_count(), 1);
+  EXPECT_TRUE(state().checked_ids.contains("world:/games/a"));
+}
+
+records::Item timed(ItemKind kind, const std::string& name, std::optional<int64_t> played,
+                    std::optional<int64_t> modified) {
+  records::Item item = listed_item(kind, name);
+  item.last_played_ms = played;
+  item.modified_ms = modified;
+  return item;
+}
+
+TEST_F(ContentList, EachPageKeepsItsOwnPartOfTheAnswer) {
+  const std::vector<records::Item> answer{
+      timed(ItemKind::World, "old", std::nullopt, 100), timed(ItemKind::Version, "1.20", std::nullopt, 500),
+      timed(ItemKind::World, "never", std::nullopt, std::nullopt), timed(ItemKind::Instance, "inst", 1, 1),
+      timed(ItemKind::World, "played", 900, 10), timed(ItemKind::Mod, "mod", 50, 50),
+      timed(ItemKind::World, "same", std::nullopt, 100)};
+  struct Case {
+    int page;
+    const char* search;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases{
+      {1, "", {"1.20", "inst"}},
+      {0, "", {"played", "old", "same", "never"}},
+      {0, "o", {"old", "1.20", "never", "inst", "played", "mod", "same"}},
+      {2, "", {"old", "1.20", "never", "inst", "played", "mod", "same"}},
+  };
+  for (const Case& c : cases) {
+    win_.set_current_page(c.page);
+    win_.set_search_text(QString::fromUtf8(c.search));
+    show_list(answer);
+    std::vector<std::string> names;
+    for (const records::Item& item : state().items) names.push_back(item.name);
+    EXPECT_EQ(names, c.names) << "page " << c.page << " search '" << c.search << "'";
+    EXPECT_EQ(rows().size(), static_cast<int>(c.names.size()));
+  }
+}
+
+TEST_F(ContentList, TheDuplicatePageShowsOnlyTheCandidatesWithTheirLabelsAndNotes) {
+  win_.set_current_page(12);
+  show_list({listed_item(ItemKind::Mod, "a"), listed_item(ItemKind::Mod, "b")});
+  EXPECT_EQ(rows().size(), 0) << "no duplicate rows yet";
+
+  records::Item candidate = listed_item(ItemKind::Mod, "b");
+  candidate.ownership = "重复组 1";
+  candidate.metadata_status = "哈希相同";
+  send(app::event::DuplicateResult{{candidate}, "找到 1 组"});
+  tick();  // the report makes the list due at once: the query goes out in the same tick
+  show_list({listed_item(ItemKind::Mod, "a"), listed_item(ItemKind::Mod, "b")});
+  ASSERT_EQ(state().items.size(), 1u);
+  EXPECT_EQ(state().items[0].ownership, "重复组 1");
+  EXPECT_EQ(state().items[0].metadata_status, "已读取\n哈希相同");
+  EXPECT_EQ(win_.duplicate_notice(), QStringLiteral("找到 1 组"));
+}
+
+records::Item instance_in(const std::string& name, const char* game_dir) {
+  records::Item item = listed_item(ItemKind::Instance, name);
+  if (game_dir != nullptr) item.game_dir = std::filesystem::path(game_dir);
+  return item;
+}
+
+TEST_F(ContentList, TheGameDirectoryChoiceFollowsItsDirectoryOrFallsBackToAll) {
+  show_list({}, {instance_in("a", "/g/a"), instance_in("b", "/g/b")});
+  ASSERT_EQ(state().game_dir_choices.size(), 3u);
+  win_.set_game_dir_filter_index(2);  // /g/b
+  advance(200ms);
+  tick();
+  (void)sent();
+
+  // /g/b moves to the front: the choice follows it, and no new query is needed.
+  show_list({}, {instance_in("b", "/g/b"), instance_in("c", "/g/c")});
+  EXPECT_EQ(win_.game_dir_filter_index(), 1);
+  EXPECT_FALSE(state().query_due.has_value());
+
+  // /g/b is gone: back to all directories and the list is asked for again in the same tick.
+  show_list({}, {instance_in("c", "/g/c")});
+  EXPECT_EQ(win_.game_dir_filter_index(), 0);
+  const auto commands = sent();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_FALSE(std::get<app::command::ReloadItems>(commands[0]).query.game_dir.has_value());
+
+  // The same directories leave even an out-of-range choice alone.
+  win_.set_game_dir_filter_index(7);
+  show_list({}, {instance_in("c", "/g/c")});
+  EXPECT_EQ(win_.game_dir_filter_index(), 7);
+}
+
+TEST_F(ContentList, OptionListsAndOverviewTextsComeFromTheAnswer) {
+  state().settings.sources.resize(2);
+  app::event::ItemList list;
+  records::Item instance = instance_in("Inst", "/g/i");
+  instance.ownership = "独立实例";
+  records::Item version = listed_item(ItemKind::Version, "1.20.1");
+  list.instance_items = {instance};
+  list.version_items = {version};
+  list.stats = app::IndexStats{.worlds = 4, .versions = 3, .game_directories = 1, .world_bytes = 2048,
+                               .resource_packs = 5, .mods = 6, .shader_packs = 7, .data_packs = 8};
+  list.generation = state().query_generation;
+  send(std::move(list));
+  tick();
+  EXPECT_EQ(win_.game_dir_filter_options(), (QStringList{QStringLiteral("全部游戏目录"), QStringLiteral("Inst · /games/Inst")}));
+  EXPECT_EQ(win_.binding_game_dir_options(), QStringList{QStringLiteral("独立实例 · /games/Inst")});
+  EXPECT_EQ(win_.binding_target_options(), QStringList{QStringLiteral("1.20.1 · /games/1.20.1")});
+  EXPECT_EQ(win_.statistics_text(),
+            QStringLiteral("2 个来源 / 3 个版本 / 1 个游戏目录 / 4 张存档\n5 个资源包 / 6 个模组 / 7 个光影包 / 8 个数据包"));
+  EXPECT_EQ(win_.world_size_text(),
+            QStringLiteral("已索引世界逻辑大小：≥ 2.0 KiB。包含缓存与可能的大小下限；世界和游戏目录大小不可相加。"));
+}
+
+TEST_F(ContentList, TicksOfItemsNoLongerListedAreDropped) {
+  state().checked_ids = {"mod:/games/a", "mod:/games/gone"};
+  show_list({listed_item(ItemKind::Mod, "a"), listed_item(ItemKind::Mod, "b")});
+  EXPECT_EQ(state().checked_ids, (std::unordered_set<std::string>{"mod:/games/a"}));
+  EXPECT_EQ(win_.checked_count(), 1);
+  EXPECT_TRUE(rows().row(0)->checked);
+  EXPECT_FALSE(rows().row(1)->checked);
+}
+
+TEST_F(ContentList, ARowShowsTheItemReadyToRead) {
+  records::Item item = listed_item(ItemKind::ResourcePack, "Faithful");
+  item.favorite = true;
+  item.size = 1536;
+  item.size_complete = true;
+  item.available = false;
+  show_list({item});
+  const ContentRowData& row = *rows().row(0);
+  EXPECT_EQ(row.kind, QStringLiteral("资源包"));
+  EXPECT_EQ(row.title, QStringLiteral("★ Faithful"));
+  EXPECT_EQ(row.size, QStringLiteral("1.5 KiB"));
+  EXPECT_EQ(row.time, QStringLiteral("未知"));
+  EXPECT_EQ(row.path, QStringLiteral("/games/Faithful"));
+  EXPECT_EQ(row.owner, QStringLiteral("共享目录"));
+  EXPECT_FALSE(row.available);
+  EXPECT_TRUE(row.icon.isEmpty());
+  EXPECT_EQ(row.icon_key.toStdString(), icon_key(item));
+}
+
+TEST_F(ContentList, IconKeysTellAbsentFromPresentParts) {
+  records::Item item = listed_item(ItemKind::Mod, "m");
+  EXPECT_EQ(icon_key(item), "mod:/games/m:None:None:None:None:None");
+  item.modified_ms = 5;
+  item.size = 0;
+  item.icon = std::filesystem::path("/a \"b\"\\c.png");
+  item.content = records::ContentMetadata{};
+  item.content->preview_entry = "pack.png";
+  EXPECT_EQ(icon_key(item), "mod:/games/m:Some(5):Some(0):None:Some(\"/a \\\"b\\\"\\\\c.png\"):Some(\"pack.png\")");
+}
+
+TEST_F(ContentList, TheSelectionStaysWhileItsItemIsListedAndKeepsTypedTagsUnlessTheyChanged) {
+  records::Item item = listed_item(ItemKind::World, "w");
+  item.tags = {"a", "b"};
+  show_list({item});
+  win_.set_target_item_id(QString::fromStdString(item.id));
+  win_.select_item(QString::fromStdString(item.id));
+  EXPECT_EQ(win_.detail_tags_text(), QStringLiteral("a, b"));
+  EXPECT_EQ(win_.selected_row(), 0);
+
+  win_.set_detail_tags_text(QStringLiteral("a, b, typed"));
+  item.size = 4096;  // only the size changed
+  show_list({item});
+  EXPECT_EQ(win_.detail_tags_text(), QStringLiteral("a, b, typed"));
+  EXPECT_EQ(state().selected_item->size, 4096u);
+
+  item.favorite = true;
+  show_list({item});
+  EXPECT_TRUE(win_.detail_favorite());
+  EXPECT_EQ(win_.detail_tags_text(), QStringLiteral("a, b"));
+
+  show_list({listed_item(ItemKind::World, "other")});
+  EXPECT_TRUE(win_.target_item_id().isEmpty());
+  EXPECT_FALSE(state().selected_item.has_value());
+}
+
+}  // namespace
+}  // namespace larkspan::ui::shell

@@ -1,0 +1,465 @@
+// The content page in the real window: the virtual list of rows, picking, the row menu, keeping the
+// selected row in view, the empty state, the bars above the list, the detail panel and its place.
+
+#include <QElapsedTimer>
+#include <QStandardItemModel>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/support/window_harness.hpp"
+#include "window/content_rows_model.hpp"
+
+namespace larkspan::testing {
+namespace {
+
+using ui::ContentRowData;
+using ui::ContentRowsModel;
+
+ContentRowData row_data(int i, bool available = true) {
+  ContentRowData row;
+  row.available = available;
+  row.id = QStringLiteral("world:/saves/w%1").arg(i);
+  row.icon_key = row.id + QStringLiteral(":None");
+  row.kind = QStringLiteral("存档");
+  row.title = QStringLiteral("World %1").arg(i);
+  row.owner = QStringLiteral("共享目录");
+  row.path = QStringLiteral("/home/player/.minecraft/saves/w%1").arg(i);
+  row.size = QStringLiteral("12.5 MiB");
+  row.time = QStringLiteral("2024-03-07 09:05");
+  return row;
+}
+
+void show_rows(WindowHarness& h, int count) {
+  std::vector<ContentRowData> rows;
+  for (int i = 0; i < count; ++i) rows.push_back(row_data(i, i % 5 != 3));
+  h.win().set_item_rows(std::make_unique<ContentRowsModel>(std::move(rows)));
+  h.settle();
+}
+
+void add_source(WindowHarness& h) {
+  auto sources = std::make_unique<QStandardItemModel>();
+  sources->appendRow(new QStandardItem(QStringLiteral("/home/player/.minecraft")));  // owned by the model
+  h.win().set_source_rows(std::move(sources));
+  h.settle();
+}
+
+// The row colours change over 110 ms.
+void wait_for_animations(WindowHarness& h) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  h.settle();
+}
+
+QQuickItem* list(WindowHarness& h) { return h.item("contentList"); }
+
+// The row delegates that exist, by their id.
+std::vector<QQuickItem*> row_items(WindowHarness& h) {
+  std::vector<QQuickItem*> rows;
+  QQuickItem* content = list(h)->property("contentItem").value<QQuickItem*>();
+  for (QQuickItem* child : content->childItems()) {
+    if (child->property("itemId").isValid() && child->isVisible()) rows.push_back(child);
+  }
+  return rows;
+}
+
+QQuickItem* row_item(WindowHarness& h, int index) {
+  QQuickItem* item = nullptr;
+  QMetaObject::invokeMethod(list(h), "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+  return item;
+}
+
+void right_press(WindowHarness& h, QQuickItem* target, QPointF local) {
+  const QPointF scene = target->mapToScene(local);
+  qt_handleMouseEvent(&h.window(), scene, h.window().mapToGlobal(scene), Qt::RightButton, Qt::RightButton,
+                      QEvent::MouseButtonPress, Qt::NoModifier, 100000);
+  qt_handleMouseEvent(&h.window(), scene, h.window().mapToGlobal(scene), Qt::NoButton, Qt::RightButton,
+                      QEvent::MouseButtonRelease, Qt::NoModifier, 100001);
+  h.settle();
+}
+
+QObject* row_menu(WindowHarness& h) {
+  return h.region_item("ContentPage")->findChild<QObject*>(QStringLiteral("rowMenu"));
+}
+
+// Triggers the menu entry at `position` as a choice would.
+void choose(QObject* menu, int position) {
+  QQuickItem* entry = nullptr;
+  QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, position));
+  ASSERT_NE(entry, nullptr);
+  QMetaObject::invokeMethod(entry, "triggered");
+  QCoreApplication::processEvents();
+}
+
+TEST(ContentPage, OnlyTheRowsInViewExistAndEachShowsItsRecord) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  std::vector<std::pair<QString, QString>> icon_requests;
+  h.win().on_request_row_icon([&](const QString& id, const QString& key) { icon_requests.emplace_back(id, key); });
+  show_rows(h, 100000);
+  const auto rows = row_items(h);
+  const int fits = static_cast<int>(list(h)->height() / 74) + 2;
+  EXPECT_GE(static_cast<int>(rows.size()), fits - 2);
+  EXPECT_LE(static_cast<int>(rows.size()), fits);
+  EXPECT_EQ(icon_requests.size(), rows.size()) << "icons are asked for by the rows in view only";
+  EXPECT_EQ(icon_requests.front(), std::make_pair(QStringLiteral("world:/saves/w0"), QStringLiteral("world:/saves/w0:None")));
+
+  QQuickItem* first = row_item(h, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->height(), 74);
+  EXPECT_EQ(first->width(), list(h)->width());
+  EXPECT_EQ(find_item(first, "rowTitle")->property("text").toString(), QStringLiteral("存档 · World 0"));
+  EXPECT_TRUE(find_item(first, "rowBadge")->isVisible());
+  EXPECT_FALSE(find_item(first, "rowIcon")->isVisible());
+  EXPECT_EQ(find_item(row_item(h, 3), "rowTitle")->property("color").value<QColor>(), QColor("#DFAA86"));
+
+  // An in-place change reaches the row and makes it ask for its icon again; an equal one does not.
+  auto* model = qobject_cast<ContentRowsModel*>(h.win().item_rows());
+  icon_requests.clear();
+  EXPECT_FALSE(model->set_row(0, *model->row(0)));
+  ContentRowData icon_row = *model->row(0);
+  QImage image(128, 64, QImage::Format_RGBA8888);
+  image.fill(Qt::red);
+  icon_row.icon = h.win().images()->put(QStringLiteral("icon/test"), image);
+  EXPECT_TRUE(model->set_row(0, icon_row));
+  h.settle();
+  EXPECT_EQ(icon_requests.size(), 1u);
+  QQuickItem* icon = find_item(first, "rowIcon");
+  EXPECT_TRUE(icon->isVisible());
+  EXPECT_FALSE(find_item(first, "rowBadge")->isVisible());
+  EXPECT_EQ(icon->property("paintedWidth").toReal(), 40);
+  EXPECT_EQ(icon->property("paintedHeight").toReal(), 20);
+}
+
+TEST(ContentPage, AClickPicksTheRowAndADoubleClickAlsoRevealsIt) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_rows(h, 5);
+  std::vector<std::string> calls;
+  h.win().on_select_item([&](const QString& id) {
+    calls.push_back("select " + id.toStdString() + " target " + h.win().target_item_id().toStdString());
+  });
+  h.win().on_show_in_explorer([&] { calls.push_back("reveal " + h.win().target_item_id().toStdString()); });
+  h.win().on_toggle_checked([&](const QString& id) { calls.push_back("tick " + id.toStdString()); });
+
+  QQuickItem* row = row_item(h, 2);
+  h.click(row, {200, 37});
+  EXPECT_EQ(calls, std::vector<std::string>{"select world:/saves/w2 target world:/saves/w2"});
+  wait_for_animations(h);
+  EXPECT_EQ(row->property("color").value<QColor>().name(), QStringLiteral("#24443d"));
+  EXPECT_TRUE(h.item("keyScope")->hasActiveFocus());
+
+  calls.clear();
+  const QPointF at = row->mapToScene({200, 37});
+  const QPointF global = h.window().mapToGlobal(at);
+  for (int i = 0; i < 2; ++i) {
+    qt_handleMouseEvent(&h.window(), at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                        Qt::NoModifier, 200000 + i * 20);
+    qt_handleMouseEvent(&h.window(), at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                        Qt::NoModifier, 200010 + i * 20);
+  }
+  h.settle();
+  const std::string select = "select world:/saves/w2 target world:/saves/w2";
+  EXPECT_EQ(calls, (std::vector<std::string>{select, select, select, "reveal world:/saves/w2"}));
+
+  // The check-box strip neither picks the row nor opens a menu.
+  calls.clear();
+  h.click(row_item(h, 4), {22, 37});
+  EXPECT_EQ(calls, std::vector<std::string>{"tick world:/saves/w4"});
+  right_press(h, row_item(h, 4), {20, 37});
+  EXPECT_FALSE(row_menu(h)->property("visible").toBool());
+}
+
+TEST(ContentPage, TheRowMenuActsOnTheItemItWasOpenedFor) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_rows(h, 5);
+  std::vector<std::pair<QString, int>> actions;
+  h.win().on_row_action([&](const QString& id, int action) { actions.emplace_back(id, action); });
+
+  right_press(h, row_item(h, 1), {300, 30});
+  QObject* menu = row_menu(h);
+  ASSERT_TRUE(menu->property("visible").toBool());
+  EXPECT_EQ(menu->property("count").toInt(), 9);
+  // The row below the menu now holds another item: the choice still acts on the one it was opened for.
+  auto* model = qobject_cast<ContentRowsModel*>(h.win().item_rows());
+  model->set_row(1, row_data(77));
+  h.settle();
+  choose(menu, 5);
+  EXPECT_EQ(actions, (std::vector<std::pair<QString, int>>{{QStringLiteral("world:/saves/w1"), 5}}));
+
+  // Every entry raises its own number, in both languages.
+  const char* const english[] = {"Show in Explorer", "Copy path Ctrl+C", "Rename F2", "Copy", "Move", "Backup",
+                                 "Recycle Delete", "Toggle favorite", "Open launcher"};
+  h.text().set_english(true);
+  h.settle();
+  for (int entry = 0; entry < 9; ++entry) {
+    actions.clear();
+    right_press(h, row_item(h, 0), {300, 30});
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, entry));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->property("text").toString(), QString::fromUtf8(english[entry]));
+    EXPECT_TRUE(item->isEnabled());
+    choose(menu, entry);
+    EXPECT_EQ(actions, (std::vector<std::pair<QString, int>>{{QStringLiteral("world:/saves/w0"), entry}}));
+  }
+
+  // A new list while the menu is open: the menu goes and nothing is raised.
+  actions.clear();
+  right_press(h, row_item(h, 0), {300, 30});
+  ASSERT_TRUE(menu->property("visible").toBool());
+  show_rows(h, 3);
+  EXPECT_FALSE(menu->property("visible").toBool());
+  EXPECT_TRUE(actions.empty());
+}
+
+TEST(ContentPage, TheSelectedRowIsScrolledIntoViewTopEdgeFirst) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_rows(h, 200);
+  QQuickItem* view = list(h);
+  const double height = view->height();
+  const auto offset = [&] { return -view->property("contentY").toDouble(); };
+
+  h.win().set_selected_row(50);  // below: its bottom edge becomes the list's bottom edge
+  h.settle();
+  EXPECT_DOUBLE_EQ(offset(), height - 50 * 74 - 74);
+  const double kept = offset();
+  h.win().set_selected_row(49);  // fully visible: no scrolling
+  h.settle();
+  EXPECT_DOUBLE_EQ(offset(), kept);
+  h.win().set_selected_row(2);  // above: its top edge becomes the list's top edge
+  h.settle();
+  EXPECT_DOUBLE_EQ(offset(), -2 * 74);
+  h.win().set_selected_row(-1);
+  h.settle();
+  EXPECT_DOUBLE_EQ(offset(), 0);
+}
+
+TEST(ContentPage, TheEmptyStateSaysWhyTheListIsEmpty) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_rows(h, 0);
+  ASSERT_TRUE(h.region_exists("ContentPage"));
+  QQuickItem* host = h.item("EmptyState");
+  ASSERT_TRUE(host->property("active").toBool());
+  const auto message = [&] { return h.item("emptyMessage")->property("text").toString(); };
+  const QString none = QStringLiteral("尚未添加目录\n在设置中添加 Minecraft 根目录或自定义游戏目录");
+  h.win().set_busy(true);
+  h.settle();
+  EXPECT_EQ(message(), none);
+  add_source(h);
+  EXPECT_EQ(message(), QStringLiteral("正在发现目录与读取元信息…"));
+  h.win().set_busy(false);
+  h.settle();
+  EXPECT_EQ(message(), QStringLiteral("没有匹配结果\n可修改搜索条件或刷新；诊断信息在设置中查看"));
+  EXPECT_EQ(host->height(), 120);
+  EXPECT_DOUBLE_EQ(WindowHarness::scene_rect(host).top(), WindowHarness::scene_rect(list(h)).bottom());
+  h.text().set_english(true);
+  h.settle();
+  EXPECT_EQ(message(), QStringLiteral("No matches\nChange filters or refresh. Diagnostics are available in Settings."));
+
+  show_rows(h, 2);
+  EXPECT_FALSE(host->property("active").toBool());
+}
+
+TEST(ContentPage, ThePanelTakes330PixelsFourteenFromTheTable) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_rows(h, 3);
+  // A window 1024 wide: the sidebar takes 184, the column 840, the page 800.
+  h.resize(1024, 790);
+  QQuickItem* page = h.region_item("ContentPage");
+  ASSERT_EQ(page->width(), 800);
+  QQuickItem* table = h.item("ContentTable");
+  EXPECT_EQ(table->width(), 800);
+  EXPECT_FALSE(h.item("DetailPanel")->property("active").toBool());
+
+  h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));
+  h.settle();
+  QQuickItem* panel = h.item("DetailPanel");
+  ASSERT_TRUE(panel->property("active").toBool());
+  EXPECT_EQ(table->width(), 456);
+  EXPECT_EQ(panel->x(), 470);
+  EXPECT_EQ(panel->width(), 330);
+  EXPECT_EQ(h.item("tableHeader")->height(), 35);
+  EXPECT_EQ(h.item("sortBySize")->width(), 105);
+  EXPECT_EQ(h.item("sortByTime")->width(), 140);
+
+  QQuickItem* close = h.item("close_button");
+  EXPECT_EQ(close->width(), 34);
+  EXPECT_EQ(close->x(), 268);
+  EXPECT_EQ(h.item("details_view")->mapToItem(panel, QPointF(0, 0)).y(), 14 + 48 + 10);
+  h.click(close);
+  EXPECT_TRUE(h.win().target_item_id().isEmpty());
+  EXPECT_FALSE(h.item("DetailPanel")->property("active").toBool());
+}
+
+TEST(ContentPage, HeaderButtonsWriteTheSortOrder) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  const struct {
+    const char* button;
+    int from;
+    int to;
+  } cases[] = {{"sortByName", 4, 0}, {"sortBySize", 0, 1}, {"sortBySize", 1, 2}, {"sortBySize", 2, 1},
+               {"sortBySize", 6, 1}, {"sortByTime", 3, 4}, {"sortByTime", 4, 3}, {"sortByTime", 2, 3}};
+  for (const auto& c : cases) {
+    h.win().set_sort_index(c.from);
+    h.click(h.item(c.button));
+    EXPECT_EQ(h.win().sort_index(), c.to) << c.button << " from " << c.from;
+  }
+}
+
+TEST(ContentPage, TheDetailPanelBindsItsControlsToTheWindow) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_rows(h, 3);
+  std::vector<std::string> calls;
+  h.win().on_save_annotations([&] {
+    calls.push_back("save " + std::string(h.win().detail_favorite() ? "fav " : "") +
+                    h.win().detail_tags_text().toStdString());
+  });
+  h.win().on_open_operation_dialog([&](int action, bool only) {
+    calls.push_back("dialog " + std::to_string(action) + (only ? " only" : " checked"));
+  });
+  h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));
+  h.win().set_detail_tags_text(QStringLiteral("a, b"));
+  h.settle();
+
+  h.click(h.item("favorite_check"));
+  h.click(h.item("backup_button"));
+  h.click(h.item("recycle_button"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"save fav a, b", "dialog 3 only", "dialog 4 only"}));
+
+  h.win().set_busy(true);
+  h.win().set_can_open_launcher(true);
+  h.win().set_can_run_linked_script(true);
+  h.settle();
+  EXPECT_FALSE(h.item("backup_button")->isEnabled());
+  EXPECT_FALSE(h.item("recycle_button")->isEnabled());
+  EXPECT_FALSE(h.item("run_script_button")->isEnabled());
+  EXPECT_TRUE(h.item("open_launcher_button")->isEnabled());
+  EXPECT_FALSE(h.item("copy_target_button")->isEnabled());
+  h.win().set_binding_target_text(QStringLiteral("1.20.1"));
+  h.settle();
+  EXPECT_TRUE(h.item("copy_target_button")->isEnabled());
+  EXPECT_TRUE(h.item("DetailBadge")->isVisible());
+}
+
+TEST(ContentPage, TheBatchBarCountsTicksAndPreviewsTheChosenOperation) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  std::vector<std::pair<int, bool>> dialogs;
+  h.win().on_open_operation_dialog([&](int action, bool only) { dialogs.emplace_back(action, only); });
+  QQuickItem* preview = h.item("previewOperationButton");
+  EXPECT_EQ(h.item("checkedCount")->property("text").toString(), QStringLiteral("已勾选 0 项"));
+  EXPECT_FALSE(preview->isEnabled());
+  h.win().set_checked_count(2);
+  h.win().set_batch_action(3);
+  h.settle();
+  EXPECT_TRUE(preview->isEnabled());
+  h.click(preview);
+  EXPECT_EQ(dialogs, (std::vector<std::pair<int, bool>>{{3, false}}));
+  h.win().set_busy(true);
+  h.settle();
+  EXPECT_FALSE(preview->isEnabled());
+  EXPECT_FALSE(h.item("checkAllButton")->isEnabled());
+  EXPECT_TRUE(h.item("clearChecksButton")->isEnabled());
+}
+
+TEST(ContentPage, ListKeysAfterARowClickReachTheWindowWithTheirCodes) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_rows(h, 5);
+  std::vector<int> codes;
+  h.win().on_item_key_action([&](int code) { codes.push_back(code); });
+  if (QQuickItem* search = h.item("searchField")) search->forceActiveFocus();
+  h.click(row_item(h, 1), {200, 37});
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_F2, Qt::NoModifier},
+              {Qt::Key_B, Qt::ControlModifier},  {Qt::Key_Delete, Qt::NoModifier},  {Qt::Key_A, Qt::ControlModifier},
+              {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_Up, Qt::NoModifier},
+              {Qt::Key_Down, Qt::NoModifier}};
+  for (const auto& k : keys) h.key(k.key, k.modifiers);
+  EXPECT_EQ(codes, (std::vector<int>{0, 1, 2, 5, 6, 10, 11, 12, 13}));
+}
+
+TEST(ContentPage, TheFilterBarKeepsItsValuesInTheWindowAcrossPages) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  h.win().set_source_filter_options({QStringLiteral("全部来源 / 根目录"), QStringLiteral("/mc")});
+  h.settle();
+  h.click(h.item("tagFilter"));
+  h.type(QStringLiteral("red"));
+  EXPECT_EQ(h.win().tag_filter_text(), QStringLiteral("red"));
+  h.click(h.item("favoritesOnly"));
+  EXPECT_TRUE(h.win().favorites_only());
+  h.win().set_source_filter_index(1);
+  h.win().set_current_page(6);
+  h.settle();
+  EXPECT_FALSE(h.region_exists("FilterBar"));
+  h.win().set_current_page(2);
+  h.settle();
+  EXPECT_EQ(h.item("tagFilter")->property("text").toString(), QStringLiteral("red"));
+  EXPECT_TRUE(h.item("favoritesOnly")->property("checked").toBool());
+  EXPECT_EQ(h.item("sourceFilter")->property("currentIndex").toInt(), 1);
+  EXPECT_EQ(h.item("FindDuplicatesButton")->property("active").toBool(), false);
+  h.win().set_current_page(12);
+  h.settle();
+  EXPECT_TRUE(h.item("FindDuplicatesButton")->property("active").toBool());
+  EXPECT_EQ(h.item("listNoticeText")->property("text").toString(),
+            QStringLiteral("点击检测，按大小筛选后读取文件哈希；仅报告候选，不删除文件。"));
+}
+
+TEST(ContentPage, TheOverviewStatusFollowsTheTheme) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  h.win().set_current_page(0);
+  h.win().set_statistics_text(QStringLiteral("1 个来源\n2 个模组"));
+  h.settle();
+  QQuickItem* status = h.region_item("ListStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->height(), 104);
+  for (const bool light : {true, false}) {
+    h.win().set_light_theme(light);
+    h.settle();
+    EXPECT_EQ(status->property("color").value<QColor>(), QColor(light ? "#FFFFFF" : "#1B2430"));
+    EXPECT_EQ(h.item("statisticsText")->property("color").value<QColor>(), QColor(light ? "#16714B" : "#8FEFBF"));
+  }
+}
+
+TEST(ContentPage, Screenshots) {
+  for (const bool light : {false, true}) {
+    for (const bool english : {false, true}) {
+      WindowHarness h;
+      ASSERT_TRUE(h.loaded());
+      h.win().set_light_theme(light);
+      h.text().set_english(english);
+      add_source(h);
+      h.win().set_statistics_text(QStringLiteral("1 个来源 / 3 个版本 / 2 个游戏目录 / 14 张存档\n5 个资源包 / 40 个模组 / 2 个光影包 / 0 个数据包"));
+      const std::string suffix = std::string(light ? "-light" : "-dark") + (english ? "-en" : "-zh");
+      show_rows(h, 40);
+      h.save_screenshot("content-rows" + suffix);
+      h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));
+      h.win().set_detail_title(QStringLiteral("World 1"));
+      h.win().set_detail_text(QStringLiteral("存档\n\n真实路径\n/home/player/.minecraft/saves/w1\n\n归属\n共享目录"));
+      h.win().set_launcher_status_title(QStringLiteral("可打开启动器"));
+      h.win().set_launcher_status_text(QStringLiteral("共享目录需手动关联目标版本；在设置关联中可绑定该版本的启动脚本。"));
+      h.settle();
+      h.save_screenshot("content-detail" + suffix);
+      h.win().set_target_item_id(QString());
+      show_rows(h, 0);
+      h.save_screenshot("content-empty" + suffix);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace larkspan::testing

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// How many rows are ticked, ticking or clearing the whole list, and the file operation previewed for
+// them.
+RowLayout {
+    id: bar
+
+    spacing: 0
+
+    MutedText {
+        objectName: "checkedCount"
+        text: qsTr("已勾选 ") + win.checked_count + qsTr(" 项")
+        verticalAlignment: Text.AlignVCenter
+        Layout.preferredWidth: 100
+        Layout.minimumWidth: 100
+        Layout.maximumWidth: 100
+        Layout.fillHeight: true
+    }
+    Button {
+        objectName: "checkAllButton"
+        text: qsTr("全选当前列表")
+        enabled: !win.busy
+        onClicked: win.check_all()
+        Layout.fillHeight: true
+        Layout.minimumHeight: 32
+    }
+    Button {
+        objectName: "clearChecksButton"
+        text: qsTr("清空")
+        onClicked: win.clear_checked()
+        Layout.fillHeight: true
+        Layout.minimumHeight: 32
+    }
+    LinkedComboBox {
+        objectName: "batchAction"
+        windowProperty: "batch_action"
+        model: [qsTr("重命名"), qsTr("复制"), qsTr("移动"), qsTr("备份"), qsTr("移入回收站")]
+        Layout.preferredWidth: 135
+        Layout.minimumWidth: 135
+        Layout.maximumWidth: 135
+        Layout.fillHeight: true
+        Layout.minimumHeight: 32
+    }
+    Button {
+        objectName: "previewOperationButton"
+        text: qsTr("预览操作…")
+        enabled: !win.busy && (win.checked_count >= 1 || win.target_item_id !== "")
+        onClicked: win.open_operation_dialog(win.batch_action, false)
+        Layout.fillHeight: true
+        Layout.minimumHeight: 32
+    }
+    Item {
+        Layout.fillWidth: true
+    }
+}

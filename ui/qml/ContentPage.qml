@@ -1,0 +1,156 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The list pages' body: the table (column header, rows, and the empty state while there is no row)
+// and, while an item is targeted, its detail panel at the right.
+Item {
+    id: page
+
+    readonly property int rowHeight: 74
+    readonly property int rowCount: list.count
+    readonly property bool listEmpty: list.count === 0
+
+    // Keeps the selected row in view with the least scrolling; no selection goes back to the top.
+    function scrollSelectedIntoView() {
+        const i = win.selected_row
+        if (i < 0) {
+            list.contentY = 0
+            return
+        }
+        const top = i * page.rowHeight
+        if (-list.contentY + top < 0)
+            list.contentY = top
+        if (-list.contentY + top + page.rowHeight > list.height)
+            list.contentY = top + page.rowHeight - list.height
+    }
+
+    function focusFrame() {
+        for (let item = page.parent; item; item = item.parent) {
+            if (item.objectName === "keyScope") {
+                item.forceActiveFocus(Qt.MouseFocusReason)
+                return
+            }
+        }
+    }
+
+    Theme { id: theme }
+
+    Connections {
+        target: win
+        function onSelected_rowChanged() { page.scrollSelectedIntoView() }
+        // A new list: a menu opened on the old one acts on nothing.
+        function onItem_rowsChanged() { rowMenu.dismiss() }
+    }
+
+    RowContextMenu { id: rowMenu; objectName: "rowMenu" }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 14
+
+        ColumnLayout {
+            objectName: "ContentTable"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            Rectangle {
+                objectName: "tableHeader"
+                color: theme.tableHeader
+                Layout.fillWidth: true
+                Layout.preferredHeight: 35
+                Layout.minimumHeight: 35
+                Layout.maximumHeight: 35
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 10
+                    anchors.rightMargin: 10
+                    spacing: 8
+
+                    Button {
+                        objectName: "sortByName"
+                        text: qsTr("名称")
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 35
+                        onClicked: win.sort_index = 0
+                    }
+                    Button {
+                        objectName: "sortBySize"
+                        text: qsTr("逻辑大小")
+                        Layout.preferredWidth: 105
+                        Layout.minimumWidth: 105
+                        Layout.maximumWidth: 105
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 35
+                        onClicked: win.sort_index = win.sort_index === 1 ? 2 : 1
+                    }
+                    Button {
+                        objectName: "sortByTime"
+                        text: qsTr("游玩 / 修改时间")
+                        Layout.preferredWidth: 140
+                        Layout.minimumWidth: 140
+                        Layout.maximumWidth: 140
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 35
+                        onClicked: win.sort_index = win.sort_index === 3 ? 4 : 3
+                    }
+                }
+            }
+            ListView {
+                id: list
+                objectName: "contentList"
+                model: win.item_rows
+                clip: true
+                cacheBuffer: 0
+                boundsBehavior: Flickable.StopAtBounds
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 50
+                Layout.minimumWidth: 50
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                delegate: ContentRow {
+                    width: ListView.view.width
+                    onMenuRequested: (itemId, sceneX, sceneY) => {
+                        const at = page.mapFromItem(null, sceneX, sceneY)
+                        rowMenu.parent = page
+                        rowMenu.openFor(itemId, at.x, at.y)
+                    }
+                }
+            }
+            Loader {
+                objectName: "EmptyState"
+                active: page.listEmpty
+                visible: active
+                Layout.fillWidth: true
+                Layout.preferredHeight: 120
+                Layout.minimumHeight: 120
+                Layout.maximumHeight: 120
+                sourceComponent: Component { EmptyState {} }
+            }
+        }
+        Loader {
+            objectName: "DetailPanel"
+            active: win.target_item_id !== ""
+            visible: active
+            Layout.fillHeight: true
+            Layout.preferredWidth: 330
+            Layout.minimumWidth: 330
+            Layout.maximumWidth: 330
+            sourceComponent: Component { DetailPanel {} }
+        }
+    }
+
+    // A press anywhere on the page gives the frame the keyboard focus, as a press on an empty place
+    // of the window does, and then goes on to what lies below.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: (mouse) => {
+            page.focusFrame()
+            mouse.accepted = false
+        }
+    }
+}

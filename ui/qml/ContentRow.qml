@@ -1,0 +1,182 @@
+import QtQuick
+import QtQuick.Controls
+
+// One item of the content list: check box, icon, the title line with size and time, the owner and
+// the path. A click picks the item, a double click also reveals it, a right press opens the row menu.
+Rectangle {
+    id: row
+
+    required property int index
+    required property bool available
+    required property bool checked
+    required property string icon
+    required property string icon_key
+    required property var model
+    required property string kind
+    required property string owner
+    required property string path
+    required property string size
+    required property string time
+    required property string title
+
+    // Raised with the row's id; the page opens its menu for that id at the point given.
+    signal menuRequested(string itemId, real sceneX, real sceneY)
+
+    readonly property string itemId: model.id
+    readonly property bool selected: itemId === win.target_item_id
+    // Any field of the record; the model reports a row only when its record really changed.
+    readonly property string record: [available, checked, icon, icon_key, itemId, kind, owner, path, size, time,
+                                      title].join("\u0001")
+
+    function keyScope() {
+        for (let item = row.parent; item; item = item.parent) {
+            if (item.objectName === "keyScope")
+                return item
+        }
+        return null
+    }
+
+    function pick() {
+        const scope = row.keyScope()
+        if (scope)
+            scope.forceActiveFocus(Qt.MouseFocusReason)
+        win.target_item_id = row.itemId
+        win.select_item(row.itemId)
+    }
+
+    Theme { id: theme }
+
+    height: 74
+    color: selected ? theme.rowSelected : touch.containsMouse ? theme.rowHover : theme.rowPlain
+    Behavior on color { ColorAnimation { duration: 110 } }
+
+    // The record the last icon request was made for: once at creation, then after each change.
+    property string requestedFor: ""
+
+    function requestIcon() {
+        if (row.requestedFor === row.record)
+            return
+        row.requestedFor = row.record
+        win.request_row_icon(row.itemId, row.icon_key)
+    }
+
+    Component.onCompleted: requestIcon()
+    onRecordChanged: requestIcon()
+
+    CheckBox {
+        objectName: "rowCheck"
+        x: 10
+        y: 10
+        width: 24
+        height: Math.max(54, implicitHeight)
+        checked: row.checked
+        onToggled: {
+            win.toggle_checked(row.itemId)
+            checked = Qt.binding(() => row.checked)
+        }
+    }
+    Rectangle {
+        objectName: "rowIconBox"
+        x: 44
+        y: 10
+        width: 40
+        height: 40
+        radius: 4
+        color: theme.rowIconBox
+
+        Image {
+            objectName: "rowIcon"
+            visible: row.icon !== ""
+            anchors.fill: parent
+            source: row.icon
+            fillMode: Image.PreserveAspectFit
+            asynchronous: false
+        }
+        Text {
+            objectName: "rowBadge"
+            visible: row.icon === ""
+            anchors.fill: parent
+            text: "▦"
+            textFormat: Text.PlainText
+            font.pixelSize: 24
+            color: theme.badgeGlyph
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+    Column {
+        x: 94
+        y: 10
+        width: row.width - 104
+        height: 54
+        spacing: 4
+
+        Row {
+            width: parent.width
+            spacing: 10
+
+            Text {
+                objectName: "rowTitle"
+                width: Math.max(0, parent.width - 265)
+                text: row.kind + " · " + row.title
+                textFormat: Text.PlainText
+                font.weight: 600
+                font.pixelSize: theme.baseFontSize
+                color: row.available ? theme.rowTitle : theme.rowTitleOffline
+                elide: Text.ElideRight
+            }
+            MutedText {
+                objectName: "rowSize"
+                width: 105
+                text: row.size
+            }
+            MutedText {
+                objectName: "rowTime"
+                width: 140
+                text: row.time
+                font.pixelSize: 11
+            }
+        }
+        MutedText {
+            objectName: "rowOwner"
+            width: parent.width
+            text: row.owner
+            font.pixelSize: 12
+        }
+        MutedText {
+            objectName: "rowPath"
+            width: parent.width
+            text: row.path
+            font.pixelSize: 11
+            color: theme.rowPath
+        }
+    }
+    MouseArea {
+        id: touch
+        objectName: "rowTouch"
+        x: 40
+        width: row.width - 40
+        height: 74
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: (mouse) => {
+            if (mouse.button === Qt.RightButton) {
+                const at = touch.mapToItem(null, mouse.x, mouse.y)
+                row.menuRequested(row.itemId, at.x, at.y)
+            }
+        }
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.LeftButton)
+                row.pick()
+        }
+        // Qt reports a double click in place of the second click: both clicks, then the opening.
+        onDoubleClicked: (mouse) => {
+            if (mouse.button !== Qt.LeftButton)
+                return
+            row.pick()
+            win.target_item_id = row.itemId
+            win.select_item(row.itemId)
+            win.show_in_explorer()
+        }
+    }
+}

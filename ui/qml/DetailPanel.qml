@@ -1,0 +1,203 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The chosen item beside the list: its name, facts and picture, favourite and tags, the file
+// operations on it alone, and its launcher state and actions.
+Rectangle {
+    id: panel
+
+    Theme { id: theme }
+
+    radius: 7
+    color: theme.detailPanel
+
+    ColumnLayout {
+        x: 14
+        y: 14
+        width: 302
+        height: panel.height - 28
+        spacing: 10
+
+        RowLayout {
+            objectName: "header_row"
+            spacing: 0
+            Layout.preferredWidth: 302
+            Layout.minimumHeight: Math.max(48, titleText.implicitHeight)
+            Layout.maximumHeight: Math.max(48, titleText.implicitHeight)
+
+            Rectangle {
+                objectName: "icon_box"
+                color: theme.detailIconBox
+                radius: 5
+                Layout.preferredWidth: 48
+                Layout.preferredHeight: 48
+                Layout.alignment: Qt.AlignTop
+
+                Image {
+                    objectName: "DetailIcon"
+                    visible: win.detail_has_image
+                    anchors.fill: parent
+                    source: win.detail_has_image ? win.detail_image : ""
+                    fillMode: Image.PreserveAspectFit
+                }
+                Text {
+                    objectName: "DetailBadge"
+                    visible: !win.detail_has_image
+                    anchors.fill: parent
+                    text: "▦"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 27
+                    color: theme.detailBadgeGlyph
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+            Text {
+                id: titleText
+                objectName: "title_text"
+                text: win.detail_title
+                textFormat: Text.PlainText
+                font.pixelSize: 17
+                font.weight: 600
+                color: theme.detailTitle
+                wrapMode: Text.WordWrap
+                Layout.preferredWidth: 220
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+            Button {
+                objectName: "close_button"
+                text: "×"
+                onClicked: win.target_item_id = ""
+                Layout.preferredWidth: 34
+                Layout.minimumWidth: 34
+                Layout.maximumWidth: 34
+                Layout.fillHeight: true
+            }
+        }
+        ScrollView {
+            id: detailsView
+            objectName: "details_view"
+            Layout.preferredWidth: 302
+            Layout.fillHeight: true
+            Layout.minimumHeight: 50
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            contentWidth: availableWidth
+
+            Text {
+                objectName: "details_text"
+                width: detailsView.availableWidth
+                text: win.detail_text
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: theme.detailText
+                wrapMode: Text.WordWrap
+            }
+        }
+        RowLayout {
+            objectName: "location_row"
+            spacing: 0
+            Layout.preferredWidth: 302
+            Button { objectName: "reveal_button"; text: qsTr("定位目录"); onClicked: win.show_in_explorer(); Layout.fillWidth: true }
+            Button { objectName: "copy_path_button"; text: qsTr("复制路径"); onClicked: win.copy_path(); Layout.fillWidth: true }
+        }
+        RowLayout {
+            objectName: "favorite_row"
+            spacing: 0
+            Layout.preferredWidth: 302
+            CheckBox {
+                objectName: "favorite_check"
+                text: qsTr("收藏")
+                checked: win.detail_favorite
+                onToggled: {
+                    win.detail_favorite = checked
+                    checked = Qt.binding(() => win.detail_favorite)
+                    win.save_annotations()
+                }
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "save_tags_button"
+                text: qsTr("保存标签")
+                onClicked: win.save_annotations()
+                Layout.fillWidth: true
+            }
+        }
+        TextField {
+            objectName: "tags_field"
+            placeholderText: qsTr("标签以逗号分隔")
+            text: win.detail_tags_text
+            onTextEdited: win.detail_tags_text = text
+            Layout.preferredWidth: 302
+        }
+        RowLayout {
+            objectName: "operation_row"
+            spacing: 0
+            Layout.preferredWidth: 302
+            Button {
+                objectName: "backup_button"
+                text: qsTr("备份此项…")
+                enabled: !win.busy
+                onClicked: win.open_operation_dialog(3, true)
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "recycle_button"
+                text: qsTr("回收此项…")
+                enabled: !win.busy
+                onClicked: win.open_operation_dialog(4, true)
+                Layout.fillWidth: true
+            }
+        }
+        LinkedComboBox {
+            objectName: "launcher_combo"
+            windowProperty: "selected_launcher_index"
+            model: win.launcher_options
+            Layout.preferredWidth: 302
+        }
+        Text {
+            objectName: "launcher_status_line"
+            text: win.launcher_status_title
+            textFormat: Text.PlainText
+            font.pixelSize: theme.baseFontSize
+            font.weight: 600
+            color: theme.launcherStatus
+            Layout.preferredWidth: 302
+        }
+        MutedText {
+            objectName: "launcher_hint_line"
+            text: win.launcher_status_text
+            wrapMode: Text.WordWrap
+            elide: Text.ElideNone
+            Layout.preferredWidth: 302
+        }
+        Button {
+            objectName: "run_script_button"
+            text: qsTr("启动关联脚本")
+            enabled: win.can_run_linked_script && !win.busy
+            onClicked: win.run_linked_script()
+            Layout.preferredWidth: 302
+        }
+        Button {
+            objectName: "open_launcher_button"
+            text: qsTr("打开所选启动器")
+            enabled: win.can_open_launcher
+            onClicked: win.open_launcher()
+            Layout.preferredWidth: 302
+        }
+        RowLayout {
+            objectName: "binding_row"
+            spacing: 0
+            Layout.preferredWidth: 302
+            Button { objectName: "bind_button"; text: qsTr("设置关联"); onClicked: win.open_binding_dialog(); Layout.fillWidth: true }
+            Button {
+                objectName: "copy_target_button"
+                text: qsTr("复制目标 ID")
+                enabled: win.binding_target_text !== ""
+                onClicked: win.copy_target_id()
+                Layout.fillWidth: true
+            }
+        }
+    }
+}

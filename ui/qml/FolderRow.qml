@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A folder field with its choose button: the field is one value with the window property named by
+// `windowProperty` (typed, pasted or picked), the button asks for a native folder dialog.
+RowLayout {
+    id: row
+
+    required property string windowProperty
+    required property int purpose
+    property alias placeholderText: field.placeholderText
+    property alias buttonText: chooseButton.text
+    property alias fieldName: field.objectName
+    property alias buttonName: chooseButton.objectName
+
+    spacing: 0
+
+    TextField {
+        id: field
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.minimumHeight: 32
+        text: win[row.windowProperty]
+        enabled: !win.busy
+        onTextEdited: win[row.windowProperty] = text
+    }
+    Button {
+        id: chooseButton
+        Layout.fillHeight: true
+        Layout.minimumHeight: 32
+        Layout.minimumWidth: 32
+        enabled: !win.busy
+        onClicked: win.choose_folder(row.purpose)
+    }
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The cleanup-and-backup page: restoring a directory backup, reading the history again, showing
+// its folder, and the operation history as the journals tell it.
+ColumnLayout {
+    id: page
+
+    spacing: 0
+
+    Theme { id: theme }
+
+    RowLayout {
+        objectName: "historyButtons"
+        Layout.fillWidth: true
+        spacing: 0
+
+        Button {
+            objectName: "restoreBackupButton"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 32
+            Layout.minimumHeight: 32
+            text: qsTr("从目录备份恢复…")
+            enabled: !win.busy
+            onClicked: win.open_operation_dialog(5, false)
+        }
+        Button {
+            objectName: "reloadHistoryButton"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 32
+            Layout.minimumHeight: 32
+            text: qsTr("刷新记录")
+            onClicked: win.reload_history()
+        }
+        Button {
+            objectName: "historyFolderButton"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 32
+            Layout.minimumHeight: 32
+            text: qsTr("打开记录目录")
+            onClicked: win.open_history_folder()
+        }
+    }
+    MutedText {
+        objectName: "historyHint"
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        text: qsTr("在内容列表勾选项目后可备份或回收。备份保存到游戏目录之外；回收站内容通过 Windows 回收站还原。批量操作逐项提交，取消后已完成项保留。")
+    }
+    ScrollView {
+        id: historyArea
+        objectName: "historyArea"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.minimumWidth: 50
+        Layout.minimumHeight: 50
+        Layout.preferredHeight: 0
+        contentWidth: availableWidth
+        contentHeight: Math.max(availableHeight, historyText.implicitHeight)
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+        Item {
+            width: historyArea.availableWidth
+            height: historyArea.contentHeight
+
+            // A short text stands centred in the area; a long history starts at its first line.
+            Text {
+                id: historyText
+                objectName: "historyText"
+                width: parent.width
+                y: (parent.height - height) / 2
+                text: win.history_text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: theme.historyText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: win.history_text
+            }
+        }
+    }
+}

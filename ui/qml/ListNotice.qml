@@ -1,0 +1,9 @@
+import QtQuick
+
+// The hint or the last duplicate report above the duplicate-candidates list.
+MutedText {
+    objectName: "listNoticeText"
+    text: win.duplicate_notice
+    wrapMode: Text.WordWrap
+    elide: Text.ElideNone
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Layouts
+
+// The overview page's counts of the index and the note on the indexed world size.
+Rectangle {
+    id: status
+
+    Theme { id: theme }
+
+    radius: 7
+    color: theme.listStatusPanel
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 14
+        anchors.bottomMargin: 14
+        spacing: 0
+
+        Text {
+            objectName: "statisticsText"
+            text: win.statistics_text
+            textFormat: Text.PlainText
+            font.pixelSize: 16
+            color: theme.listStatusText
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+        }
+        MutedText {
+            objectName: "worldSizeText"
+            text: win.world_size_text
+            Layout.fillWidth: true
+        }
+        Item {
+            Layout.fillHeight: true
+        }
+    }
+}

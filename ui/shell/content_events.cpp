@@ -1,0 +1,305 @@
+#include "shell/content_events.hpp"
+
+#include <algorithm>
+
+#include "i18n/i18n.hpp"
+#include "paths/format.hpp"
+#include "paths/paths.hpp"
+#include "shell/content_rows.hpp"
+#include "shell/icon_cache.hpp"
+#include "shell/item_details.hpp"
+#include "shell/ui_text.hpp"
+
+namespace larkspan::ui::shell {
+
+namespace {
+
+constexpr int kOverviewPage = 0;
+constexpr int kVersionsPage = 1;
+constexpr int kDuplicatesPage = 12;
+
+ContentRowsModel* rows_model(const MainWindow& win) { return qobject_cast<ContentRowsModel*>(win.item_rows()); }
+
+std::optional<int64_t> item_time(const records::Item& item) {
+  return item.last_played_ms ? item.last_played_ms : item.modified_ms;
+}
+
+void filter_for_page(const EventContext& ctx, std::vector<records::Item>& items) {
+  const int page = ctx.win.current_page();
+  if (page == kVersionsPage) {
+    std::erase_if(items, [](const records::Item& item) {
+      return item.kind != records::ItemKind::Version && item.kind != records::ItemKind::Instance;
+    });
+  } else if (page == kDuplicatesPage) {
+    std::unordered_map<std::string, const records::Item*> rows;
+    for (const records::Item& row : ctx.state.duplicates) rows.emplace(row.id, &row);
+    std::erase_if(items, [&](const records::Item& item) { return !rows.contains(item.id); });
+    for (records::Item& item : items) {
+      const records::Item& row = *rows.at(item.id);
+      item.ownership = row.ownership;
+      item.metadata_status += "\n" + row.metadata_status;
+    }
+  } else if (page == kOverviewPage && ctx.win.search_text().isEmpty()) {
+    std::erase_if(items, [](const records::Item& item) { return item.kind != records::ItemKind::World; });
+    std::stable_sort(items.begin(), items.end(), [](const records::Item& a, const records::Item& b) {
+      const auto ta = item_time(a);
+      const auto tb = item_time(b);
+      if (!ta || !tb) return ta.has_value() && !tb.has_value();
+      return *ta > *tb;
+    });
+  }
+}
+
+void update_game_dir_choices(EventContext& ctx, const std::vector<records::Item>& instances) {
+  std::vector<std::optional<std::string>> keys{std::nullopt};
+  for (const records::Item& instance : instances) {
+    keys.push_back(instance.game_dir ? std::optional(paths::display_text(*instance.game_dir)) : std::nullopt);
+  }
+  UiState& state = ctx.state;
+  if (keys == state.game_dir_choices) return;
+  const auto old_index = static_cast<std::size_t>(std::max(0, ctx.win.game_dir_filter_index()));
+  const std::optional<std::string> old_key =
+      old_index < state.game_dir_choices.size() ? state.game_dir_choices[old_index] : std::nullopt;
+  std::size_t new_index = 0;
+  if (old_key) {
+    const auto found = std::find(keys.begin(), keys.end(), old_key);
+    if (found != keys.end()) new_index = static_cast<std::size_t>(found - keys.begin());
+  }
+  ctx.win.set_game_dir_filter_index(static_cast<int>(new_index));
+  if (keys[new_index] != old_key) state.query_due = ctx.now;
+  state.game_dir_choices = std::move(keys);
+}
+
+QString joined_pair(const std::string& a, const std::filesystem::path& path) {
+  return plain_text(a + " · " + paths::display_text(path));
+}
+
+void fill_options(EventContext& ctx) {
+  MainWindow& win = ctx.win;
+  QStringList game_dirs{ui_text(win, "全部游戏目录")};
+  QStringList binding_dirs;
+  for (const records::Item& instance : ctx.state.instance_items) {
+    game_dirs << joined_pair(instance.name, instance.path);
+    binding_dirs << joined_pair(instance.ownership, instance.path);
+  }
+  QStringList targets;
+  for (const records::Item& version : ctx.state.version_items) targets << joined_pair(version.name, version.path);
+  win.set_game_dir_filter_options(game_dirs);
+  win.set_binding_game_dir_options(binding_dirs);
+  win.set_binding_target_options(targets);
+}
+
+void fill_statistics(EventContext& ctx, const app::IndexStats& stats) {
+  const auto n = [](uint64_t v) { return std::to_string(v); };
+  const bool english = ctx.win.text_global().english();
+  const std::string counts = i18n::fill(
+      "{} 个来源 / {} 个版本 / {} 个游戏目录 / {} 张存档\n{} 个资源包 / {} 个模组 / {} 个光影包 / {} 个数据包",
+      {n(ctx.state.settings.sources.size()), n(stats.versions), n(stats.game_directories), n(stats.worlds),
+       n(stats.resource_packs), n(stats.mods), n(stats.shader_packs), n(stats.data_packs)});
+  ctx.win.set_statistics_text(plain_text(i18n::translate(counts, english)));
+  const std::string size = i18n::fill("已索引世界逻辑大小：{}。包含缓存与可能的大小下限；世界和游戏目录大小不可相加。",
+                                      {format::size_text(stats.world_bytes, false)});
+  ctx.win.set_world_size_text(plain_text(i18n::translate(size, english)));
+}
+
+QString cached_icon(const IconCache* icons, const std::string& key) {
+  if (icons == nullptr) return {};
+  const auto found = icons->images.find(key);
+  return found == icons->images.end() ? QString() : found->second;
+}
+
+app::ImageRequest image_request(const records::Item& item, std::string key) {
+  return app::ImageRequest{item.id, std::move(key), item.path, item.icon, item.kind};
+}
+
+void build_rows(EventContext& ctx, const std::vector<records::Item>& items) {
+  UiState& state = ctx.state;
+  std::optional<IconCacheCell::Borrow> icons = state.icons ? state.icons->try_borrow() : std::nullopt;
+  IconCache* cache = icons ? &**icons : nullptr;
+
+  std::vector<ContentRowData> rows;
+  rows.reserve(items.size());
+  std::unordered_map<std::string, int> row_by_id;
+  row_by_id.reserve(items.size());
+  std::unordered_map<std::string, app::ImageRequest> sources;
+  sources.reserve(items.size());
+  for (const records::Item& item : items) {
+    std::string key = icon_key(item);
+    rows.push_back(build_row(ctx.win, item, state.checked_ids.contains(item.id), cached_icon(cache, key)));
+    row_by_id.emplace(item.id, static_cast<int>(rows.size()) - 1);
+    sources.insert_or_assign(item.id, image_request(item, std::move(key)));
+  }
+  state.row_by_id = std::move(row_by_id);
+  if (cache != nullptr) cache->sources = std::move(sources);
+  ctx.win.set_item_rows(std::make_unique<ContentRowsModel>(std::move(rows)));
+}
+
+// Shows the selected item's picture when the cache has it, else asks for it.
+void show_selected_picture(EventContext& ctx, const records::Item& item, const std::string& key) {
+  IconCacheCell* icons = ctx.state.icons.get();
+  std::optional<QString> url;
+  if (icons != nullptr) {
+    if (auto cache = icons->try_borrow()) {
+      const auto found = (*cache)->images.find(key);
+      if (found != (*cache)->images.end()) url = found->second;
+    }
+  }
+  if (url && !url->isEmpty()) {
+    ctx.win.set_detail_has_image(true);
+    ctx.win.set_detail_image(*url);
+    return;
+  }
+  ctx.win.set_detail_has_image(false);
+  if (!url) ctx.win.request_row_icon(plain_text(item.id), plain_text(key));
+}
+
+void keep_selection(EventContext& ctx, const std::vector<records::Item>& items) {
+  UiState& state = ctx.state;
+  const std::string target = ctx.win.target_item_id().toStdString();
+  const auto found = std::find_if(items.begin(), items.end(), [&](const records::Item& i) { return i.id == target; });
+  if (found == items.end()) {
+    if (!target.empty()) {
+      ctx.win.set_target_item_id(QString());
+      state.selected_item.reset();
+    }
+    return;
+  }
+  const std::optional<records::Item>& old = state.selected_item;
+  const bool annotations_differ =
+      !old || old->id != found->id || old->favorite != found->favorite || old->tags != found->tags;
+  const std::string key = icon_key(*found);
+  const bool key_differs = !old || icon_key(*old) != key;
+  state.selected_item = *found;
+  fill_item_details(ctx.win, state, *found);
+  if (key_differs) show_selected_picture(ctx, *found, key);
+  if (annotations_differ) {
+    ctx.win.set_detail_favorite(found->favorite);
+    ctx.win.set_detail_tags_text(plain_text(join_tags(found->tags)));
+  }
+}
+
+}  // namespace
+
+void apply_item_list(EventContext& ctx, app::event::ItemList event) {
+  UiState& state = ctx.state;
+  if (event.generation != state.query_generation) return;
+  std::vector<records::Item> items = std::move(event.items);
+  filter_for_page(ctx, items);
+  update_game_dir_choices(ctx, event.instance_items);
+  state.instance_items = std::move(event.instance_items);
+  state.version_items = std::move(event.version_items);
+  fill_options(ctx);
+  fill_statistics(ctx, event.stats);
+
+  std::unordered_set<std::string> listed;
+  listed.reserve(items.size());
+  for (const records::Item& item : items) listed.insert(item.id);
+  std::erase_if(state.checked_ids, [&](const std::string& id) { return !listed.contains(id); });
+  ctx.win.set_checked_count(static_cast<int>(state.checked_ids.size()));
+
+  build_rows(ctx, items);
+  keep_selection(ctx, items);
+  state.items = std::move(items);
+}
+
+void apply_item_details(EventContext& ctx, app::event::ItemDetails event) {
+  if (!event.item) return;
+  UiState& state = ctx.state;
+  const records::Item& item = *event.item;
+  if (plain_text(item.id) != ctx.win.target_item_id()) return;
+  if (state.selected_item && icon_key(*state.selected_item) != icon_key(item)) {
+    state.query_due = ctx.now;
+    return;
+  }
+  // The favourite box and the tags field were emptied when this item was chosen without being in the
+  // list; they take its stored values now. For the item already shown they keep what the user typed.
+  const bool newly_known = !state.selected_item || state.selected_item->id != item.id;
+  state.selected_item = item;
+  fill_item_details(ctx.win, state, item);
+  if (newly_known) {
+    ctx.win.set_detail_favorite(item.favorite);
+    ctx.win.set_detail_tags_text(plain_text(join_tags(item.tags)));
+  }
+  ctx.win.set_detail_has_image(event.preview.has_value());
+  if (event.preview) {
+    const app::ImageData& p = *event.preview;
+    QImage image(p.rgba.data(), static_cast<int>(p.width), static_cast<int>(p.height),
+                 static_cast<qsizetype>(p.width) * 4, QImage::Format_RGBA8888);
+    ctx.win.set_detail_image(ctx.win.images()->put(QStringLiteral("detail"), image.copy()));
+  }
+}
+
+void apply_image_loaded(EventContext& ctx, app::event::ImageLoaded event) {
+  UiState& state = ctx.state;
+  if (!state.icons) return;
+  auto cache = state.icons->try_borrow();
+  if (!cache) return;
+  IconCache& icons = **cache;
+  const std::string& key = event.icon_key;
+  QString url;
+  if (event.image) {
+    const app::ImageData& p = *event.image;
+    QImage image(p.rgba.data(), static_cast<int>(p.width), static_cast<int>(p.height),
+                 static_cast<qsizetype>(p.width) * 4, QImage::Format_RGBA8888);
+    url = ctx.win.images()->put(icon_image_name(key), image.copy());
+  }
+  icons.images.insert_or_assign(key, url);
+  icons.requested.erase(key);
+
+  std::erase_if(icons.recent_keys, [&](const RecentIcon& recent) { return recent.key == key; });
+  icons.recent_keys.push_back(RecentIcon{key, event.item_id});
+  ContentRowsModel* model = rows_model(ctx.win);
+  const auto show_in_row = [&](const std::string& item_id, const std::string& row_key, const QString& icon) {
+    const auto row = state.row_by_id.find(item_id);
+    if (model == nullptr || row == state.row_by_id.end()) return;
+    const ContentRowData* record = model->row(row->second);
+    if (record == nullptr || record->icon_key.toStdString() != row_key) return;
+    ContentRowData changed = *record;
+    changed.icon = icon;
+    model->set_row(row->second, changed);
+  };
+  while (icons.recent_keys.size() > kRecentIcons) {
+    // The oldest picture leaves the cache; a row still showing it asks for it again when it changes.
+    const RecentIcon oldest = icons.recent_keys.front();
+    icons.recent_keys.pop_front();
+    icons.images.erase(oldest.key);
+    ctx.win.images()->remove(icon_image_name(oldest.key));
+    show_in_row(oldest.item_id, oldest.key, QString());
+  }
+  show_in_row(event.item_id, key, url);
+
+  const std::optional<records::Item>& selected = state.selected_item;
+  if (plain_text(event.item_id) == ctx.win.target_item_id() && selected && icon_key(*selected) == key) {
+    ctx.win.set_detail_has_image(!url.isEmpty());
+    if (!url.isEmpty()) ctx.win.set_detail_image(url);
+  }
+}
+
+void apply_duplicate_result(EventContext& ctx, app::event::DuplicateResult event) {
+  ctx.state.duplicates = std::move(event.rows);
+  ctx.win.set_duplicate_notice(ui_text(ctx.win, event.report));
+  ctx.state.query_due = ctx.now;
+}
+
+void forget_failed_icons(EventContext& ctx) {
+  if (!ctx.state.icons) return;
+  auto cache = ctx.state.icons->try_borrow();
+  if (!cache) return;
+  std::erase_if((*cache)->images, [](const auto& entry) { return entry.second.isEmpty(); });
+}
+
+void send_icon_backlog(UiState& state) {
+  if (!state.icons) return;
+  auto cache = state.icons->try_borrow();
+  if (!cache || (*cache)->requests == nullptr) return;
+  IconCache& icons = **cache;
+  while (!icons.backlog.empty()) {
+    const auto failed = *icons.requests ? (**icons.requests).try_send(icons.backlog.front())
+                                        : std::optional(platform::TrySendError::Closed);
+    if (failed == platform::TrySendError::Full) return;
+    if (failed == platform::TrySendError::Closed) icons.requested.erase(icons.backlog.front().icon_key);
+    icons.backlog.pop_front();
+  }
+}
+
+}  // namespace larkspan::ui::shell

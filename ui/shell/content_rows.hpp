@@ -1,0 +1,35 @@
+#pragma once
+// The record of one content row, built from an item, and the key that names the row's icon.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/item.hpp"
+#include "window/content_rows_model.hpp"
+#include "window/main_window.hpp"
+
+namespace larkspan::ui::shell {
+
+// The untranslated kind word: "存档", "版本定义", "游戏目录", ...
+const char* kind_word(records::ItemKind kind);
+
+// Id, modification time, size, preview time, icon path and preview entry joined by ":"; the optional
+// parts as None or Some(...), so an absent value never equals a present one.
+std::string icon_key(const records::Item& item);
+
+// "2024-03-07 09:05" in the computer's time zone; "未知" (untranslated) without a time or outside the
+// calendar.
+std::string format_local_time(std::optional<int64_t> ms);
+
+// The texts one after another with `separator` between each two.
+std::string join_texts(const std::vector<std::string>& texts, std::string_view separator);
+
+// Tags as the tags field shows them: joined by ", ".
+inline std::string join_tags(const std::vector<std::string>& tags) { return join_texts(tags, ", "); }
+
+// The row of an item; `icon` is the image URL or empty.
+ContentRowData build_row(const MainWindow& win, const records::Item& item, bool checked, const QString& icon);
+
+}  // namespace larkspan::ui::shell

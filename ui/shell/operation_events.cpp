@@ -1,0 +1,72 @@
+#include "shell/operation_events.hpp"
+
+#include "operations/history.hpp"
+#include "operations/plan_basics.hpp"
+#include "paths/paths.hpp"
+#include "shell/operation_handlers.hpp"
+#include "shell/ui_text.hpp"
+
+namespace larkspan::ui::shell {
+
+void apply_preview_ready(EventContext& ctx, app::event::PreviewReady event) {
+  // A preview for parameters the user has changed since, or for a closed dialog, is never shown.
+  if (!ctx.win.operation_dialog_open() || !event.plan) return;
+  if (operation_fingerprint(ctx.win, ctx.state.operation_targets) != event.fingerprint) return;
+  ctx.win.set_operation_text(plain_text(operations::describe_plan(*event.plan, ctx.win.text_global().english())));
+  ctx.win.set_operation_preview_ready(true);
+  ctx.state.previewed_plan = std::move(*event.plan);
+  ctx.win.set_status_text(ui_text(ctx.win, "预览已生成；核对真实路径并勾选确认后才能执行"));
+}
+
+void apply_operation_message(EventContext& ctx, const app::event::OperationMessage& event) {
+  ctx.win.set_operation_preview_ready(false);
+  ctx.state.previewed_plan.reset();
+  const QString shown = ui_text(ctx.win, event.text);
+  ctx.win.set_operation_text(shown);
+  ctx.win.set_status_text(shown);
+  ctx.state.last_status = event.text;
+}
+
+void apply_history_text(EventContext& ctx, app::event::HistoryText event) {
+  // A journal folder without any record renders as no text at all; the page shows its empty state.
+  if (event.text.empty()) event.text = operations::kEmptyHistoryText;
+  ctx.win.set_history_text(ui_text(ctx.win, event.text));
+  ctx.state.last_history_text = std::move(event.text);
+}
+
+void apply_folder_picked(EventContext& ctx, const app::event::FolderPicked& event) {
+  const QString folder = plain_text(paths::display_text(event.path));
+  if (event.purpose == 1) {
+    ctx.win.set_operation_backup_path(folder);
+  } else {
+    ctx.win.set_operation_target_path(folder);
+  }
+  // The change watch withdraws the preview but cannot reach the state the pump holds.
+  if (!ctx.win.operation_preview_ready()) ctx.state.previewed_plan.reset();
+}
+
+void apply_operation_reset(EventContext& ctx) {
+  ctx.win.set_operation_dialog_open(false);
+  ctx.win.set_operation_preview_ready(false);
+  ctx.state.previewed_plan.reset();
+  ctx.state.query_due = ctx.now;
+}
+
+bool apply_operation_event(EventContext& ctx, app::Event& event) {
+  if (auto* e = std::get_if<app::event::PreviewReady>(&event)) {
+    apply_preview_ready(ctx, std::move(*e));
+  } else if (auto* e = std::get_if<app::event::OperationMessage>(&event)) {
+    apply_operation_message(ctx, *e);
+  } else if (auto* e = std::get_if<app::event::HistoryText>(&event)) {
+    apply_history_text(ctx, std::move(*e));
+  } else if (auto* e = std::get_if<app::event::FolderPicked>(&event)) {
+    apply_folder_picked(ctx, *e);
+  } else if (std::holds_alternative<app::event::OperationReset>(event)) {
+    apply_operation_reset(ctx);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace larkspan::ui::shell

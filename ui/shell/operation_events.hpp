@@ -1,0 +1,19 @@
+#pragma once
+// What the answers of the operation tasks and of the history do to the dialog, the history page and
+// the interface state: a preview made for the dialog's current parameters, messages that withdraw a
+// preview, a picked folder, the end of an execution, and the history text.
+
+#include "shell/frame_events.hpp"
+
+namespace larkspan::ui::shell {
+
+void apply_preview_ready(EventContext& ctx, app::event::PreviewReady event);
+void apply_operation_message(EventContext& ctx, const app::event::OperationMessage& event);
+void apply_history_text(EventContext& ctx, app::event::HistoryText event);
+void apply_folder_picked(EventContext& ctx, const app::event::FolderPicked& event);
+void apply_operation_reset(EventContext& ctx);
+
+// Applies the event when it is one of the above; false leaves it to the other steps.
+bool apply_operation_event(EventContext& ctx, app::Event& event);
+
+}  // namespace larkspan::ui::shell

@@ -1,0 +1,174 @@
+#include "shell/operation_handlers.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "shell/ui_text.hpp"
+
+namespace larkspan::ui::shell {
+
+namespace {
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+// The ids the dialog works on: none for a restore; the ticked items in the order of the list on
+// display unless only the selected item is asked for; else the selected item. Nothing when there
+// is no usable id.
+std::optional<std::vector<std::string>> collect_targets(const MainWindow& win, const UiState& state, int action,
+                                                        bool selected_only) {
+  if (action == kRestoreAction) return std::vector<std::string>{};
+  std::vector<std::string> ids;
+  if (!selected_only && !state.checked_ids.empty()) {
+    for (const records::Item& item : state.items) {
+      if (state.checked_ids.contains(item.id)) ids.push_back(item.id);
+    }
+  } else {
+    ids.push_back(utf8(win.target_item_id()));
+  }
+  const bool usable = !ids.empty() && std::none_of(ids.begin(), ids.end(), [](const auto& id) { return id.empty(); });
+  if (!usable) return std::nullopt;
+  return ids;
+}
+
+QString first_target_folder(const UiState& state, const std::vector<std::string>& ids) {
+  if (ids.empty()) return QString();
+  const auto item = std::find_if(state.items.begin(), state.items.end(),
+                                 [&](const records::Item& candidate) { return candidate.id == ids.front(); });
+  return item == state.items.end() ? QString() : plain_text(item->folder);
+}
+
+void on_operation_dialog_opened(const HandlerParts& parts, int action, bool selected_only) {
+  MainWindow* win = parts.win.data();
+  if (win == nullptr || win->busy()) return;
+  auto state = parts.state->try_borrow();
+  if (!state) return;
+  std::optional<std::vector<std::string>> targets = collect_targets(*win, **state, action, selected_only);
+  if (!targets) {
+    win->set_status_text(ui_text(*win, "请先选中或勾选条目"));
+    return;
+  }
+  // The dialog is closed while its values are reset, so the reset is not taken for the user's change
+  // of a parameter and the opening message stays.
+  win->set_operation_dialog_open(false);
+  win->set_operation_action(action);
+  win->set_operation_preview_ready(false);
+  win->set_operation_confirmed(false);
+  win->set_operation_target_path(QString());
+  win->set_operation_backup_path(QString());
+  win->set_operation_conflict_policy(0);
+  win->set_operation_version_scope(0);
+  win->set_operation_new_name(first_target_folder(**state, *targets));
+  win->set_operation_text(ui_text(*win, "填写操作参数后生成预览；此步骤只读取源文件。"));
+  (*state)->operation_targets = std::move(*targets);
+  (*state)->previewed_plan.reset();
+  win->set_operation_dialog_open(true);
+}
+
+void on_operation_options_changed(const HandlerParts& parts) {
+  MainWindow* win = parts.win.data();
+  if (win == nullptr) return;
+  win->set_operation_preview_ready(false);
+  win->set_operation_confirmed(false);
+  // Raised from inside another handler or the pump too: they drop the plan themselves.
+  if (auto state = parts.state->try_borrow()) (*state)->previewed_plan.reset();
+  if (win->operation_dialog_open()) win->set_operation_text(ui_text(*win, "参数已变化，请重新生成预览。"));
+}
+
+// Starts a preview or an execution. When the controller has ended, busy is cleared again and the
+// dialog shows why nothing happens, as the status line does.
+void start_operation_task(MainWindow& win, UiState& state, const app::CommandSender& commands, app::Command command) {
+  if (!send_task_command(win, state, commands, std::move(command))) win.set_operation_text(win.status_text());
+}
+
+void on_preview_requested(const HandlerParts& parts) {
+  MainWindow* win = parts.win.data();
+  if (win == nullptr || win->busy()) return;
+  auto state = parts.state->try_borrow();
+  if (!state) return;
+  win->set_operation_preview_ready(false);
+  win->set_operation_confirmed(false);
+  win->set_operation_text(ui_text(*win, "正在后台核对路径和文件哈希…"));
+  std::string fingerprint = operation_fingerprint(*win, (*state)->operation_targets);
+  (*state)->preview_fingerprint = fingerprint;
+  app::command::PreviewOperation command{operation_request(*win, (*state)->operation_targets, std::move(fingerprint))};
+  start_operation_task(*win, **state, parts.commands, std::move(command));
+}
+
+void on_operation_confirmed(const HandlerParts& parts) {
+  MainWindow* win = parts.win.data();
+  if (win == nullptr || !win->operation_preview_ready() || !win->operation_confirmed() || win->busy()) return;
+  auto state = parts.state->try_borrow();
+  if (!state) return;
+  UiState& s = **state;
+  if (operation_fingerprint(*win, s.operation_targets) != s.preview_fingerprint) {
+    s.previewed_plan.reset();
+    win->set_operation_preview_ready(false);
+    win->set_operation_confirmed(false);
+    win->set_operation_text(ui_text(*win, "参数已改变，请重新生成预览。"));
+    return;
+  }
+  if (!s.previewed_plan) return;
+  records::Plan plan = std::move(*s.previewed_plan);
+  s.previewed_plan.reset();
+  win->set_operation_preview_ready(false);
+  win->set_operation_confirmed(false);
+  win->set_operation_text(ui_text(*win, "正在执行；可取消尚未提交的部分。"));
+  start_operation_task(*win, s, parts.commands, app::command::ExecuteOperation{std::move(plan)});
+}
+
+void on_cancel_or_close_operation(const HandlerParts& parts) {
+  MainWindow* win = parts.win.data();
+  if (win == nullptr) return;
+  if (win->busy()) parts.cancel->exchange(true);
+  win->set_operation_dialog_open(false);
+  win->set_operation_preview_ready(false);
+  win->set_operation_confirmed(false);
+  if (auto state = parts.state->try_borrow()) (*state)->previewed_plan.reset();
+}
+
+}  // namespace
+
+std::string operation_fingerprint(const MainWindow& win, const std::vector<std::string>& item_ids) {
+  const nlohmann::json values = nlohmann::json::array({item_ids, win.operation_action(), utf8(win.operation_new_name()),
+                                                       utf8(win.operation_target_path()),
+                                                       utf8(win.operation_backup_path()),
+                                                       win.operation_conflict_policy(), win.operation_version_scope()});
+  try {
+    return values.dump();
+  } catch (const nlohmann::json::exception&) {
+    return {};
+  }
+}
+
+app::OperationRequest operation_request(const MainWindow& win, const std::vector<std::string>& item_ids,
+                                        std::string fingerprint) {
+  app::OperationRequest request;
+  request.action = app::action_from_dialog(win.operation_action());
+  request.conflict = win.operation_conflict_policy() != 0 ? 1 : 0;
+  request.scope = win.operation_version_scope() != 0 ? operations::VersionScope::WholeInstance
+                                                     : operations::VersionScope::JsonAndJar;
+  request.item_ids = item_ids;
+  request.target = std::filesystem::path(utf8(win.operation_target_path()));
+  request.new_name = utf8(win.operation_new_name());
+  request.restore_source = std::filesystem::path(utf8(win.operation_backup_path()));
+  request.fingerprint = std::move(fingerprint);
+  return request;
+}
+
+void install_operation_handlers(MainWindow& win, const HandlerParts& parts) {
+  win.on_open_operation_dialog(
+      [parts](int action, bool selected_only) { on_operation_dialog_opened(parts, action, selected_only); });
+  win.on_operation_options_changed([parts] { on_operation_options_changed(parts); });
+  win.on_request_preview([parts] { on_preview_requested(parts); });
+  win.on_confirm_operation([parts] { on_operation_confirmed(parts); });
+  win.on_cancel_or_close_operation([parts] { on_cancel_or_close_operation(parts); });
+  win.on_choose_folder([commands = parts.commands](int purpose) {
+    // Only the two purposes the dialog knows reach the controller: 1 the backup, anything else the target.
+    (void)commands.send(app::command::PickFolder{purpose == 1 ? 1u : 0u});
+  });
+  win.on_reload_history([commands = parts.commands] { (void)commands.send(app::command::LoadHistory{}); });
+  win.on_open_history_folder([commands = parts.commands] { (void)commands.send(app::command::OpenHistoryFolder{}); });
+}
+
+}  // namespace larkspan::ui::shell
