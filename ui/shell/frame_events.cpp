@@ -113,7 +113,6 @@ void apply_event(EventContext& ctx, app::Event event) {
                  [&](app::event::RefreshRequested&) { apply_refresh_requested(ctx); },
                  [&](app::event::ScriptDetected& e) { apply_script_detected(ctx, e); },
                  [&](app::event::FilePicked& e) { apply_file_picked(ctx, e); },
-                 [&](app::event::FolderPicked& e) { apply_folder_picked(ctx, e); },
                  [&](app::event::LaunchersChanged&) { apply_launchers_changed(ctx); },
                  [&](app::event::ItemList& e) { apply_item_list(ctx, std::move(e)); },
                  [&](app::event::ItemDetails& e) { apply_item_details(ctx, std::move(e)); },

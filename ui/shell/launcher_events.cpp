@@ -63,14 +63,6 @@ void apply_file_picked(EventContext& ctx, const app::event::FilePicked& event) {
   }
 }
 
-void apply_folder_picked(EventContext& ctx, const app::event::FolderPicked& event) {
-  if (event.purpose == 1) {
-    ctx.win.set_operation_backup_path(display(event.path));
-  } else {
-    ctx.win.set_operation_target_path(display(event.path));
-  }
-}
-
 void apply_launchers_changed(EventContext& ctx) {
   ctx.win.set_launcher_dialog_open(false);
   ctx.win.set_binding_dialog_open(false);

@@ -1,6 +1,6 @@
 #pragma once
 // What the answers for the launcher dialogs, the binding dialog and the path choosers do: a detected
-// launch script, a picked file or folder, and the launchers' change that closes both dialogs.
+// launch script, a picked file, and the launchers' change that closes both dialogs.
 
 #include "shell/frame_events.hpp"
 
@@ -8,7 +8,6 @@ namespace larkspan::ui::shell {
 
 void apply_script_detected(EventContext& ctx, const app::event::ScriptDetected& event);
 void apply_file_picked(EventContext& ctx, const app::event::FilePicked& event);
-void apply_folder_picked(EventContext& ctx, const app::event::FolderPicked& event);
 void apply_launchers_changed(EventContext& ctx);
 
 }  // namespace larkspan::ui::shell
