@@ -49,9 +49,4 @@ bool ContentRowsModel::set_row(int row, const ContentRowData& data) {
   return true;
 }
 
-QString ContentRowsModel::id_at(int row) const {
-  const ContentRowData* r = this->row(row);
-  return r == nullptr ? QString() : r->id;
-}
-
 }  // namespace larkspan::ui

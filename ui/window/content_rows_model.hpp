@@ -55,8 +55,6 @@ class ContentRowsModel : public QAbstractListModel {
   const ContentRowData* row(int row) const;
   // Writes the record back; returns whether it differed (only then does the view hear of it).
   bool set_row(int row, const ContentRowData& data);
-  // QML's view of one record by index (empty values outside the model).
-  Q_INVOKABLE QString id_at(int row) const;
 
  private:
   std::vector<ContentRowData> rows_;
