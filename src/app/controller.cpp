@@ -68,9 +68,17 @@ std::optional<Command> idle_command(Controller& c) {
 
 void run_loop(Controller& c, CommandReceiver& receiver, WatchService& watch) {
   for (;;) {
-    if (c.closing->load() && !c.task_running()) return;
-    watch.service(c);
-    std::optional<Command> command = idle_command(c);
+    std::optional<Command> command;
+    if (c.closing->load() && !c.task_running()) {
+      // The window has closed: what it queued before (a save, say) is still carried out; new tasks
+      // are refused. The loop ends once nothing is left.
+      auto [status, value] = receiver.try_receive();
+      if (status != platform::ReceiveStatus::Value) return;
+      command = std::move(value);
+    } else {
+      watch.service(c);
+      command = idle_command(c);
+    }
     if (!command) {
       auto [status, value] = receiver.receive_for(kCommandWait);
       if (status == platform::ReceiveStatus::Timeout) {

@@ -1,0 +1,145 @@
+// Start-up: where the data folder is, how it is made, what a failed start-up says.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "shell/data_dir.hpp"
+#include "shell/run.hpp"
+#include "shell/startup_failure.hpp"
+#include "support/plain_user.hpp"
+#include "support/temp_dir.hpp"
+
+namespace larkspan::ui::shell {
+namespace {
+
+Environment fake_environment(std::map<std::string, std::string> values) {
+  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(DataDir, ChosenFromTheEnvironment) {
+  struct Case {
+    std::map<std::string, std::string> environment;
+    const char* expected;  // nullptr: start-up fails
+  };
+  const Case cases[] = {
+      {{{"LARKSPAN_DATA", "/data/here"}, {"HOME", "/home/u"}}, "/data/here"},
+      {{{"LARKSPAN_DATA", ""}, {"HOME", "/home/u"}}, "/home/u/.local/share/Larkspan"},  // empty counts as unset
+      {{{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/xdg/Larkspan"},
+      {{{"XDG_DATA_HOME", "relative/dir"}, {"HOME", "/home/u"}}, "/home/u/.local/share/Larkspan"},
+      {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.local/share/Larkspan"},
+      {{{"LARKSPAN_DATA", ""}, {"HOME", ""}}, nullptr},
+      {{}, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto dir = choose_data_dir(fake_environment(c.environment));
+    if (c.expected == nullptr) {
+      ASSERT_FALSE(dir.ok());
+      EXPECT_EQ(dir.error().message(), "缺少 LocalAppData；可设置 LARKSPAN_DATA 指定缓存目录");
+    } else {
+      ASSERT_TRUE(dir.ok()) << c.expected;
+      EXPECT_EQ(dir.value(), std::filesystem::path(c.expected));
+    }
+  }
+}
+
+TEST(DataDir, MadeWithItsParentsForTheOwnerOnly) {
+  testing::TempDir temp;
+  const std::filesystem::path dir = temp.path() / "a" / "b";
+  auto made = prepare_data_dir(fake_environment({{"LARKSPAN_DATA", dir.string()}}));
+  ASSERT_TRUE(made.ok()) << made.error().chain();
+  for (const std::filesystem::path& folder : {temp.path() / "a", dir}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u) << folder;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "Larkspan")) << "LARKSPAN_DATA is the folder itself";
+  EXPECT_TRUE(prepare_data_dir(fake_environment({{"LARKSPAN_DATA", dir.string()}})).ok()) << "an existing one is fine";
+}
+
+TEST(DataDir, FailsWithTheFolderAndTheSystemsReason) {
+  testing::TempDir temp;
+  const std::filesystem::path file = temp.write("file", "x");
+  auto in_file = prepare_data_dir(fake_environment({{"LARKSPAN_DATA", (file / "data").string()}}));
+  ASSERT_FALSE(in_file.ok());
+  EXPECT_NE(in_file.error().chain().find((file / "data").string()), std::string::npos);
+  EXPECT_NE(in_file.error().cause(), nullptr);
+
+  const std::filesystem::path locked = temp.mkdir("locked");
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  bool failed = false;
+  ASSERT_TRUE(testing::run_as_plain_user([&] {
+    failed = !prepare_data_dir(fake_environment({{"LARKSPAN_DATA", (locked / "data").string()}})).ok();
+  }));
+  EXPECT_TRUE(failed);
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
+TEST(StartupFailure, TextCarriesEveryCauseOnOneLine) {
+  const Error error("索引服务失败", Error("无法打开数据库", Error("disk I/O error")));
+  EXPECT_EQ(startup_failure_text(error), "无法启动：索引服务失败: 无法打开数据库: disk I/O error");
+  EXPECT_EQ(startup_failure_text(Error("缺少 LocalAppData；可设置 LARKSPAN_DATA 指定缓存目录")),
+            "无法启动：缺少 LocalAppData；可设置 LARKSPAN_DATA 指定缓存目录");
+}
+
+TEST(StartupFailure, ReportedOnStandardErrorWithoutABoxWhenNothingCanBeSeen) {
+  ASSERT_EQ(std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : ""), "offscreen");
+  ::testing::internal::CaptureStderr();
+  report_startup_failure(Error("索引服务失败", Error("disk I/O error")));  // returns: no box waits
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "无法启动：索引服务失败: disk I/O error\n");
+}
+
+// run() with the process environment; only paths that fail before the application object is made.
+class RunFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"LARKSPAN_DATA", "XDG_DATA_HOME", "HOME"}) {
+      if (const char* value = std::getenv(name)) saved_[name] = value;
+    }
+  }
+  void TearDown() override {
+    for (const char* name : {"LARKSPAN_DATA", "XDG_DATA_HOME", "HOME"}) {
+      auto it = saved_.find(name);
+      if (it == saved_.end()) {
+        ::unsetenv(name);
+      } else {
+        ::setenv(name, it->second.c_str(), 1);
+      }
+    }
+  }
+  Status run_program() {
+    int argc = 1;
+    char name[] = "larkspan";
+    char* argv[] = {name, nullptr};
+    return run(argc, argv);
+  }
+  std::map<std::string, std::string> saved_;
+};
+
+TEST_F(RunFailure, NoDataFolderVariableStopsStartUp) {
+  ::unsetenv("LARKSPAN_DATA");
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+  Status outcome = run_program();
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().message(), "缺少 LocalAppData；可设置 LARKSPAN_DATA 指定缓存目录");
+}
+
+TEST_F(RunFailure, AnIndexThatCannotBeOpenedStopsStartUpAndStaysUnchanged) {
+  testing::TempDir temp;
+  const std::string junk(8192, 'j');
+  const std::filesystem::path index = temp.write("index.db", junk);
+  ::setenv("LARKSPAN_DATA", temp.path().c_str(), 1);
+  Status outcome = run_program();
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(testing::read_file(index), junk);
+}
+
+}  // namespace
+}  // namespace larkspan::ui::shell

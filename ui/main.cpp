@@ -1,0 +1,11 @@
+// Entry point: the application shell runs the window; a failed start-up is reported in a box.
+#include "platform/allocator_tuning.hpp"
+#include "shell/startup_failure.hpp"
+#include "shell/run.hpp"
+
+int main(int argc, char** argv) {
+  (void)larkspan::platform::tune_allocator();
+  larkspan::Status outcome = larkspan::ui::shell::run(argc, argv);
+  if (!outcome.ok()) larkspan::ui::shell::report_startup_failure(outcome.error());
+  return 0;
+}

@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The About box: product line, subtitle, licence hint, the licence export and the close button.
+DialogCover {
+    id: dialog
+
+    Theme { id: theme }
+
+    Rectangle {
+        objectName: "aboutCard"
+        width: 440
+        height: 390
+        x: (dialog.width - width) / 2
+        y: (dialog.height - height) / 2
+        radius: 9
+        color: theme.card
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 22
+            spacing: 12
+
+            Text {
+                objectName: "aboutProduct"
+                Layout.fillWidth: true
+                text: "Larkspan 1.0.2"
+                textFormat: Text.PlainText
+                font.pixelSize: theme.dialogTitleFontSize
+                color: theme.cardTitle
+            }
+            MutedText {
+                objectName: "aboutSubtitle"
+                Layout.fillWidth: true
+                text: qsTr("本地内容与安全文件管理")
+            }
+            MutedText {
+                objectName: "aboutLicenceHint"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: qsTr("许可原文已嵌入程序；导出后在资源管理器中双击查看。")
+            }
+            Button {
+                objectName: "exportLicensesButton"
+                Layout.fillWidth: true
+                text: qsTr("导出第三方许可")
+                onClicked: win.export_licenses()
+            }
+            Button {
+                objectName: "aboutCloseButton"
+                Layout.fillWidth: true
+                text: qsTr("关闭")
+                onClicked: win.about_open = false
+            }
+        }
+    }
+}

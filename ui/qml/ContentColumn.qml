@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Layouts
+
+// The right-hand column: the top bar, then the regions the current page asks for, top to bottom.
+// A region exists only while its condition holds; an absent region takes neither room nor spacing.
+// Regions whose components are not built yet are empty hosts that already hold their condition and
+// their place in the column.
+Item {
+    id: column
+
+    readonly property int page: win.current_page
+    // Pages 6, 7 and 8 are the storage, cleanup-and-backup and settings pages; every other value
+    // shows the content list and its bars.
+    readonly property bool listPage: page !== 6 && page !== 7 && page !== 8
+
+    function focusSearch() {
+        topBar.focusSearch()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 14
+
+        TopBar {
+            id: topBar
+            objectName: "topBar"
+            Layout.fillWidth: true
+            Layout.fillHeight: false
+        }
+        Loader {
+            objectName: "ContentHeader"
+            active: column.page !== 8
+            visible: active
+            Layout.fillWidth: true
+            sourceComponent: Component { ContentHeader {} }
+        }
+        Loader {
+            objectName: "FilterBar"
+            active: column.listPage
+            visible: active
+            Layout.fillWidth: true
+        }
+        Loader {
+            objectName: "ListNotice"
+            active: column.page === 12
+            visible: active
+            Layout.fillWidth: true
+        }
+        Loader {
+            objectName: "BatchBar"
+            active: column.listPage
+            visible: active
+            Layout.fillWidth: true
+        }
+        Loader {
+            objectName: "ListStatus"
+            active: column.page === 0
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: 104
+            Layout.minimumHeight: 104
+            Layout.maximumHeight: 104
+        }
+        Loader {
+            objectName: "ContentPage"
+            active: column.listPage
+            visible: active
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+        Loader {
+            objectName: "StoragePage"
+            active: column.page === 6
+            visible: active
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 50
+        }
+        Loader {
+            objectName: "HistoryPage"
+            active: column.page === 7
+            visible: active
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+        Loader {
+            objectName: "SettingsPage"
+            active: column.page === 8
+            visible: active
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 50
+        }
+    }
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The heading row of every page but the settings page: the page title and, on the list pages, the
+// game-directory filter and the sort order at the right end.
+RowLayout {
+    id: header
+
+    readonly property int page: win.current_page
+    readonly property bool showsSelectors: page !== 6 && page !== 7
+    readonly property var sortOptions: [
+        qsTr("名称 A → Z"), qsTr("大小 ↓"), qsTr("大小 ↑"), qsTr("时间 ↓"), qsTr("时间 ↑"),
+        qsTr("所属目录"), qsTr("最近打开 ↓")
+    ]
+
+    function pageTitle(page) {
+        switch (page) {
+        case 0: return qsTr("总览 / 全局搜索")
+        case 1: return qsTr("游戏版本 / 实际游戏目录")
+        case 2: return qsTr("全部存档")
+        case 3: return qsTr("全部资源包")
+        case 4: return qsTr("全部模组")
+        case 5: return qsTr("全部光影包")
+        case 6: return qsTr("空间分析")
+        case 9: return qsTr("全部数据包")
+        case 10: return qsTr("收藏")
+        case 11: return qsTr("最近打开")
+        case 12: return qsTr("重复文件候选")
+        default: return qsTr("清理与备份 / 操作记录")
+        }
+    }
+
+    spacing: 0
+
+    Theme { id: theme }
+
+    Text {
+        objectName: "pageTitle"
+        Layout.fillHeight: true
+        text: header.pageTitle(header.page)
+        textFormat: Text.PlainText
+        font.pixelSize: theme.pageTitleFontSize
+        font.weight: 600
+        color: theme.pageTitle
+    }
+    Item {
+        Layout.fillWidth: true
+    }
+    Loader {
+        objectName: "GameDirFilterSelector"
+        active: header.showsSelectors
+        visible: active
+        Layout.preferredWidth: 190
+        Layout.minimumWidth: 190
+        Layout.maximumWidth: 190
+        Layout.fillHeight: true
+        Layout.minimumHeight: 32
+        sourceComponent: Component {
+            LinkedComboBox {
+                windowProperty: "game_dir_filter_index"
+                model: win.game_dir_filter_options
+            }
+        }
+    }
+    Loader {
+        objectName: "SortOrderSelector"
+        active: header.showsSelectors
+        visible: active
+        Layout.preferredWidth: 155
+        Layout.minimumWidth: 155
+        Layout.maximumWidth: 155
+        Layout.fillHeight: true
+        Layout.minimumHeight: 32
+        sourceComponent: Component {
+            LinkedComboBox {
+                windowProperty: "sort_index"
+                model: header.sortOptions
+            }
+        }
+    }
+}

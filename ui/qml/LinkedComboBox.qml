@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+
+// A combo box whose current index is one value with the window property named by `windowProperty`:
+// a choice writes the property, and a value written into the property moves the selection. A new
+// option list makes the box reset its index; the window's value is then taken again.
+ComboBox {
+    id: box
+
+    required property string windowProperty
+
+    function linkToWindow() {
+        box.currentIndex = Qt.binding(() => win[box.windowProperty])
+    }
+
+    currentIndex: win[windowProperty]
+    // Options may come from outside (names, paths): the drop-down list shows them as plain text.
+    delegate: ItemDelegate {
+        id: option
+
+        required property int index
+        required property var modelData
+
+        width: ListView.view.width
+        highlighted: box.highlightedIndex === index
+        hoverEnabled: box.hoverEnabled
+        contentItem: Text {
+            text: option.modelData
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            font.weight: box.currentIndex === option.index ? Font.DemiBold : Font.Normal
+            color: option.highlighted ? box.palette.highlightedText : box.palette.text
+        }
+    }
+    onActivated: (index) => win[box.windowProperty] = index
+    onCurrentIndexChanged: {
+        if (currentIndex !== win[windowProperty])
+            Qt.callLater(box.linkToWindow)
+    }
+}

@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The main window: sidebar, content column, progress strip and status bar inside the item that
+// carries the keyboard shortcuts, and the dialog layer above them.
+ApplicationWindow {
+    id: window
+
+    // Set once the shell has decided to close, so that the close goes through without asking again.
+    property bool closeDecided: false
+
+    function focusSearch() {
+        contentColumn.focusSearch()
+    }
+
+    // A closed dialog takes the keyboard focus with it; once no dialog is left, the frame gets it
+    // back so that its shortcuts work again without a click.
+    function returnFocusToFrame() {
+        if (!window.frameHasFocus() && !keyHandler.anyDialogOpen())
+            keyScope.forceActiveFocus()
+    }
+
+    function frameHasFocus() {
+        for (let item = window.activeFocusItem; item; item = item.parent) {
+            if (item === keyScope)
+                return true
+        }
+        return false
+    }
+
+    title: "Larkspan"
+    minimumWidth: 1020
+    minimumHeight: 620
+    width: 1260
+    height: 790
+    color: theme.windowBackground
+
+    palette.window: theme.paletteWindow
+    palette.windowText: theme.paletteText
+    palette.base: theme.paletteBase
+    palette.alternateBase: theme.paletteAlternateBase
+    palette.text: theme.paletteText
+    palette.button: theme.paletteButton
+    palette.buttonText: theme.paletteText
+    palette.brightText: theme.paletteHighlightedText
+    palette.highlight: theme.paletteHighlight
+    palette.highlightedText: theme.paletteHighlightedText
+    palette.light: theme.paletteLight
+    palette.mid: theme.paletteMid
+    palette.dark: theme.paletteDark
+    palette.placeholderText: theme.palettePlaceholderText
+    palette.toolTipBase: theme.paletteBase
+    palette.toolTipText: theme.paletteText
+    palette.disabled.windowText: theme.palettePlaceholderText
+    palette.disabled.text: theme.palettePlaceholderText
+    palette.disabled.buttonText: theme.palettePlaceholderText
+
+    Theme { id: theme }
+
+    onClosing: (close) => {
+        if (!window.closeDecided)
+            close.accepted = !win.close_requested()
+    }
+
+    Connections {
+        target: win
+        function onClose_now() {
+            window.closeDecided = true
+            window.close()
+        }
+        function onFocus_search_requested() {
+            window.focusSearch()
+        }
+    }
+
+    KeyHandler {
+        id: keyHandler
+        onSearchFocusRequested: window.focusSearch()
+    }
+
+    // The keys that no element inside the frame takes come up to this item. It takes the focus
+    // itself on a click where no element takes it, so that the list keys act on the list and not on
+    // the search field that had the focus before.
+    Item {
+        id: keyScope
+        objectName: "keyScope"
+        anchors.fill: parent
+        focus: true
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => { event.accepted = keyHandler.handle(event) }
+
+        // A click where no element takes the focus gives it to the frame.
+        MouseArea {
+            anchors.fill: parent
+            onPressed: (mouse) => {
+                keyScope.forceActiveFocus(Qt.MouseFocusReason)
+                mouse.accepted = false
+            }
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            RowLayout {
+                objectName: "mainArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+
+                Sidebar {
+                    objectName: "sidebar"
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: 184
+                    Layout.minimumWidth: 184
+                    Layout.maximumWidth: 184
+                }
+                ContentColumn {
+                    id: contentColumn
+                    objectName: "contentColumn"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+            }
+            ProgressStrip {
+                objectName: "progressStrip"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 3
+                Layout.minimumHeight: 3
+                Layout.maximumHeight: 3
+            }
+            StatusBar {
+                objectName: "statusBar"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 34
+                Layout.minimumHeight: 34
+                Layout.maximumHeight: 34
+            }
+        }
+    }
+
+    DialogLayer {
+        objectName: "dialogLayer"
+        anchors.fill: parent
+        onDialogClosed: Qt.callLater(window.returnFocusToFrame)
+    }
+
+    // Escape closes the dialogs wherever the focus is, also inside a dialog.
+    Shortcut {
+        sequence: "Escape"
+        context: Qt.WindowShortcut
+        onActivated: keyHandler.closeDialogs()
+    }
+}

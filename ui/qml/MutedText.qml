@@ -1,0 +1,13 @@
+import QtQuick
+
+// The secondary text of the window: size 13 unless the place of use says otherwise, the muted colour
+// of the theme, and a text that does not fit its box ends in an ellipsis. Shown as plain text, since
+// most of what it shows (status lines, paths, notes) comes from outside.
+Text {
+    Theme { id: theme }
+
+    font.pixelSize: theme.baseFontSize
+    color: theme.mutedText
+    elide: Text.ElideRight
+    textFormat: Text.PlainText
+}

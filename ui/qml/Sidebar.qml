@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The left panel: brand line, product header, the list of the thirteen pages and the tagline.
+Rectangle {
+    id: sidebar
+
+    // Entry k is the title of page k; rebuilt when the language changes.
+    readonly property var pageModel: [
+        qsTr("总览"), qsTr("游戏版本 / 实例"), qsTr("全部存档"), qsTr("全部资源包"), qsTr("全部模组"),
+        qsTr("全部光影包"), qsTr("空间分析"), qsTr("清理与备份"), qsTr("设置"), qsTr("全部数据包"),
+        qsTr("收藏"), qsTr("最近打开"), qsTr("重复文件候选")
+    ]
+
+    Theme { id: theme }
+    color: theme.sidebar
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 8
+
+        Text {
+            objectName: "brandText"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 28
+            Layout.minimumHeight: 28
+            Layout.maximumHeight: 28
+            text: "MINECRAFT"
+            textFormat: Text.PlainText
+            font.pixelSize: theme.brandFontSize
+            font.weight: 700
+            color: theme.brand
+        }
+        MutedText {
+            objectName: "sidebarHeader"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 32
+            Layout.minimumHeight: 32
+            Layout.maximumHeight: 32
+            font.pixelSize: theme.sidebarHeaderFontSize
+            text: qsTr("LARKSPAN   /   本地索引")
+        }
+        ListView {
+            id: navigation
+            objectName: "navigationList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 50
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: sidebar.pageModel
+            delegate: NavItem {}
+            Accessible.role: Accessible.List
+            // Shown for as long as the entries do not all fit, so that a low window shows it scrolls.
+            ScrollBar.vertical: ScrollBar {
+                policy: navigation.contentHeight > navigation.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
+        }
+        MutedText {
+            objectName: "sidebarFooter"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 22
+            Layout.minimumHeight: 22
+            Layout.maximumHeight: 22
+            font.pixelSize: theme.sidebarFooterFontSize
+            text: qsTr("空间与内容管理")
+        }
+    }
+}

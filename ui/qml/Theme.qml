@@ -1,0 +1,52 @@
+import QtQuick
+
+// Every colour and font size of the window's own elements, for the light and the dark theme.
+// Components create one of these and read from it instead of writing colours themselves.
+QtObject {
+    readonly property bool light: ThemeGlobal.light
+
+    // Frame
+    readonly property color windowBackground: light ? "#F1F4F8" : "#10141B"
+    readonly property color sidebar: light ? "#E4EAF2" : "#181E28"
+    readonly property color statusBar: light ? "#E4EAF2" : "#181F2A"
+    readonly property color mutedText: light ? "#344557" : "#C4CBD6"
+    readonly property color brand: "#76DFB0"
+    readonly property color progressTrack: "#26323B"
+    readonly property color progressFill: "#63D8A0"
+    readonly property color pageTitle: light ? "#182532" : "#F1F5FA"
+
+    // Sidebar entries
+    readonly property color navSelectedPill: light ? "#D9E9E3" : "#263B3C"
+    readonly property color navSelectedText: light ? "#16714B" : "#8FEFBF"
+    readonly property color navHoverPill: light ? "#D4DFEA" : "#242D3A"
+    readonly property color navText: mutedText
+
+    // Dialogs
+    readonly property color backdrop: "#99000000"
+    readonly property color card: light ? "#F8FAFC" : "#202B3A"
+    readonly property color cardTitle: light ? "#182532" : "#FFFFFF"
+    readonly property color issueText: light ? "#344557" : "#D0D9E4"
+
+    // Font sizes
+    readonly property int baseFontSize: 13
+    readonly property int brandFontSize: 17
+    readonly property int sidebarHeaderFontSize: 11
+    readonly property int sidebarFooterFontSize: 12
+    readonly property int pageTitleFontSize: 22
+    readonly property int dialogTitleFontSize: 21
+
+    // The ready-made widgets (text field, buttons, combo boxes, scroll bars) take their colours from
+    // the window palette, which these give a light and a dark scheme; the same colours as the
+    // application palette that the native dialogs use.
+    readonly property color paletteWindow: windowBackground
+    readonly property color paletteText: light ? "#1B2733" : "#E4E8EE"
+    readonly property color paletteBase: light ? "#FFFFFF" : "#181F2A"
+    readonly property color paletteAlternateBase: light ? "#E4EAF2" : "#1D2532"
+    readonly property color paletteButton: light ? "#E4EAF2" : "#232C3A"
+    readonly property color palettePlaceholderText: light ? "#7A8797" : "#8591A2"
+    readonly property color paletteMid: light ? "#B9C3CF" : "#3A4656"
+    readonly property color paletteLight: light ? "#FFFFFF" : "#3A4858"
+    readonly property color paletteDark: light ? "#8E9BAA" : "#5A6779"
+    readonly property color paletteHighlight: "#2F8F6A"
+    readonly property color paletteHighlightedText: "#FFFFFF"
+}

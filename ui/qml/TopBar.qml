@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The row above every page: the search field and the refresh and cancel buttons.
+RowLayout {
+    id: bar
+
+    function focusSearch() {
+        search.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+
+    spacing: 0
+
+    TextField {
+        id: search
+        objectName: "searchField"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.minimumWidth: 160
+        Layout.minimumHeight: 32
+        placeholderText: qsTr("搜索地图名、实例、版本 ID 或真实路径…")
+        text: win.search_text
+        onTextEdited: {
+            win.search_text = text
+            win.search_edited()
+        }
+    }
+    Button {
+        objectName: "refreshButton"
+        Layout.fillHeight: true
+        Layout.minimumWidth: 32
+        Layout.minimumHeight: 32
+        text: qsTr("刷新 F5")
+        enabled: !win.busy
+        onClicked: win.refresh()
+    }
+    Button {
+        objectName: "cancelButton"
+        Layout.fillHeight: true
+        Layout.minimumWidth: 32
+        Layout.minimumHeight: 32
+        text: qsTr("取消任务")
+        enabled: win.busy
+        onClicked: win.cancel_task()
+    }
+}

@@ -1,0 +1,69 @@
+#include "shell/application_shell.hpp"
+
+#include <QCoreApplication>
+
+#include "shell/close_request.hpp"
+#include "shell/frame_handlers.hpp"
+#include "shell/ui_text.hpp"
+
+namespace larkspan::ui::shell {
+
+ApplicationShell::ApplicationShell(Key) {}
+
+ApplicationShell::~ApplicationShell() { (void)shut_down(); }
+
+Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::filesystem::path& index_path) {
+  auto shell = std::make_unique<ApplicationShell>(Key{});
+  ApplicationShell& s = *shell;
+  s.win_ = std::make_unique<MainWindow>(s.text_, s.theme_);
+  auto loaded = load_window(*s.win_, s.text_, s.theme_);
+  if (!loaded.ok()) return loaded.error();
+  s.loaded_ = std::move(loaded).value();
+  s.text_.on_translate(english_from_table);
+
+  auto [commands, command_receiver] = platform::make_channel<app::Command>();
+  auto [events, event_receiver] = platform::make_channel<app::Event>();
+  auto [image_requests, image_request_receiver] = platform::make_channel<app::ImageRequest>(app::kImageRequestCapacity);
+  s.commands_ = commands;
+  s.image_requests_ = std::move(image_requests);
+
+  s.threads_.start_image_loader(std::move(image_request_receiver), events);
+  s.desktop_ = std::make_shared<desktop::QtDesktop>(QCoreApplication::instance());
+  s.threads_.start_controller(app::ControllerStart{commands, std::move(events), std::move(command_receiver), index_path,
+                                                   s.cancel_, s.closing_, s.desktop_});
+  const auto controller_running = [threads = &s.threads_] { return threads->controller_running(); };
+
+  MainWindow& win = *s.win_;
+  install_frame_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
+  win.on_close_requested([parts = CloseParts{&win, &s.state_, s.closing_, s.cancel_, controller_running}] {
+    return on_close_requested(parts);
+  });
+
+  s.pump_ = std::make_unique<EventPump>(PumpParts{&win, &s.state_, std::move(event_receiver), commands,
+                                                  [] { return Clock::now(); },
+                                                  [win = QPointer<MainWindow>(&win)] {
+                                                    if (win) emit win->close_now();
+                                                    QCoreApplication::quit();
+                                                  },
+                                                  controller_running});
+  s.timer_.setTimerType(Qt::PreciseTimer);  // 100 events per 60 ms: a coarse timer would stretch a burst
+  s.timer_.setInterval(kPumpInterval);
+  QObject::connect(&s.timer_, &QTimer::timeout, [pump = s.pump_.get()] { pump->tick(); });
+  s.timer_.start();
+  return shell;
+}
+
+bool ApplicationShell::shut_down() {
+  if (shut_down_) return true;
+  shut_down_ = true;
+  cancel_->exchange(true);
+  // Normally set by the close request already; also when the loop ended another way.
+  closing_->exchange(true);
+  timer_.stop();
+  if (desktop_) desktop_->close();
+  image_requests_.reset();  // the image loader ends once no request can come
+  loaded_.reset();
+  return threads_.finish(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownWait));
+}
+
+}  // namespace larkspan::ui::shell

@@ -1,0 +1,112 @@
+#include "shell/frame_events.hpp"
+
+#include <algorithm>
+
+#include "paths/paths.hpp"
+#include "shell/item_query.hpp"
+#include "shell/settings_view.hpp"
+#include "shell/ui_text.hpp"
+
+namespace larkspan::ui::shell {
+
+namespace {
+
+template <class... Steps>
+struct Overloaded : Steps... {
+  using Steps::operator()...;
+};
+template <class... Steps>
+Overloaded(Steps...) -> Overloaded<Steps...>;
+
+void show_status(EventContext& ctx, std::string text) {
+  ctx.win.set_status_text(ui_text(ctx.win, text));
+  ctx.state.last_status = std::move(text);
+}
+
+}  // namespace
+
+void apply_status(EventContext& ctx, const app::event::Status& event) { show_status(ctx, event.text); }
+
+void apply_progress(EventContext& ctx, const app::event::Progress& event) {
+  ctx.win.set_progress_fraction(event.fraction);
+  show_status(ctx, event.text);
+}
+
+void apply_task_running(EventContext& ctx, const app::event::TaskRunning& event) {
+  ctx.win.set_busy(event.running);
+  if (!event.running) ctx.win.set_progress_fraction(0.0);
+}
+
+void apply_index_changed(EventContext& ctx) {
+  if (!ctx.state.query_due) ctx.state.query_due = ctx.now + kIndexChangedDelay;
+}
+
+void apply_issue(EventContext& ctx, app::event::Issue event) {
+  std::vector<std::string>& issues = ctx.state.issues;
+  if (std::find(issues.begin(), issues.end(), event.text) != issues.end()) return;
+  issues.push_back(std::move(event.text));
+  if (issues.size() > kMaxIssues) issues.erase(issues.begin());
+  publish_issues(ctx.win, issues);
+}
+
+void apply_settings_changed(EventContext& ctx, app::event::SettingsChanged event) {
+  UiState& state = ctx.state;
+  records::Settings settings = std::move(event.settings);
+  // A language or theme the user has just picked is not undone by an older snapshot.
+  if (state.appearance_pending) {
+    settings.english = state.settings.english;
+    settings.light_theme = state.settings.light_theme;
+  }
+  const bool queried_before = state.last_query_at.has_value();
+
+  std::optional<std::string> chosen_source;
+  const int source_index = ctx.win.source_filter_index();
+  if (source_index >= 1 && static_cast<std::size_t>(source_index) <= state.settings.sources.size()) {
+    chosen_source = paths::compare_key(state.settings.sources[static_cast<std::size_t>(source_index - 1)].path);
+  }
+
+  refresh_all(ctx.win, state, std::move(settings));
+
+  int new_source_index = 0;
+  if (chosen_source) {
+    const auto& sources = state.settings.sources;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      if (paths::compare_key(sources[i].path) == *chosen_source) {
+        new_source_index = static_cast<int>(i) + 1;
+        break;
+      }
+    }
+  }
+  ctx.win.set_source_filter_index(new_source_index);
+
+  if (queried_before) {
+    state.query_due = ctx.now;
+  } else {
+    // The first settings after start-up: the list and a refresh at once.
+    send_item_query(ctx.win, state, ctx.commands, ctx.now);
+    (void)ctx.commands.send(app::command::Refresh{});
+  }
+}
+
+void apply_settings_saved(EventContext& ctx, const app::event::SettingsSaved& event) {
+  if (event.request == ctx.state.appearance_request) ctx.state.appearance_pending = false;
+}
+
+void apply_refresh_requested(EventContext& ctx) { (void)ctx.commands.send(app::command::Refresh{}); }
+
+void apply_event(EventContext& ctx, app::Event event) {
+  std::visit(Overloaded{
+                 [&](app::event::Status& e) { apply_status(ctx, e); },
+                 [&](app::event::Progress& e) { apply_progress(ctx, e); },
+                 [&](app::event::TaskRunning& e) { apply_task_running(ctx, e); },
+                 [&](app::event::IndexChanged&) { apply_index_changed(ctx); },
+                 [&](app::event::Issue& e) { apply_issue(ctx, std::move(e)); },
+                 [&](app::event::SettingsChanged& e) { apply_settings_changed(ctx, std::move(e)); },
+                 [&](app::event::SettingsSaved& e) { apply_settings_saved(ctx, e); },
+                 [&](app::event::RefreshRequested&) { apply_refresh_requested(ctx); },
+                 [](auto&) {},
+             },
+             event);
+}
+
+}  // namespace larkspan::ui::shell

@@ -1,0 +1,69 @@
+#include "shell/frame_handlers.hpp"
+
+#include "shell/item_query.hpp"
+#include "shell/settings_view.hpp"
+#include "shell/ui_text.hpp"
+
+namespace larkspan::ui::shell {
+
+namespace {
+
+constexpr int kHistoryPage = 7;
+
+void on_page_selected(const HandlerParts& parts) {
+  MainWindow* win = parts.win.data();
+  if (win == nullptr) return;
+  win->set_target_item_id(QString());
+  win->set_selected_row(-1);
+  auto state = parts.state->try_borrow();
+  if (!state) return;
+  win->set_checked_count(0);
+  if (win->current_page() == kHistoryPage) (void)parts.commands.send(app::command::LoadHistory{});
+  send_item_query(*win, **state, parts.commands, parts.now());
+}
+
+void on_search_edited(const HandlerParts& parts) {
+  // Raised from inside the pump too (a property it set); the deadline then stays as it is.
+  auto state = parts.state->try_borrow();
+  if (!state) return;
+  (*state)->query_due = parts.now() + kQueryDebounce;
+}
+
+void on_cancel_task_clicked(const HandlerParts& parts) {
+  parts.cancel->exchange(true);
+  MainWindow* win = parts.win.data();
+  if (win == nullptr) return;
+  win->set_status_text(ui_text(*win, "正在取消未完成部分；已提交的文件操作保留…"));
+}
+
+void on_issues_cleared(const HandlerParts& parts) {
+  MainWindow* win = parts.win.data();
+  auto state = parts.state->try_borrow();
+  if (win == nullptr || !state) return;
+  (*state)->issues.clear();
+  publish_issues(*win, (*state)->issues);
+}
+
+}  // namespace
+
+bool send_task_command(MainWindow& win, UiState& state, const app::CommandSender& commands, app::Command command) {
+  win.set_busy(true);
+  if (commands.send(std::move(command))) return true;
+  win.set_busy(false);
+  const std::string text = "操作失败：后台服务已停止";
+  win.set_status_text(ui_text(win, text));
+  state.last_status = text;
+  return false;
+}
+
+void install_frame_handlers(MainWindow& win, const HandlerParts& parts) {
+  win.on_refresh([commands = parts.commands] { (void)commands.send(app::command::Refresh{}); });
+  win.on_find_duplicates([commands = parts.commands] { (void)commands.send(app::command::FindDuplicates{}); });
+  win.on_export_licenses([commands = parts.commands] { (void)commands.send(app::command::ExportLicences{}); });
+  win.on_cancel_task([parts] { on_cancel_task_clicked(parts); });
+  win.on_search_edited([parts] { on_search_edited(parts); });
+  win.on_page_selected([parts](int) { on_page_selected(parts); });
+  win.on_clear_issues([parts] { on_issues_cleared(parts); });
+}
+
+}  // namespace larkspan::ui::shell

@@ -1,0 +1,81 @@
+#pragma once
+// The interface thread's memory of the application, and the single-threaded cell that holds it: a
+// second simultaneous taker is noticed (try_borrow answers nothing) rather than let through.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/item.hpp"
+#include "records/settings.hpp"
+
+namespace larkspan::ui::shell {
+
+using Clock = std::chrono::steady_clock;
+
+struct UiState {
+  // Settings
+  records::Settings settings;
+  std::vector<std::filesystem::path> root_dirs;  // the Minecraft roots, in source order
+  uint64_t appearance_request = 0;
+  bool appearance_pending = false;
+
+  // Content list
+  std::vector<records::Item> instance_items;  // every game directory of the index
+
+  // Item query schedule
+  std::optional<Clock::time_point> query_due;
+  std::optional<Clock::time_point> last_query_at;
+  uint64_t query_generation = 0;
+  // The values behind the game-directory filter's entries; entry 0 (all) has none.
+  std::vector<std::optional<std::string>> game_dir_choices;
+
+  // Results kept for later
+  std::vector<std::string> issues;  // at most kMaxIssues, no two equal
+  std::string last_status;          // untranslated, shown again after a language switch
+  std::string last_history_text;
+
+  // Closing waits for the running task.
+  bool close_pending = false;
+};
+
+inline constexpr std::size_t kMaxIssues = 100;
+
+template <class T>
+class StateCell {
+ public:
+  class Borrow {
+   public:
+    explicit Borrow(StateCell& cell) : cell_(&cell) { cell_->borrowed_ = true; }
+    Borrow(Borrow&& other) noexcept : cell_(std::exchange(other.cell_, nullptr)) {}
+    Borrow(const Borrow&) = delete;
+    Borrow& operator=(const Borrow&) = delete;
+    Borrow& operator=(Borrow&&) = delete;
+    ~Borrow() {
+      if (cell_ != nullptr) cell_->borrowed_ = false;
+    }
+    T& operator*() const { return cell_->value_; }
+    T* operator->() const { return &cell_->value_; }
+
+   private:
+    StateCell* cell_;
+  };
+
+  // The value for exclusive use, or nothing while someone else holds it.
+  std::optional<Borrow> try_borrow() {
+    if (borrowed_) return std::nullopt;
+    return std::optional<Borrow>(std::in_place, *this);
+  }
+  bool borrowed() const { return borrowed_; }
+
+ private:
+  T value_{};
+  bool borrowed_ = false;
+};
+
+using UiStateCell = StateCell<UiState>;
+
+}  // namespace larkspan::ui::shell

@@ -1,0 +1,43 @@
+#pragma once
+// Loads the window's QML (qrc:/qml/Main.qml) for a window object and its two globals: the engine
+// with the image provider, the translator, the application font, the Basic style, the palette that
+// follows the theme, and the window icon.
+
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+#include <memory>
+
+#include "records/error.hpp"
+#include "window/main_window.hpp"
+#include "window/text_global.hpp"
+#include "window/theme_global.hpp"
+#include "window/window_translator.hpp"
+
+namespace larkspan::ui {
+
+struct LoadedWindow {
+  LoadedWindow();
+  ~LoadedWindow();
+  LoadedWindow(const LoadedWindow&) = delete;
+  LoadedWindow& operator=(const LoadedWindow&) = delete;
+
+  // The root window, owned by the engine.
+  QQuickWindow* window() const { return root; }
+
+  std::unique_ptr<WindowTranslator> translator;  // installed on the application while this lives
+  std::unique_ptr<QQmlApplicationEngine> engine;
+  QQuickWindow* root = nullptr;
+};
+
+// Needs a QGuiApplication. Links the window to the two globals. Fails with the QML errors as the cause.
+Result<std::unique_ptr<LoadedWindow>> load_window(MainWindow& win, TextGlobal& text, ThemeGlobal& theme);
+
+// The same, for callers that only need to know whether it worked: nothing on failure (the errors
+// are written to the log).
+std::unique_ptr<LoadedWindow> load_main_window(MainWindow& win, TextGlobal& text, ThemeGlobal& theme);
+
+// The application's default font: "Microsoft YaHei UI", else "Noto Sans CJK SC", 13 pixels.
+void apply_application_font();
+
+}  // namespace larkspan::ui
