@@ -4,6 +4,7 @@
 
 #include "shell/close_request.hpp"
 #include "shell/frame_handlers.hpp"
+#include "shell/space_handlers.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -35,6 +36,7 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
 
   MainWindow& win = *s.win_;
   install_frame_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
+  install_space_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
   win.on_close_requested([parts = CloseParts{&win, &s.state_, s.closing_, s.cancel_, controller_running}] {
     return on_close_requested(parts);
   });

@@ -5,6 +5,7 @@
 #include "paths/paths.hpp"
 #include "shell/item_query.hpp"
 #include "shell/settings_view.hpp"
+#include "shell/space_events.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -104,6 +105,9 @@ void apply_event(EventContext& ctx, app::Event event) {
                  [&](app::event::SettingsChanged& e) { apply_settings_changed(ctx, std::move(e)); },
                  [&](app::event::SettingsSaved& e) { apply_settings_saved(ctx, e); },
                  [&](app::event::RefreshRequested&) { apply_refresh_requested(ctx); },
+                 [&](app::event::SourceAdded& e) { apply_source_added(ctx, e); },
+                 [&](app::event::SpaceResult& e) { apply_space_result(ctx, std::move(e)); },
+                 [&](app::event::SpaceStatus& e) { apply_space_status(ctx, e); },
                  [](auto&) {},
              },
              event);

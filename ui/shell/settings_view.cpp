@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "paths/paths.hpp"
+#include "shell/space_view.hpp"
 #include "shell/text_records_model.hpp"
 #include "shell/ui_text.hpp"
 
@@ -99,6 +100,8 @@ void refresh_all(MainWindow& win, UiState& state, records::Settings settings) {
       }
     }
   }
+  show_space_page(win, state);
+  build_space_view(win, state);
 }
 
 }  // namespace larkspan::ui::shell
