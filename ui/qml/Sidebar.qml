@@ -53,10 +53,7 @@ Rectangle {
             model: sidebar.pageModel
             delegate: NavItem {}
             Accessible.role: Accessible.List
-            // Shown for as long as the entries do not all fit, so that a low window shows it scrolls.
-            ScrollBar.vertical: ScrollBar {
-                policy: navigation.contentHeight > navigation.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-            }
+            ScrollBar.vertical: ScrollBar {}
         }
         MutedText {
             objectName: "sidebarFooter"

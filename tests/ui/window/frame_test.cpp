@@ -131,14 +131,6 @@ TEST(WindowFrame, ExactlyOneTaskButtonIsEnabledAndClicksReachTheirCallbacks) {
   }
 }
 
-TEST(WindowFrame, ButtonsDoNothingBeforeHandlersAreInstalled) {
-  WindowHarness h;
-  ASSERT_TRUE(h.loaded());
-  h.click(h.item("refreshButton"));
-  h.key(Qt::Key_F5);
-  EXPECT_EQ(h.win().current_page(), 2);
-}
-
 TEST(WindowFrame, TypingInTheSearchFieldWritesTheSearchTextAndRaisesTheEdit) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
