@@ -336,6 +336,10 @@ TEST_F(StoragePage, Screenshots) {
     h.win().set_space_tiles(nullptr);
     h.win().set_space_categories(nullptr);
     h.win().set_space_root_options({look.english ? "All sources" : "全部来源"});
+    h.win().set_space_status_text(look.english ? "Analyze to measure files on disk" : "请开始分析，统计实际文件大小");
+    h.win().set_space_location_text(QString());
+    h.win().set_space_suggestions_text(QString());
+    h.win().set_space_can_go_up(false);
     h.settle();
     h.save_screenshot(std::string("storage-before-") + look.name);
     fill();
