@@ -81,6 +81,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 50
+            sourceComponent: Component { StoragePage {} }
         }
         Loader {
             objectName: "HistoryPage"

@@ -7,6 +7,7 @@
 #include "shell/frame_handlers.hpp"
 #include "shell/settings_handlers.hpp"
 #include "shell/operation_handlers.hpp"
+#include "shell/space_handlers.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -41,6 +42,7 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
   install_settings_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
   install_operation_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
   install_content_handlers(win, ContentParts{&win, &s.state_, commands, make_icon_cache(s.image_requests_)});
+  install_space_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
   win.on_close_requested([parts = CloseParts{&win, &s.state_, s.closing_, s.cancel_, controller_running}] {
     return on_close_requested(parts);
   });

@@ -8,6 +8,7 @@
 #include "shell/launcher_events.hpp"
 #include "shell/operation_events.hpp"
 #include "shell/settings_view.hpp"
+#include "shell/space_events.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -118,6 +119,9 @@ void apply_event(EventContext& ctx, app::Event event) {
                  [&](app::event::ItemDetails& e) { apply_item_details(ctx, std::move(e)); },
                  [&](app::event::ImageLoaded& e) { apply_image_loaded(ctx, std::move(e)); },
                  [&](app::event::DuplicateResult& e) { apply_duplicate_result(ctx, std::move(e)); },
+                 [&](app::event::SourceAdded& e) { apply_source_added(ctx, e); },
+                 [&](app::event::SpaceResult& e) { apply_space_result(ctx, std::move(e)); },
+                 [&](app::event::SpaceStatus& e) { apply_space_status(ctx, e); },
                  [](auto&) {},
              },
              event);

@@ -4,6 +4,7 @@
 
 #include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
+#include "shell/space_view.hpp"
 #include "shell/text_records_model.hpp"
 #include "shell/ui_text.hpp"
 
@@ -106,6 +107,8 @@ void refresh_all(MainWindow& win, UiState& state, records::Settings settings) {
     position = position_of(now.default_launcher).value_or(static_cast<int>(now.launchers.size()));
   }
   if (position) win.set_selected_launcher_index(*position);
+  show_space_page(win, state);
+  build_space_view(win, state);
 }
 
 }  // namespace larkspan::ui::shell

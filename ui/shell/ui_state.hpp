@@ -15,6 +15,7 @@
 #include "records/item.hpp"
 #include "records/operation.hpp"
 #include "records/settings.hpp"
+#include "space/space_tree.hpp"
 
 namespace larkspan::ui::shell {
 
@@ -69,6 +70,17 @@ struct UiState {
 
   // Closing waits for the running task.
   bool close_pending = false;
+
+  // Storage page
+  uint64_t space_generation = 0;
+  std::optional<uint64_t> pending_auto_analysis;  // generation of the analysis an added directory awaits
+  std::optional<std::filesystem::path> pending_analysis_dir;
+  std::optional<space::SpaceTree> space_tree;
+  uint64_t space_node = 0;              // the node the tree map shows
+  std::vector<uint64_t> space_path;     // the nodes shown before, for going up
+  // The roots behind each source choice; choice 0 stands for all of them.
+  std::vector<std::vector<std::filesystem::path>> space_root_choices;
+  std::optional<int> expected_space_root;  // a source choice the program made itself
 };
 
 inline constexpr std::size_t kMaxIssues = 100;

@@ -1,0 +1,359 @@
+// The storage page on the real QML: its layout, the tiles, the tile list and category rows, the
+// buttons and the source choice, with models filled by hand.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "ui/support/window_harness.hpp"
+#include "window/space_models.hpp"
+
+namespace larkspan::testing {
+namespace {
+
+using ui::SpaceCategoryModel;
+using ui::SpaceCategoryRow;
+using ui::SpaceTileModel;
+using ui::SpaceTileRow;
+
+SpaceTileRow tile(int node, float x, float y, float w, float h, bool drillable = false) {
+  SpaceTileRow row;
+  row.name = node >= 0 ? QStringLiteral("folder %1").arg(node) : QStringLiteral("其他小项 / 汇总");
+  row.size_text = QStringLiteral("%1.0 MiB").arg(node + 2);
+  row.label = row.name + " · " + row.size_text + "\n/games/x\n实例";
+  row.node = node;
+  row.x = x;
+  row.y = y;
+  row.width = w;
+  row.height = h;
+  row.color = node >= 0 ? QColor("#317C56") : QColor("#5D6B7D");
+  row.drillable = drillable;
+  return row;
+}
+
+std::vector<SpaceTileRow> sample_tiles() {
+  return {tile(3, 0, 0, 0.5f, 1, true), tile(5, 0.5f, 0, 0.5f, 0.5f), tile(8, 0.5f, 0.5f, 0.25f, 0.5f),
+          tile(-1, 0.75f, 0.5f, 0.25f, 0.5f)};
+}
+
+std::vector<SpaceCategoryRow> sample_categories() {
+  const char* labels[] = {"存档", "资源包", "模组", "光影包", "数据包", "其他文件"};
+  const float shares[] = {0.5f, 0.f, 0.25f, 0.f, 0.f, 1.f};
+  std::vector<SpaceCategoryRow> rows;
+  for (int i = 0; i < 6; ++i) rows.push_back({labels[i], QStringLiteral("%1.0 KiB").arg(i), shares[i], QColor("#8E5BAD")});
+  return rows;
+}
+
+class StoragePage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(h.loaded());
+    h.resize(1260, 790);
+    h.win().set_current_page(6);
+    h.settle();
+    ASSERT_NE(page(), nullptr);
+    h.win().on_space_tile_action([this](int node, int action) { actions.emplace_back(node, action); });
+  }
+
+  QQuickItem* page() { return h.region_item("StoragePage"); }
+  QQuickItem* named(const char* name) { return find_item(page(), name); }
+
+  void fill() {
+    h.win().set_space_tiles(std::make_unique<SpaceTileModel>(sample_tiles()));
+    h.win().set_space_categories(std::make_unique<SpaceCategoryModel>(sample_categories()));
+    h.win().set_space_status_text("逻辑占用 14.0 MiB / 12 个文件 / 0 项未读取");
+    h.win().set_space_location_text("/games/x");
+    h.win().set_space_suggestions_text("存档占用：4.0 MiB。先备份，再检查不再使用的世界。");
+    h.settle();
+  }
+
+  // The tiles in model order.
+  std::vector<QQuickItem*> tiles() {
+    std::vector<QQuickItem*> found;
+    for (QQuickItem* child : named("treeMap")->childItems()) {
+      if (child->property("captionShown").isValid()) found.push_back(child);
+    }
+    std::sort(found.begin(), found.end(),
+              [](QQuickItem* a, QQuickItem* b) { return a->property("index").toInt() < b->property("index").toInt(); });
+    return found;
+  }
+
+  // Moves the window size by what the page item still lacks until it has the size asked for.
+  void size_item(const char* name, double width, double height) {
+    for (int i = 0; i < 4; ++i) {
+      QQuickItem* item = named(name);
+      const int dw = width > 0 ? static_cast<int>(std::lround(width - item->width())) : 0;
+      const int dh = height > 0 ? static_cast<int>(std::lround(height - item->height())) : 0;
+      if (dw == 0 && dh == 0) return;
+      h.resize(h.window().width() + dw, h.window().height() + dh);
+    }
+  }
+
+  WindowHarness h;
+  std::vector<std::pair<int, int>> actions;
+};
+
+TEST_F(StoragePage, WorkedLayoutExamplesComeOutExactly) {
+  fill();
+  // A content column 1000 wide: the page is 960, the left column 698, the right column 250.
+  QQuickItem* host = h.item("StoragePage");
+  for (int i = 0; i < 4 && host->width() != 960; ++i) {
+    h.resize(h.window().width() + static_cast<int>(960 - host->width()), h.window().height());
+  }
+  ASSERT_EQ(host->width(), 960);
+  EXPECT_EQ(named("leftColumn")->width(), 698);
+  EXPECT_EQ(named("rightColumn")->width(), 250);
+  EXPECT_EQ(named("rightColumn")->x(), 710);
+
+  // A left column 475 high with 32-high selection buttons: tree map 245, tile list 120.
+  size_item("leftColumn", 0, 475);
+  ASSERT_EQ(named("leftColumn")->height(), 475);
+  EXPECT_EQ(named("revealButton")->height(), 32);
+  EXPECT_EQ(named("treeMap")->height(), 245);
+  EXPECT_EQ(named("selectionDetails")->height(), 60);
+  EXPECT_EQ(named("tileList")->height(), 120);
+  EXPECT_EQ(named("tileList")->y() + 120, 475);
+}
+
+TEST_F(StoragePage, ALowPageKeepsItsColumnAt550AndScrollsWithinTheVisibleWidth) {
+  fill();
+  QQuickItem* host = h.item("StoragePage");
+  h.resize(h.window().width(), h.window().height() - static_cast<int>(host->height()) + 400);
+  ASSERT_EQ(host->height(), 400);
+  QQuickItem* column = named("storageColumn");
+  EXPECT_GE(column->height(), 550);
+  QQuickItem* scroller = named("storageScroller");
+  EXPECT_DOUBLE_EQ(scroller->property("contentHeight").toDouble(), column->height());
+  EXPECT_LT(column->width(), host->width()) << "the vertical bar takes its width from the content";
+  EXPECT_EQ(named("rightColumn")->x() + 250, column->width());
+}
+
+TEST_F(StoragePage, TilesUseTheUnroundedProductsAndShowCaptionsOnlyWhenLargeEnough) {
+  fill();
+  QQuickItem* area = named("treeMap");
+  const double w = area->width(), hgt = area->height();
+  const auto rows = sample_tiles();
+  const auto shown = tiles();
+  ASSERT_EQ(shown.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(shown[i]->x(), static_cast<double>(rows[i].x) * w);
+    EXPECT_DOUBLE_EQ(shown[i]->y(), static_cast<double>(rows[i].y) * hgt);
+    EXPECT_DOUBLE_EQ(shown[i]->width(), std::max(static_cast<double>(rows[i].width) * w - 1, 0.0));
+    EXPECT_DOUBLE_EQ(shown[i]->height(), std::max(static_cast<double>(rows[i].height) * hgt - 1, 0.0));
+  }
+
+  // Pixel sizes around the caption's limits (strictly above 65 x 32).
+  const struct {
+    double width, height;
+    bool caption;
+  } cases[] = {{65, 100, false}, {66, 33, true}, {100, 32, false}, {65.5, 32.5, true}, {40, 20, false}};
+  std::vector<SpaceTileRow> sized;
+  // The fraction whose tile is as close to `pixels` as a float allows without going above it.
+  const auto fraction = [](double pixels, double area) {
+    float f = static_cast<float>((pixels + 1) / area);
+    while (static_cast<double>(f) * area - 1 > pixels) f = std::nextafter(f, 0.0f);
+    return f;
+  };
+  for (const auto& c : cases) {
+    sized.push_back(tile(static_cast<int>(sized.size()), 0, 0, fraction(c.width, w), fraction(c.height, hgt)));
+  }
+  h.win().set_space_tiles(std::make_unique<SpaceTileModel>(sized));
+  h.settle();
+  const auto captioned = tiles();
+  ASSERT_EQ(captioned.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(captioned[i]->width(), cases[i].width, 1e-3);
+    EXPECT_EQ(captioned[i]->property("captionShown").toBool(), cases[i].caption);
+    QQuickItem* caption = find_item(captioned[i], "tileCaption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->property("item").value<QQuickItem*>() != nullptr, cases[i].caption);
+  }
+}
+
+TEST_F(StoragePage, SelectionBorderHoverTextAndClicksOnTiles) {
+  fill();
+  auto shown = tiles();
+  h.win().set_space_selected_tile(5);
+  h.settle();
+  const int widths[] = {0, 2, 0, 0};
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i]->property("border").value<QObject*>()->property("width").toInt(), widths[i]) << i;
+  }
+  h.win().set_space_selected_tile(-1);
+  h.settle();
+  EXPECT_EQ(shown[3]->property("border").value<QObject*>()->property("width").toInt(), 0) << "grouped tile";
+
+  h.hover(shown[2]);
+  EXPECT_EQ(h.win().space_selection_text(), sample_tiles()[2].label);
+  QTest::mouseMove(&h.window(), QPoint(2, 2));
+  h.settle();
+  EXPECT_EQ(h.win().space_selection_text(), sample_tiles()[2].label) << "leaving keeps the text";
+
+  h.click(shown[3]);
+  QTest::mouseDClick(&h.window(), Qt::LeftButton, {}, shown[1]->mapToScene({10, 10}).toPoint());
+  h.settle();
+  QTest::mouseDClick(&h.window(), Qt::LeftButton, {}, shown[0]->mapToScene({10, 10}).toPoint());
+  h.settle();
+  const std::vector<std::pair<int, int>> expected = {{-1, 0}, {5, 0}, {5, 0}, {3, 0}, {3, 0}, {3, 1}};
+  EXPECT_EQ(actions, expected);
+
+  actions.clear();
+  QTest::mouseClick(&h.window(), Qt::RightButton, {}, shown[3]->mapToScene({10, 10}).toPoint());
+  h.settle();
+  QObject* entry = shown[3]->findChild<QObject*>("revealEntry");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_FALSE(entry->property("enabled").toBool()) << "the grouped tile stands for no directory";
+  EXPECT_TRUE(shown[0]->findChild<QObject*>("revealEntry")->property("enabled").toBool());
+  EXPECT_TRUE(actions.empty()) << "a right press does not select";
+  QMetaObject::invokeMethod(shown[0]->findChild<QObject*>("revealEntry"), "triggered");
+  EXPECT_EQ(actions, (std::vector<std::pair<int, int>>{{3, 3}}));
+  h.key(Qt::Key_Escape);
+}
+
+TEST_F(StoragePage, TileListRowsHighlightTheSelectionAndActLikeTiles) {
+  fill();
+  QQuickItem* list = named("tileList");
+  ASSERT_EQ(list->property("count").toInt(), 4);
+  QQuickItem* content = list->property("contentItem").value<QQuickItem*>();
+  std::vector<QQuickItem*> rows;
+  for (QQuickItem* child : content->childItems()) {
+    if (child->property("node").isValid()) rows.push_back(child);
+  }
+  std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1]->y(), 30);
+  EXPECT_EQ(rows[1]->width(), list->width());
+
+  const struct {
+    bool light;
+    int selected;
+    QColor row0, grouped;
+  } cases[] = {{true, 3, QColor("#D2EFE2"), QColor(Qt::transparent)},
+               {false, 3, QColor("#24443D"), QColor(Qt::transparent)},
+               {true, -1, QColor(Qt::transparent), QColor(Qt::transparent)}};
+  for (const auto& c : cases) {
+    h.win().set_light_theme(c.light);
+    h.win().set_space_selected_tile(c.selected);
+    h.settle();
+    EXPECT_EQ(rows[0]->property("color").value<QColor>(), c.row0);
+    EXPECT_EQ(rows[3]->property("color").value<QColor>(), c.grouped);
+  }
+
+  h.click(rows[3]);
+  QTest::mouseDClick(&h.window(), Qt::LeftButton, {}, rows[0]->mapToScene({10, 10}).toPoint());
+  h.settle();
+  EXPECT_EQ(actions, (std::vector<std::pair<int, int>>{{-1, 0}, {3, 0}, {3, 0}, {3, 1}}));
+}
+
+TEST_F(StoragePage, CategoryRowsCentreTheirShareBar) {
+  fill();
+  std::vector<QQuickItem*> fills;
+  std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+    if (item->objectName() == "shareFill") fills.push_back(item);
+    for (QQuickItem* child : item->childItems()) collect(child);
+  };
+  collect(named("rightColumn"));
+  ASSERT_EQ(fills.size(), 6u);
+  std::sort(fills.begin(), fills.end(),
+            [](auto* a, auto* b) { return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y(); });
+  const double widths[] = {125, 0, 62.5, 0, 0, 250};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_DOUBLE_EQ(fills[i]->width(), widths[i]) << i;
+    EXPECT_DOUBLE_EQ(fills[i]->x(), (250 - widths[i]) / 2) << i;
+  }
+  EXPECT_EQ(fills[0]->parentItem()->mapToItem(named("rightColumn"), {0, 0}).y(), 26);
+  EXPECT_EQ(fills[1]->parentItem()->mapToItem(named("rightColumn"), {0, 0}).y(), 26 + 46);
+}
+
+TEST_F(StoragePage, ButtonsFollowTheirFlagsAndSendTheirActions) {
+  fill();
+  ui::MainWindow& win = h.win();
+  std::vector<std::string> steps;
+  win.on_reanalyze_space([&] { steps.push_back("reanalyze"); });
+  win.on_page_selected([&](int p) { steps.push_back("page " + std::to_string(p) + " at " + std::to_string(win.current_page())); });
+  win.on_find_duplicates([&] { steps.push_back("duplicates"); });
+
+  const char* const node_buttons[] = {"upButton", "revealButton", "viewInListButton"};
+  for (const char* name : node_buttons) {
+    EXPECT_FALSE(named(name)->isEnabled()) << name;
+    h.click(named(name));
+  }
+  EXPECT_TRUE(actions.empty()) << "disabled buttons send nothing";
+
+  win.set_space_can_go_up(true);
+  win.set_space_selection_has_path(true);
+  win.set_space_selection_has_item(true);
+  win.set_space_selected_tile(7);
+  win.set_busy(true);
+  h.settle();
+  EXPECT_FALSE(named("reanalyzeButton")->isEnabled());
+  EXPECT_FALSE(named("duplicatesButton")->isEnabled());
+  EXPECT_TRUE(named("sourceChoice")->isEnabled());
+  for (const char* name : node_buttons) h.click(named(name));
+  EXPECT_EQ(actions, (std::vector<std::pair<int, int>>{{-1, 2}, {7, 3}, {7, 4}}));
+
+  win.set_busy(false);
+  h.settle();
+  h.click(named("reanalyzeButton"));
+  h.click(named("duplicatesButton"));
+  EXPECT_EQ(steps, (std::vector<std::string>{"reanalyze", "page 12 at 12", "duplicates"}));
+  EXPECT_EQ(win.current_page(), 12);
+  EXPECT_FALSE(h.region_exists("StoragePage"));
+}
+
+TEST_F(StoragePage, SourceChoiceIsLinkedBothWaysWithTheWindow) {
+  ui::MainWindow& win = h.win();
+  int changes = 0;
+  win.on_space_root_changed([&] { ++changes; });
+  win.set_space_root_options({"全部来源", "/games/a", "B · /games/b"});
+  h.settle();
+  QQuickItem* choice = named("sourceChoice");
+  EXPECT_EQ(choice->property("count").toInt(), 3);
+  QMetaObject::invokeMethod(choice, "activated", Q_ARG(int, 1));
+  h.settle();
+  EXPECT_EQ(win.space_root_index(), 1);
+  EXPECT_EQ(changes, 1);
+  win.set_space_root_index(0);
+  h.settle();
+  EXPECT_EQ(choice->property("currentIndex").toInt(), 0);
+  EXPECT_EQ(choice->property("displayText").toString(), "全部来源");
+}
+
+TEST_F(StoragePage, Screenshots) {
+  const struct {
+    bool light, english;
+    const char* name;
+  } looks[] = {{true, false, "light-zh"}, {false, false, "dark-zh"}, {true, true, "light-en"}, {false, true, "dark-en"}};
+  for (const auto& look : looks) {
+    h.win().set_light_theme(look.light);
+    h.text().set_english(look.english);
+    h.win().set_space_tiles(nullptr);
+    h.win().set_space_categories(nullptr);
+    h.win().set_space_root_options({look.english ? "All sources" : "全部来源"});
+    h.win().set_space_status_text(look.english ? "Analyze to measure files on disk" : "请开始分析，统计实际文件大小");
+    h.win().set_space_location_text(QString());
+    h.win().set_space_suggestions_text(QString());
+    h.win().set_space_can_go_up(false);
+    h.settle();
+    h.save_screenshot(std::string("storage-before-") + look.name);
+    fill();
+    h.win().set_space_selected_tile(3);
+    h.settle();
+    h.save_screenshot(std::string("storage-treemap-") + look.name);
+    h.win().set_space_tiles(std::make_unique<SpaceTileModel>(std::vector<SpaceTileRow>{
+        tile(11, 0, 0, 0.6f, 1), tile(12, 0.6f, 0, 0.4f, 0.7f), tile(-1, 0.6f, 0.7f, 0.4f, 0.3f)}));
+    h.win().set_space_location_text("/games/x/saves");
+    h.win().set_space_can_go_up(true);
+    h.settle();
+    h.save_screenshot(std::string("storage-drilled-") + look.name);
+  }
+}
+
+}  // namespace
+}  // namespace larkspan::testing

@@ -1,0 +1,267 @@
+import QtQuick
+import QtQuick.Controls
+
+// The storage analysis page: source choice and the analysis buttons, status and location lines, the
+// tree map with the selection's details, its buttons and the tile list on the left, the category
+// breakdown, suggestions and the duplicate search on the right, and a hint at the foot.
+//
+// The boxes are computed in bindings: every element first gets its minimum, the spare height of the
+// left column goes 3 : 1 to the tree map and the tile list, that of the right column to the
+// suggestions. The content is as wide as the visible area, also while the vertical bar shows.
+Item {
+    id: page
+    objectName: "storagePage"
+
+    Theme { id: theme }
+
+    readonly property int buttonHeight: 32
+    readonly property real topRowHeight: Math.max(sourceChoice.implicitHeight, reanalyzeButton.implicitHeight,
+                                                  upButton.implicitHeight, 32)
+    readonly property real selectionButtonsHeight: Math.max(revealButton.implicitHeight,
+                                                            viewInListButton.implicitHeight, 32)
+    readonly property real leftMinimum: 170 + 60 + selectionButtonsHeight + 95 + 18
+    readonly property int categoryCount: categoryRepeater.count
+    readonly property real categoriesHeight: categoryCount > 0 ? categoryCount * 38 + (categoryCount - 1) * 8 : 0
+    readonly property real duplicatesHeight: Math.max(duplicatesButton.implicitHeight, 32)
+    readonly property real rightMinimum: categoryCount * 38 + heading.implicitHeight + 50 + duplicatesHeight
+                                         + 8 * (categoryCount + 2)
+    readonly property real mainMinimum: Math.max(leftMinimum, rightMinimum)
+    readonly property real linesHeight: statusLine.implicitHeight + locationLine.implicitHeight + hint.implicitHeight
+    // Whether the page scrolls is decided with the hint wrapped at the page's full width: the width the
+    // bar then takes cannot feed back into that decision.
+    readonly property real contentMinimum: topRowHeight + statusLine.implicitHeight + locationLine.implicitHeight
+                                           + hintProbe.implicitHeight + mainMinimum + 28
+
+    MutedText {
+        id: hintProbe
+        visible: false
+        width: Math.max(page.width, 50)
+        font.pixelSize: 11
+        wrapMode: Text.WordWrap
+        elide: Text.ElideNone
+        text: hint.text
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "storageScroller"
+        anchors.fill: parent
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: column.width
+        contentHeight: column.height
+        ScrollBar.vertical: ScrollBar {
+            id: pageBar
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+
+        Item {
+            id: column
+            objectName: "storageColumn"
+            width: Math.max(scroller.width - (pageBar.policy === ScrollBar.AlwaysOn ? pageBar.width : 0), 50)
+            height: Math.max(scroller.height, 550, page.contentMinimum)
+
+            // Top row
+            LinkedComboBox {
+                id: sourceChoice
+                objectName: "sourceChoice"
+                windowProperty: "space_root_index"
+                model: win.space_root_options
+                x: 0
+                width: Math.max(column.width - reanalyzeButton.width - upButton.width, 160)
+                height: page.topRowHeight
+                implicitHeight: 32
+            }
+            Button {
+                id: reanalyzeButton
+                objectName: "reanalyzeButton"
+                text: qsTr("重新分析")
+                x: sourceChoice.width
+                height: page.topRowHeight
+                implicitHeight: 32
+                enabled: !win.busy
+                onClicked: win.reanalyze_space()
+            }
+            Button {
+                id: upButton
+                objectName: "upButton"
+                text: qsTr("上一级")
+                x: sourceChoice.width + reanalyzeButton.width
+                height: page.topRowHeight
+                implicitHeight: 32
+                enabled: win.space_can_go_up
+                onClicked: win.space_tile_action(-1, 2)
+            }
+
+            MutedText {
+                id: statusLine
+                objectName: "statusLine"
+                y: page.topRowHeight + 7
+                width: column.width
+                text: win.space_status_text
+            }
+            MutedText {
+                id: locationLine
+                objectName: "locationLine"
+                y: statusLine.y + statusLine.implicitHeight + 7
+                width: column.width
+                text: win.space_location_text
+            }
+
+            // Main row
+            Item {
+                id: mainRow
+                objectName: "mainRow"
+                y: locationLine.y + locationLine.implicitHeight + 7
+                width: column.width
+                height: column.height - page.topRowHeight - page.linesHeight - 28
+
+                Item {
+                    id: leftColumn
+                    objectName: "leftColumn"
+                    width: Math.max(mainRow.width - 262, 50)
+                    height: mainRow.height
+
+                    readonly property real spare: Math.max(height - page.leftMinimum, 0)
+
+                    Rectangle {
+                        id: treeMap
+                        objectName: "treeMap"
+                        width: leftColumn.width
+                        height: 170 + leftColumn.spare * 3 / 4
+                        color: ThemeGlobal.light ? "#FFFFFF" : "#171F2A"
+
+                        Repeater {
+                            objectName: "tileRepeater"
+                            model: win.space_tiles
+                            delegate: TreeMapTile {
+                                areaWidth: treeMap.width
+                                areaHeight: treeMap.height
+                            }
+                        }
+                    }
+                    MutedText {
+                        id: details
+                        objectName: "selectionDetails"
+                        y: treeMap.height + 6
+                        width: leftColumn.width
+                        height: 60
+                        wrapMode: Text.WordWrap
+                        text: win.space_selection_text
+                    }
+                    Button {
+                        id: revealButton
+                        objectName: "revealButton"
+                        text: qsTr("打开选中位置")
+                        y: details.y + 66
+                        height: page.selectionButtonsHeight
+                        implicitHeight: 32
+                        enabled: win.space_selection_has_path
+                        onClicked: win.space_tile_action(win.space_selected_tile, 3)
+                    }
+                    Button {
+                        id: viewInListButton
+                        objectName: "viewInListButton"
+                        text: qsTr("在内容列表查看")
+                        x: revealButton.width
+                        y: revealButton.y
+                        height: page.selectionButtonsHeight
+                        implicitHeight: 32
+                        enabled: win.space_selection_has_item
+                        onClicked: win.space_tile_action(win.space_selected_tile, 4)
+                    }
+                    ListView {
+                        id: tileList
+                        objectName: "tileList"
+                        y: revealButton.y + page.selectionButtonsHeight + 6
+                        width: leftColumn.width
+                        height: 95 + leftColumn.spare / 4
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        model: win.space_tiles
+                        delegate: TileListRow {
+                            width: tileList.width
+                        }
+                        ScrollBar.vertical: ScrollBar {}
+                    }
+                }
+
+                Item {
+                    id: rightColumn
+                    objectName: "rightColumn"
+                    x: leftColumn.width + 12
+                    width: 250
+                    height: mainRow.height
+
+                    Column {
+                        id: categories
+                        spacing: 8
+                        Repeater {
+                            id: categoryRepeater
+                            model: win.space_categories
+                            delegate: StorageCategoryRow {}
+                        }
+                    }
+                    MutedText {
+                        id: heading
+                        objectName: "suggestionsHeading"
+                        y: page.categoriesHeight + (page.categoryCount > 0 ? 8 : 0)
+                        width: 250
+                        font.weight: 600
+                        text: qsTr("空间建议")
+                    }
+                    Flickable {
+                        id: suggestions
+                        objectName: "suggestionsArea"
+                        y: heading.y + heading.implicitHeight + 8
+                        width: 250
+                        height: Math.max(rightColumn.height - y - 8 - page.duplicatesHeight, 50)
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        contentWidth: 250
+                        contentHeight: Math.max(suggestionsText.implicitHeight, height)
+                        ScrollBar.vertical: ScrollBar {}
+
+                        Text {
+                            id: suggestionsText
+                            objectName: "suggestionsText"
+                            width: 250
+                            wrapMode: Text.WordWrap
+                            textFormat: Text.PlainText
+                            verticalAlignment: Text.AlignTop
+                            font.pixelSize: theme.baseFontSize
+                            color: theme.mutedText
+                            text: win.space_suggestions_text
+                        }
+                    }
+                    Button {
+                        id: duplicatesButton
+                        objectName: "duplicatesButton"
+                        text: qsTr("检测重复候选")
+                        y: suggestions.y + suggestions.height + 8
+                        width: Math.max(implicitWidth, 250)
+                        height: page.duplicatesHeight
+                        implicitHeight: 32
+                        enabled: !win.busy
+                        onClicked: {
+                            win.current_page = 12
+                            win.page_selected(12)
+                            win.find_duplicates()
+                        }
+                    }
+                }
+            }
+
+            MutedText {
+                id: hint
+                objectName: "hintLine"
+                y: mainRow.y + mainRow.height + 7
+                width: column.width
+                font.pixelSize: 11
+                wrapMode: Text.WordWrap
+                elide: Text.ElideNone
+                text: qsTr("共享目录只计一次；逻辑字节不是磁盘分配大小。文件夹双击钻取，小矩形合并显示。")
+            }
+        }
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+
+// One tile of the tree map: its row's fractions times the area's size (unrounded, one pixel less in
+// width and height so the area shows between tiles), the category colour, a white border while its
+// node is the selected one, and a two-line caption only when the tile is larger than 65 x 32.
+Rectangle {
+    id: tile
+
+    required property var model
+    required property int index
+    property real areaWidth: 0
+    property real areaHeight: 0
+
+    readonly property int node: model.node
+    readonly property bool captionShown: width > 65 && height > 32
+
+    x: model.x * areaWidth
+    y: model.y * areaHeight
+    width: Math.max(model.width * areaWidth - 1, 0)
+    height: Math.max(model.height * areaHeight - 1, 0)
+    color: model.color
+    radius: 0
+    antialiasing: false
+    border.color: "#FFFFFF"
+    border.width: tile.node >= 0 && win.space_selected_tile === tile.node ? 2 : 0
+
+    Loader {
+        objectName: "tileCaption"
+        active: tile.captionShown
+        sourceComponent: Text {
+            x: 5
+            y: 4
+            width: tile.width - 10
+            text: tile.model.name + "\n" + tile.model.size_text
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#FFFFFF"
+            elide: Text.ElideRight
+            wrapMode: Text.NoWrap
+        }
+    }
+
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        hoverEnabled: true
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.LeftButton)
+                win.space_tile_action(tile.node, 0)
+        }
+        // Qt reports the second press of a double click instead of its release as a click: the
+        // select of that release is sent here, before the drill-in.
+        onDoubleClicked: (mouse) => {
+            if (mouse.button !== Qt.LeftButton)
+                return
+            const node = tile.node
+            const open = tile.model.drillable
+            win.space_tile_action(node, 0)
+            if (open)
+                win.space_tile_action(node, 1)
+        }
+        onPressed: (mouse) => {
+            if (mouse.button === Qt.RightButton)
+                menu.popup()
+        }
+        onContainsMouseChanged: {
+            if (containsMouse)
+                win.space_selection_text = tile.model.label
+        }
+    }
+
+    TileContextMenu {
+        id: menu
+        node: tile.node
+    }
+}
