@@ -8,6 +8,7 @@
 #include "shell/content_rows.hpp"
 #include "shell/icon_cache.hpp"
 #include "shell/item_details.hpp"
+#include "shell/space_view.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -188,6 +189,7 @@ void apply_item_list(EventContext& ctx, app::event::ItemList event) {
   update_game_dir_choices(ctx, event.instance_items);
   state.instance_items = std::move(event.instance_items);
   state.version_items = std::move(event.version_items);
+  show_space_page(ctx.win, state);
   fill_options(ctx);
   fill_statistics(ctx, event.stats);
 

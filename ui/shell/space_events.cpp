@@ -24,6 +24,8 @@ void apply_source_added(EventContext& ctx, const app::event::SourceAdded& event)
 
   win.set_current_page(kStoragePage);
   win.set_target_item_id(QString());
+  state.selected_item.reset();
+  state.checked_ids.clear();
   win.set_checked_count(0);
 
   const std::string key = paths::compare_key(event.directory);

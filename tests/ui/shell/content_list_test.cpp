@@ -115,6 +115,14 @@ TEST_F(ContentList, TheGameDirectoryChoiceFollowsItsDirectoryOrFallsBackToAll) {
   EXPECT_EQ(win_.game_dir_filter_index(), 7);
 }
 
+TEST_F(ContentList, TheGameDirectoriesOfAnAnswerBecomeStorageChoices) {
+  const records::Item instance = instance_in("a", "/g/a");
+  show_list({}, {instance});
+  const QStringList choices = win_.space_root_options();
+  ASSERT_EQ(choices.size(), 2);
+  EXPECT_EQ(choices[1].toStdString(), instance.name + " · " + instance.path.string());
+}
+
 TEST_F(ContentList, OptionListsAndOverviewTextsComeFromTheAnswer) {
   state().settings.sources.resize(2);
   app::event::ItemList list;
