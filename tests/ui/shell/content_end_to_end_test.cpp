@@ -11,6 +11,7 @@
 #include "shell/application_shell.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
+#include "ui/support/index_with_root.hpp"
 #include "window/content_rows_model.hpp"
 
 namespace larkspan::ui::shell {
@@ -56,13 +57,7 @@ TEST(ContentEndToEnd, WorldsAreListedByLevelNameSearchedAndAFavouriteOutlivesARe
   std::filesystem::copy_file(real_level, game / "saves" / "forceblend" / "level.dat");
   std::ofstream(game / "saves" / "plain_world" / "level.dat").put('x');
   const std::filesystem::path index_path = data.path() / "index.db";
-  {
-    auto index = index::open(index_path);
-    ASSERT_TRUE(index.ok()) << index.error().chain();
-    records::Settings settings;
-    settings.sources.push_back(records::Source{game, records::SourceKind::Root, {}});
-    ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
-  }
+  ASSERT_TRUE(test::write_index_with_root(index_path, game));
 
   auto shell = start_and_scan(index_path);
   ASSERT_NE(shell, nullptr);

@@ -10,6 +10,7 @@
 #include "shell/application_shell.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
+#include "ui/support/index_with_root.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -26,13 +27,7 @@ TEST(StorageEndToEnd, AnAnalysisOfRealWorldsShowsTilesCategoriesAndTheirTotal) {
   LARKSPAN_REQUIRE_TESTDATA("PrismLauncher/tests/testdata/WorldSaveParse", game);
   testing::TempDir data;
   const std::filesystem::path index_path = data.path() / "index.db";
-  {
-    auto index = index::open(index_path);
-    ASSERT_TRUE(index.ok()) << index.error().chain();
-    records::Settings settings;
-    settings.sources.push_back(records::Source{game, records::SourceKind::Root, {}});
-    ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
-  }
+  ASSERT_TRUE(test::write_index_with_root(index_path, game));
   auto started = ApplicationShell::start(index_path);
   ASSERT_TRUE(started.ok()) << started.error().chain();
   ApplicationShell& shell = *started.value();
