@@ -32,6 +32,7 @@
 #include "shell/event_pump.hpp"
 
 #include "content_bench.hpp"
+#include "preview_bench.hpp"
 
 namespace {
 
@@ -171,5 +172,6 @@ int main(int argc, char** argv) {
   std::printf("first_frame_ms=%.0f\n", first);
   pump_burst();
   content_bench::run(index_path, make_items());
+  preview_bench::run();
   return 0;
 }
