@@ -56,6 +56,10 @@ ColumnLayout {
         Layout.minimumWidth: 50
         Layout.minimumHeight: 50
         Layout.preferredHeight: 0
+        // The layout alone sizes the area. An implicit height that followed the text would be the
+        // area's height until the first layout pass, and the text's height would feed back into
+        // itself through the visible height.
+        implicitHeight: 0
         contentWidth: availableWidth
         contentHeight: Math.max(availableHeight, historyText.implicitHeight)
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff

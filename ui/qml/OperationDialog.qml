@@ -123,6 +123,10 @@ Item {
                 Layout.fillHeight: true
                 Layout.minimumHeight: 50
                 Layout.preferredHeight: 0
+                // The layout alone sizes the area. An implicit height that followed the text would be
+                // the area's height until the first layout pass, and the text's height would feed back
+                // into itself through the visible height.
+                implicitHeight: 0
                 contentWidth: availableWidth
                 contentHeight: Math.max(availableHeight, previewText.implicitHeight)
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/support/qml_warnings.hpp"
 #include "ui/support/window_harness.hpp"
 
 namespace larkspan::testing {
@@ -76,6 +77,19 @@ TEST(HistoryPageWindow, ALongHistoryStartsAtItsFirstLineAndScrollsVertically) {
   EXPECT_EQ(page.width(), h.scene_rect(h.item("HistoryPage")).width());
   EXPECT_GE(area->height(), 50);
   h.save_screenshot("history_records-dark-zh");
+}
+
+// The page is created on its loading text and the history arrives later, as the shell shows it.
+TEST(HistoryPageWindow, TheHistoryArrivingOnTheShownPageLeavesNoBindingLoop) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  QmlWarnings warnings;
+  show_history_page(h);
+  h.win().set_history_text(long_history());
+  h.settle();
+  EXPECT_NEAR(h.scene_rect(page_part(h, "historyText")).top(), h.scene_rect(page_part(h, "historyArea")).top(), 1.0);
+  EXPECT_TRUE(warnings.containing(QStringLiteral("Binding loop")).isEmpty())
+      << warnings.containing(QStringLiteral("Binding loop")).join('\n').toStdString();
 }
 
 TEST(HistoryPageWindow, ButtonsRaiseTheirCallbacksAndRestoreWaitsForTheTask) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/support/qml_warnings.hpp"
 #include "ui/support/window_harness.hpp"
 
 namespace larkspan::testing {
@@ -225,6 +226,27 @@ TEST(OperationDialogWindow, ALongPreviewScrollsVerticallyOnly) {
   EXPECT_LE(text->width(), 736);
   EXPECT_NEAR(h.scene_rect(text).top(), h.scene_rect(area).top(), 1.0) << "starts at its first line";
   h.save_screenshot("operation_long-dark-zh");
+}
+
+// As the shell runs it: the dialog opens on its one-line message, then a plan's long description
+// arrives. Neither step may feed the text's height back into itself through the area's height.
+TEST(OperationDialogWindow, APlanArrivingInTheOpenDialogStartsAtItsTopWithoutABindingLoop) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  QmlWarnings warnings;
+  open_dialog(h, 3);
+  QQuickItem* area = dialog_part(h, "previewArea");
+  QQuickItem* text = dialog_part(h, "previewText");
+  EXPECT_NEAR(h.scene_rect(text).center().y(), h.scene_rect(area).center().y(), 1.0);
+
+  QStringList lines;
+  for (int i = 0; i < 256; ++i) lines << QStringLiteral("\n存档\n源：/games/.minecraft/saves/World %1").arg(i);
+  h.win().set_operation_text(lines.join(QString()));
+  h.settle();
+  EXPECT_GT(text->height(), area->height());
+  EXPECT_NEAR(h.scene_rect(text).top(), h.scene_rect(area).top(), 1.0);
+  EXPECT_TRUE(warnings.containing(QStringLiteral("Binding loop")).isEmpty())
+      << warnings.containing(QStringLiteral("Binding loop")).join('\n').toStdString();
 }
 
 }  // namespace
