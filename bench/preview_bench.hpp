@@ -85,8 +85,9 @@ inline std::vector<larkspan::records::Entry> world_entries(int world) {
   for (const char* dir : {"playerdata", "stats", "advancements"}) {
     folder(dir);
     for (int n = 0; n < 3; ++n) {
-      const std::string uuid = hash().substr(0, 8) + "-" + hash().substr(0, 4) + "-" + hash().substr(0, 4) + "-" +
-                               hash().substr(0, 4) + "-" + hash().substr(0, 12);
+      const std::string digits = hash();
+      const std::string uuid = digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
+                               digits.substr(16, 4) + "-" + digits.substr(20, 12);
       file(std::string(dir) + "/" + uuid + (std::string(dir) == "playerdata" ? ".dat" : ".json"), 1000, 20000);
     }
   }
@@ -179,7 +180,6 @@ class DialogBench {
     // The batch bar's "备份" with every world ticked, a target typed, "生成 / 更新预览" pressed.
     win_.open_operation_dialog(kBackupAction, false);
     win_.set_operation_target_path(QString::fromStdString(kBackups.string()));
-    QCoreApplication::processEvents();  // the change watch runs once the setter has returned
     win_.request_preview();
     std::optional<app::command::PreviewOperation> request = sent_preview();
     if (!request || request->request.item_ids.size() != kWorlds) return result;
