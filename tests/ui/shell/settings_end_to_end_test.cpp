@@ -50,6 +50,34 @@ class FolderChooserAnswer {
   QTimer timer_;
 };
 
+// Answers the file chooser with `file` as soon as it shows, after switching to its last filter (every
+// file) as a user would for a file the first filter hides; keeps the filters it offered.
+class FileChooserAnswer {
+ public:
+  explicit FileChooserAnswer(std::filesystem::path file) : file_(std::move(file)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      offered_ = dialog->nameFilters();
+      first_selected_ = dialog->selectedNameFilter();
+      if (!offered_.isEmpty()) dialog->selectNameFilter(offered_.back());
+      dialog->selectFile(QString::fromStdString(file_.string()));
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+      timer_.stop();
+    });
+    timer_.start(20);
+  }
+
+  const QStringList& offered() const { return offered_; }
+  const QString& first_selected() const { return first_selected_; }
+
+ private:
+  std::filesystem::path file_;
+  QStringList offered_;
+  QString first_selected_;
+  QTimer timer_;
+};
+
 class RunningShell {
  public:
   explicit RunningShell(const std::filesystem::path& index_path) {
@@ -211,6 +239,73 @@ TEST(SettingsEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) {
 
   win.remove_launcher(id);
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.launcher_rows()->rowCount() == 0; }, 10000));
+}
+
+// A file chosen in the launcher dialog is offered by the kind chosen at the click, lands in its field
+// (the program's folder in an empty working directory) and is refused on saving like a typed one.
+TEST(SettingsEndToEnd, AChosenLauncherFileIsOfferedByKindAndCheckedLikeATypedOne) {
+  testing::TempDir data;
+  const std::filesystem::path root = data.path() / "minecraft";
+  const std::filesystem::path tools = data.path() / "tools";
+  std::filesystem::create_directories(root);
+  std::filesystem::create_directories(tools);
+  for (const char* name : {"HMCL.jar", "tool.jar", "notjava"}) write_file(tools / name);
+  const std::filesystem::path index_path = data.path() / "index.db";
+  {
+    auto index = index::open(index_path);
+    ASSERT_TRUE(index.ok()) << index.error().chain();
+    records::Settings settings;
+    settings.sources.push_back(records::Source{root, records::SourceKind::Root, {}});
+    ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
+  }
+  RunningShell shell(index_path);
+  ASSERT_TRUE(shell.ok());
+  MainWindow& win = shell.win();
+  ASSERT_TRUE(shell.idle_with_status(QStringLiteral("扫描完成："))) << win.status_text().toStdString();
+  win.set_current_page(8);
+
+  const QString dir = QString::fromStdString(tools.string());
+  const QString all_files = QStringLiteral("所有文件 (*)");
+  struct Case {
+    int kind;
+    QString typed_path;
+    int purpose;
+    const char* file;
+    QString first_filter;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1, QString(), 0, "HMCL.jar", QStringLiteral("EXE / JAR (*.exe *.EXE *.jar *.JAR)"),
+       "HMCL JAR 需要指定启动 HMCL 使用的 java.exe 或 javaw.exe"},
+      {0, QString(), 0, "tool.jar", QStringLiteral("EXE (*.exe *.EXE)"), "PCL2 / PCL CE 只接受 EXE；HMCL 接受 EXE 或 JAR"},
+      {1, dir + "/HMCL.jar", 2, "notjava",
+       QStringLiteral("Java (java JAVA javaw JAVAW java.exe JAVA.EXE javaw.exe JAVAW.EXE)"), "请选择 Java 可执行文件"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    win.edit_launcher(QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.item("launcherEditorCard") != nullptr; }, 5000));
+    win.set_launcher_edit_kind(c.kind);
+    win.set_launcher_edit_path(c.typed_path);
+    win.set_launcher_edit_working_dir(c.typed_path.isEmpty() ? QString() : dir);
+
+    FileChooserAnswer answer(tools / c.file);
+    win.choose_path(c.purpose);
+    const QString chosen = dir + "/" + c.file;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (c.purpose == 0 ? win.launcher_edit_path() : win.launcher_edit_java()) == chosen; }, 10000));
+    EXPECT_EQ(answer.offered(), (QStringList{c.first_filter, all_files}));
+    EXPECT_EQ(answer.first_selected(), c.first_filter);
+    EXPECT_EQ(win.launcher_edit_working_dir(), dir);
+
+    win.set_status_text(QString());
+    win.save_launcher();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return win.status_text().startsWith(QStringLiteral("操作失败：")); }, 10000));
+    EXPECT_TRUE(win.status_text().contains(QString::fromUtf8(c.message))) << win.status_text().toStdString();
+    QTest::qWait(150);
+    EXPECT_TRUE(win.launcher_dialog_open());
+  }
+  EXPECT_EQ(win.launcher_rows()->rowCount(), 0);
 }
 
 }  // namespace
