@@ -1,116 +1,25 @@
 // The settings page with the real controller and a fresh data folder: a game folder added as a root
 // through the page is indexed and is still there after a restart, together with the language and theme
 // chosen on the page; launcher installations are checked, stored, edited and removed through the dialog.
-#include <QApplication>
-#include <QFileDialog>
-#include <QQuickItem>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "chooser_answers.hpp"
+#include "running_shell.hpp"
+
 #include "index/index.hpp"
 #include "index/item_query.hpp"
-#include "index/settings_row.hpp"
-#include "shell/application_shell.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
+#include "ui/support/index_with_root.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
 
 using namespace std::chrono_literals;
-
-QQuickItem* find_named(QQuickItem* root, const QString& name) {
-  if (root == nullptr || root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems()) {
-    if (QQuickItem* found = find_named(child, name)) return found;
-  }
-  return nullptr;
-}
-
-// Answers the folder chooser with `folder` as soon as it shows, as a user would.
-class FolderChooserAnswer {
- public:
-  explicit FolderChooserAnswer(std::filesystem::path folder) : folder_(std::move(folder)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
-      dialog->setDirectory(QString::fromStdString(folder_.string()));
-      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-      timer_.stop();
-    });
-    timer_.start(20);
-  }
-
- private:
-  std::filesystem::path folder_;
-  QTimer timer_;
-};
-
-// Answers the file chooser with `file` as soon as it shows, after switching to its last filter (every
-// file) as a user would for a file the first filter hides; keeps the filters it offered.
-class FileChooserAnswer {
- public:
-  explicit FileChooserAnswer(std::filesystem::path file) : file_(std::move(file)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
-      offered_ = dialog->nameFilters();
-      first_selected_ = dialog->selectedNameFilter();
-      if (!offered_.isEmpty()) dialog->selectNameFilter(offered_.back());
-      dialog->selectFile(QString::fromStdString(file_.string()));
-      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-      timer_.stop();
-    });
-    timer_.start(20);
-  }
-
-  const QStringList& offered() const { return offered_; }
-  const QString& first_selected() const { return first_selected_; }
-
- private:
-  std::filesystem::path file_;
-  QStringList offered_;
-  QString first_selected_;
-  QTimer timer_;
-};
-
-class RunningShell {
- public:
-  explicit RunningShell(const std::filesystem::path& index_path) {
-    auto started = ApplicationShell::start(index_path);
-    EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error().chain());
-    if (!started.ok()) return;
-    shell_ = std::move(started).value();
-    shell_->view()->show();
-  }
-  ~RunningShell() {
-    if (!shell_) return;
-    shell_->view()->hide();
-    EXPECT_TRUE(shell_->shut_down());
-    shell_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  RunningShell(const RunningShell&) = delete;
-  RunningShell& operator=(const RunningShell&) = delete;
-
-  bool ok() const { return shell_ != nullptr; }
-  bool appearance_pending() {
-    auto state = shell_->state().try_borrow();
-    return !state || (*state)->appearance_pending;
-  }
-  MainWindow& win() { return shell_->window(); }
-  QQuickItem* item(const char* name) { return find_named(shell_->view()->contentItem(), QString::fromUtf8(name)); }
-  bool idle_with_status(const QString& prefix) {
-    return QTest::qWaitFor([&] { return !win().busy() && win().status_text().startsWith(prefix); }, 60000);
-  }
-
- private:
-  std::unique_ptr<ApplicationShell> shell_;
-};
 
 int source_row_count(MainWindow& win) { return win.source_rows() == nullptr ? 0 : win.source_rows()->rowCount(); }
 
@@ -167,13 +76,7 @@ TEST(SettingsEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) {
   std::filesystem::create_directories(tools / "java-dir");
   for (const char* name : {"pcl.exe", "HMCL.jar", "tool.jar", "notjava"}) write_file(tools / name);
   const std::filesystem::path index_path = data.path() / "index.db";
-  {
-    auto index = index::open(index_path);
-    ASSERT_TRUE(index.ok()) << index.error().chain();
-    records::Settings settings;
-    settings.sources.push_back(records::Source{root, records::SourceKind::Root, {}});
-    ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
-  }
+  ASSERT_TRUE(test::write_index_with_root(index_path, root));
   RunningShell shell(index_path);
   ASSERT_TRUE(shell.ok());
   MainWindow& win = shell.win();
@@ -251,13 +154,7 @@ TEST(SettingsEndToEnd, AChosenLauncherFileIsOfferedByKindAndCheckedLikeATypedOne
   std::filesystem::create_directories(tools);
   for (const char* name : {"HMCL.jar", "tool.jar", "notjava"}) write_file(tools / name);
   const std::filesystem::path index_path = data.path() / "index.db";
-  {
-    auto index = index::open(index_path);
-    ASSERT_TRUE(index.ok()) << index.error().chain();
-    records::Settings settings;
-    settings.sources.push_back(records::Source{root, records::SourceKind::Root, {}});
-    ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
-  }
+  ASSERT_TRUE(test::write_index_with_root(index_path, root));
   RunningShell shell(index_path);
   ASSERT_TRUE(shell.ok());
   MainWindow& win = shell.win();
