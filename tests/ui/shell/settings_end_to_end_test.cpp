@@ -75,6 +75,7 @@ TEST(SettingsEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) {
   std::filesystem::create_directories(root);
   std::filesystem::create_directories(tools / "java-dir");
   for (const char* name : {"pcl.exe", "HMCL.jar", "tool.jar", "notjava"}) write_file(tools / name);
+  std::filesystem::create_symlink(tools / "pcl.exe", tools / "link.exe");
   const std::filesystem::path index_path = data.path() / "index.db";
   ASSERT_TRUE(test::write_index_with_root(index_path, root));
   RunningShell shell(index_path);
@@ -94,6 +95,7 @@ TEST(SettingsEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) {
   const Case refused[] = {
       {0, "missing.exe", dir, "", "路径不可访问："},
       {0, "java-dir", dir, "", "启动器文件不存在"},
+      {0, "link.exe", dir, "", "默认不跟随符号链接或重解析点："},
       {0, "pcl.exe", dir + "/notjava", "", "启动器工作目录不可用"},
       {0, "tool.jar", dir, "", "PCL2 / PCL CE 只接受 EXE；HMCL 接受 EXE 或 JAR"},
       {1, "HMCL.jar", dir, "  ", "HMCL JAR 需要指定启动 HMCL 使用的 java.exe 或 javaw.exe"},
