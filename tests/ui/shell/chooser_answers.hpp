@@ -8,17 +8,18 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 
 namespace larkspan::ui::shell {
 
-// Answers the folder chooser with `folder` as soon as it shows, as a user would.
-class FolderChooserAnswer {
+// Fills in the next file dialog as soon as it shows, then accepts it.
+class ChooserAnswer {
  public:
-  explicit FolderChooserAnswer(std::filesystem::path folder) : folder_(std::move(folder)) {
+  explicit ChooserAnswer(std::function<void(QFileDialog&)> fill) : fill_(std::move(fill)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (dialog == nullptr) return;
-      dialog->setDirectory(QString::fromStdString(folder_.string()));
+      fill_(*dialog);
       QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
       timer_.stop();
     });
@@ -26,36 +27,41 @@ class FolderChooserAnswer {
   }
 
  private:
-  std::filesystem::path folder_;
+  std::function<void(QFileDialog&)> fill_;
   QTimer timer_;
 };
 
-// Answers the file chooser with `file` as soon as it shows, after switching to its last filter (every
-// file) as a user would for a file the first filter hides; keeps the filters it offered.
+// Answers the folder chooser with `folder`.
+class FolderChooserAnswer {
+ public:
+  explicit FolderChooserAnswer(const std::filesystem::path& folder)
+      : answer_([text = QString::fromStdString(folder.string())](QFileDialog& dialog) { dialog.setDirectory(text); }) {}
+
+ private:
+  ChooserAnswer answer_;
+};
+
+// Answers the file chooser with `file`, after switching to its last filter (every file) as a user
+// would for a file the first filter hides; keeps the filters it offered.
 class FileChooserAnswer {
  public:
-  explicit FileChooserAnswer(std::filesystem::path file) : file_(std::move(file)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
-      offered_ = dialog->nameFilters();
-      first_selected_ = dialog->selectedNameFilter();
-      if (!offered_.isEmpty()) dialog->selectNameFilter(offered_.back());
-      dialog->selectFile(QString::fromStdString(file_.string()));
-      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-      timer_.stop();
-    });
-    timer_.start(20);
-  }
+  explicit FileChooserAnswer(const std::filesystem::path& file)
+      : answer_([this, text = QString::fromStdString(file.string())](QFileDialog& dialog) {
+          offered_ = dialog.nameFilters();
+          first_selected_ = dialog.selectedNameFilter();
+          if (!offered_.isEmpty()) dialog.selectNameFilter(offered_.back());
+          dialog.selectFile(text);
+        }) {}
+  FileChooserAnswer(const FileChooserAnswer&) = delete;
+  FileChooserAnswer& operator=(const FileChooserAnswer&) = delete;
 
   const QStringList& offered() const { return offered_; }
   const QString& first_selected() const { return first_selected_; }
 
  private:
-  std::filesystem::path file_;
   QStringList offered_;
   QString first_selected_;
-  QTimer timer_;
+  ChooserAnswer answer_;
 };
 
 }  // namespace larkspan::ui::shell

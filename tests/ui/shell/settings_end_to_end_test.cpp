@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "chooser_answers.hpp"
 #include "running_shell.hpp"
@@ -68,23 +69,35 @@ TEST(SettingsEndToEnd, ARootAddedOnThePageIsIndexedAndSurvivesARestartWithTheLan
 
 void write_file(const std::filesystem::path& path) { std::ofstream(path) << "x"; }
 
-TEST(SettingsEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) {
-  testing::TempDir data;
-  const std::filesystem::path root = data.path() / "minecraft";
-  const std::filesystem::path tools = data.path() / "tools";
-  std::filesystem::create_directories(root);
-  std::filesystem::create_directories(tools / "java-dir");
-  for (const char* name : {"pcl.exe", "HMCL.jar", "tool.jar", "notjava"}) write_file(tools / name);
-  std::filesystem::create_symlink(tools / "pcl.exe", tools / "link.exe");
-  const std::filesystem::path index_path = data.path() / "index.db";
-  ASSERT_TRUE(test::write_index_with_root(index_path, root));
-  RunningShell shell(index_path);
-  ASSERT_TRUE(shell.ok());
-  MainWindow& win = shell.win();
-  ASSERT_TRUE(shell.idle_with_status(QStringLiteral("扫描完成："))) << win.status_text().toStdString();
-  win.set_current_page(8);
+// An empty Minecraft root in the index, a tools folder beside it, and the application started on them
+// with the settings page shown.
+class LauncherEndToEnd : public ::testing::Test {
+ protected:
+  void start(std::initializer_list<const char*> tool_files) {
+    std::filesystem::create_directories(data_.path() / "minecraft");
+    std::filesystem::create_directories(tools_);
+    for (const char* name : tool_files) write_file(tools_ / name);
+    const std::filesystem::path index_path = data_.path() / "index.db";
+    ASSERT_TRUE(test::write_index_with_root(index_path, data_.path() / "minecraft"));
+    shell_.emplace(index_path);
+    ASSERT_TRUE(shell_->ok());
+    ASSERT_TRUE(shell_->idle_with_status(QStringLiteral("扫描完成："))) << shell_->win().status_text().toStdString();
+    shell_->win().set_current_page(8);
+  }
 
-  const QString dir = QString::fromStdString(tools.string());
+  testing::TempDir data_;
+  std::filesystem::path tools_ = data_.path() / "tools";
+  QString dir_ = QString::fromStdString(tools_.string());
+  std::optional<RunningShell> shell_;
+};
+
+TEST_F(LauncherEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) {
+  ASSERT_NO_FATAL_FAILURE(start({"pcl.exe", "HMCL.jar", "tool.jar", "notjava"}));
+  std::filesystem::create_directories(tools_ / "java-dir");
+  std::filesystem::create_symlink(tools_ / "pcl.exe", tools_ / "link.exe");
+  RunningShell& shell = *shell_;
+  MainWindow& win = shell.win();
+  const QString dir = dir_;
   struct Case {
     int kind;
     const char* file;
@@ -148,22 +161,11 @@ TEST(SettingsEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) {
 
 // A file chosen in the launcher dialog is offered by the kind chosen at the click, lands in its field
 // (the program's folder in an empty working directory) and is refused on saving like a typed one.
-TEST(SettingsEndToEnd, AChosenLauncherFileIsOfferedByKindAndCheckedLikeATypedOne) {
-  testing::TempDir data;
-  const std::filesystem::path root = data.path() / "minecraft";
-  const std::filesystem::path tools = data.path() / "tools";
-  std::filesystem::create_directories(root);
-  std::filesystem::create_directories(tools);
-  for (const char* name : {"HMCL.jar", "tool.jar", "notjava"}) write_file(tools / name);
-  const std::filesystem::path index_path = data.path() / "index.db";
-  ASSERT_TRUE(test::write_index_with_root(index_path, root));
-  RunningShell shell(index_path);
-  ASSERT_TRUE(shell.ok());
+TEST_F(LauncherEndToEnd, AChosenLauncherFileIsOfferedByKindAndCheckedLikeATypedOne) {
+  ASSERT_NO_FATAL_FAILURE(start({"HMCL.jar", "tool.jar", "notjava"}));
+  RunningShell& shell = *shell_;
   MainWindow& win = shell.win();
-  ASSERT_TRUE(shell.idle_with_status(QStringLiteral("扫描完成："))) << win.status_text().toStdString();
-  win.set_current_page(8);
-
-  const QString dir = QString::fromStdString(tools.string());
+  const QString dir = dir_;
   const QString all_files = QStringLiteral("所有文件 (*)");
   struct Case {
     int kind;
@@ -188,7 +190,7 @@ TEST(SettingsEndToEnd, AChosenLauncherFileIsOfferedByKindAndCheckedLikeATypedOne
     win.set_launcher_edit_path(c.typed_path);
     win.set_launcher_edit_working_dir(c.typed_path.isEmpty() ? QString() : dir);
 
-    FileChooserAnswer answer(tools / c.file);
+    FileChooserAnswer answer(tools_ / c.file);
     win.choose_path(c.purpose);
     const QString chosen = dir + "/" + c.file;
     ASSERT_TRUE(QTest::qWaitFor(
