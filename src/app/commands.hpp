@@ -138,6 +138,9 @@ struct ShowItem {
 };
 struct PickFile {
   uint32_t purpose = 0;
+  // The kind chosen in the launcher dialog when the button was pressed: it decides which program
+  // files the chooser offers first.
+  records::LauncherKind launcher_kind = records::LauncherKind::Pcl2;
 };
 struct PreviewOperation {
   OperationRequest request;

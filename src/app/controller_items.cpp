@@ -2,11 +2,11 @@
 #include <system_error>
 
 #include "app/controller_handlers.hpp"
+#include "app/file_choice.hpp"
 #include "app/item_preview.hpp"
 #include "i18n/i18n.hpp"
 #include "index/annotations.hpp"
 #include "index/item_query.hpp"
-#include "launch_scripts/script_check.hpp"
 #include "operations/context.hpp"
 #include "operations/history.hpp"
 #include "platform/os_error.hpp"
@@ -119,19 +119,9 @@ Status handle(Controller& c, command::PickFile& cmd) {
   if (cmd.purpose > static_cast<uint32_t>(FilePurpose::ScriptWorkingDir)) {
     return Error("未知的文件选择用途：" + std::to_string(cmd.purpose));
   }
-  std::optional<std::filesystem::path> chosen;
-  switch (cmd.purpose) {
-    case static_cast<uint32_t>(FilePurpose::LauncherWorkingDir):
-    case static_cast<uint32_t>(FilePurpose::ScriptWorkingDir):
-      chosen = c.desktop->choose_folder("");
-      break;
-    case static_cast<uint32_t>(FilePurpose::Script):
-      chosen = c.desktop->choose_file(launch_scripts::add_script_filter(FileChoice{}));
-      break;
-    default:
-      chosen = c.desktop->choose_file(FileChoice{});
-      break;
-  }
+  const std::optional<FileChoice> choice =
+      file_choice_for(static_cast<FilePurpose>(cmd.purpose), cmd.launcher_kind, c.settings.english);
+  std::optional<std::filesystem::path> chosen = choice ? c.desktop->choose_file(*choice) : c.desktop->choose_folder("");
   if (chosen) c.send(event::FilePicked{std::move(*chosen), static_cast<uint8_t>(cmd.purpose)});
   return {};
 }

@@ -7,22 +7,34 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/error.hpp"
 
 namespace larkspan::app {
 
-// One "open a file" request: no title, no starting folder, at most one named filter.
+// One "open a file" request: no title, no starting folder, the named filters in the order they are
+// offered (the first one in effect when the chooser opens).
 struct FileChoice {
   struct Filter {
     std::string name;
-    std::vector<std::string> extensions;  // without the dot
+    // Shell-style patterns such as "*.bat", "java" or "*", lower case; a file passes when its name
+    // matches one of them without regard to letter case.
+    std::vector<std::string> patterns;
   };
-  std::optional<Filter> filter;
+  std::vector<Filter> filters;
 
-  FileChoice add_filter(std::string name, std::vector<std::string> extensions) && {
-    filter = Filter{std::move(name), std::move(extensions)};
+  // Adds a filter over the files with one of the extensions (without the dot).
+  FileChoice add_filter(std::string name, const std::vector<std::string>& extensions) && {
+    std::vector<std::string> patterns;
+    patterns.reserve(extensions.size());
+    for (const std::string& extension : extensions) patterns.push_back("*." + extension);
+    return std::move(*this).add_pattern_filter(std::move(name), std::move(patterns));
+  }
+
+  FileChoice add_pattern_filter(std::string name, std::vector<std::string> patterns) && {
+    filters.push_back(Filter{std::move(name), std::move(patterns)});
     return std::move(*this);
   }
 };

@@ -1,8 +1,11 @@
 #include "launchers/installation.hpp"
 
+#include <algorithm>
+
 #include "launchers/entry_checks.hpp"
 #include "launchers/file_names.hpp"
 #include "launchers/java_program.hpp"
+#include "launchers/program_files.hpp"
 #include "paths/paths.hpp"
 
 namespace larkspan::launchers {
@@ -46,12 +49,12 @@ Status validate_installation(const records::LauncherInstallation& installation) 
   }
 
   const std::string extension = lowercase_extension(*executable);
-  const bool hmcl = installation.kind == LauncherKind::Hmcl;
-  if (extension == "exe") {
-    return {};
-  }
-  if (!(hmcl && extension == "jar")) {
+  const std::vector<std::string> accepted = program_extensions(installation.kind);
+  if (std::find(accepted.begin(), accepted.end(), extension) == accepted.end()) {
     return Error("PCL2 / PCL CE 只接受 EXE；HMCL 接受 EXE 或 JAR");
+  }
+  if (extension != "jar") {
+    return {};
   }
 
   Result<std::filesystem::path> java = require_hmcl_java(installation.java);
@@ -66,7 +69,8 @@ Status validate_installation(const records::LauncherInstallation& installation) 
     return Error("指定的 Java 文件不可用");
   }
   const std::string java_name = lowercase_file_name(guarded_java->chosen);
-  if (java_name != "java" && java_name != "javaw" && java_name != "java.exe" && java_name != "javaw.exe") {
+  const std::vector<std::string>& java_names = java_file_names();
+  if (std::find(java_names.begin(), java_names.end(), java_name) == java_names.end()) {
     return Error("请选择 Java 可执行文件");
   }
   return {};

@@ -134,6 +134,32 @@ TEST(ControllerLaunchTest, PayloadsOutOfRangeAreRefusedBeforeAnyDialogOrWrite) {
   EXPECT_EQ(picked->purpose, 1);
 }
 
+// The chooser is the one of the purpose and of the kind the dialog named; a pick comes back with its
+// purpose, whatever its name (it is checked on saving).
+TEST(ControllerLaunchTest, AFileChooserOffersTheFilesOfThePurposeAndKindFirst) {
+  ControllerHarness h(ControllerHarness::Options{.watching = false});
+  ASSERT_NE(h.wait_for<event::SettingsChanged>(), nullptr);
+  const command::PickFile picks[] = {{0, LauncherKind::Hmcl}, {0, LauncherKind::PclCe}, {2, LauncherKind::Pcl2},
+                                     {3, LauncherKind::Hmcl}};
+  for (const command::PickFile& pick : picks) {
+    h.desktop().answer_file(fs::path("/opt/x/notes.txt"));
+    h.mark();
+    h.send(pick);
+    const auto* file = h.wait_for<event::FilePicked>();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->purpose, pick.purpose);
+    EXPECT_EQ(file->path, fs::path("/opt/x/notes.txt"));
+  }
+  std::vector<std::string> first_names;
+  for (const FileChoice& choice : h.desktop().file_choices()) {
+    ASSERT_EQ(choice.filters.size(), 2u);
+    first_names.push_back(choice.filters.front().name);
+    EXPECT_EQ(choice.filters.back().patterns, std::vector<std::string>{"*"});
+  }
+  EXPECT_EQ(first_names, (std::vector<std::string>{"EXE / JAR", "EXE", "Java", "BAT / CMD"}));
+  EXPECT_TRUE(h.desktop().folder_titles().empty());
+}
+
 // A launcher that ends on its own while the window sits idle is reaped then, not at the next command.
 TEST(ControllerLaunchTest, AnEndedLauncherIsReapedWhileTheControllerIsIdle) {
   ControllerHarness h(ControllerHarness::Options{.watching = false});

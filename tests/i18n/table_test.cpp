@@ -72,20 +72,20 @@ TEST(TableDocument, HasTheStoredForm) {
     if (last) break;
     start = end + 2;
   }
-  EXPECT_EQ(members, 518u);
+  EXPECT_EQ(members, 519u);
 }
 
-TEST(TableDocument, ReadsInto518UniqueEntriesAnd105Templates) {
+TEST(TableDocument, ReadsInto519UniqueEntriesAnd105Templates) {
   auto table = parse_table(embedded_table_document());
   ASSERT_TRUE(table.ok()) << table.error().chain();
-  EXPECT_EQ(table->size(), 518u);
+  EXPECT_EQ(table->size(), 519u);
   std::set<std::string> keys;
   for (const auto& e : table->entries()) keys.insert(e.key);
-  EXPECT_EQ(keys.size(), 518u);
+  EXPECT_EQ(keys.size(), 519u);
   auto templates = prepare_templates(*table);
   ASSERT_TRUE(templates.ok()) << templates.error().chain();
   EXPECT_EQ(templates->size(), 105u);
-  EXPECT_EQ(english_table().size(), 518u);
+  EXPECT_EQ(english_table().size(), 519u);
   EXPECT_EQ(template_list().size(), 105u);
 }
 

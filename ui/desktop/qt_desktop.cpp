@@ -47,11 +47,19 @@ struct Answer {
 
 }  // namespace
 
-QString file_dialog_filter(const app::FileChoice& choice) {
-  if (!choice.filter) return {};
-  QStringList patterns;
-  for (const std::string& extension : choice.filter->extensions) patterns << QStringLiteral("*.") + QString::fromStdString(extension);
-  return QString::fromStdString(choice.filter->name) + QStringLiteral(" (") + patterns.join(u' ') + u')';
+QStringList file_dialog_filters(const app::FileChoice& choice) {
+  QStringList filters;
+  for (const app::FileChoice::Filter& filter : choice.filters) {
+    QStringList patterns;
+    for (const std::string& pattern : filter.patterns) {
+      const QString text = QString::fromStdString(pattern);
+      for (const QString& form : {text.toLower(), text.toUpper()}) {
+        if (!patterns.contains(form)) patterns << form;
+      }
+    }
+    filters << QString::fromStdString(filter.name) + QStringLiteral(" (") + patterns.join(u' ') + u')';
+  }
+  return filters;
 }
 
 QtDesktop::QtDesktop(QObject* gui) : gui_(gui) {}
@@ -82,7 +90,7 @@ T QtDesktop::on_gui(std::function<T()> work, T closed) {
 }
 
 std::optional<std::filesystem::path> QtDesktop::choose_file(const app::FileChoice& choice) {
-  const QString filter = file_dialog_filter(choice);
+  const QString filter = file_dialog_filters(choice).join(QStringLiteral(";;"));
   return on_gui<std::optional<std::filesystem::path>>(
       [filter]() -> std::optional<std::filesystem::path> {
         const QString chosen = QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);

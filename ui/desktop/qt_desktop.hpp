@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -38,7 +39,9 @@ class QtDesktop : public app::Desktop {
   std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
 };
 
-// The filter text of a file dialog: "name (*.a *.b)".
-QString file_dialog_filter(const app::FileChoice& choice);
+// The name filters of a file dialog, "name (*.a *.A *.b *.B)", in the choice's order. Each pattern
+// is given in lower and in upper case: some native choosers match letter case exactly, and the
+// checks a chosen file meets do not.
+QStringList file_dialog_filters(const app::FileChoice& choice);
 
 }  // namespace larkspan::ui::desktop

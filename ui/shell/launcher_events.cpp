@@ -5,6 +5,7 @@
 #include "app/commands.hpp"
 #include "paths/paths.hpp"
 #include "shell/binding_handlers.hpp"
+#include "shell/item_details.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -66,6 +67,7 @@ void apply_file_picked(EventContext& ctx, const app::event::FilePicked& event) {
 void apply_launchers_changed(EventContext& ctx) {
   ctx.win.set_launcher_dialog_open(false);
   ctx.win.set_binding_dialog_open(false);
+  show_launcher_status(ctx.win, ctx.state);
 }
 
 }  // namespace larkspan::ui::shell

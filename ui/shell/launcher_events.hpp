@@ -1,6 +1,7 @@
 #pragma once
 // What the answers for the launcher dialogs, the binding dialog and the path choosers do: a detected
-// launch script, a picked file, and the launchers' change that closes both dialogs.
+// launch script, a picked file, and the launchers' change that closes both dialogs and shows the
+// selected item's launcher state anew.
 
 #include "shell/frame_events.hpp"
 

@@ -89,8 +89,10 @@ void on_set_default_launcher(const HandlerParts& parts) {
 }
 
 void on_choose_path(const HandlerParts& parts, int purpose) {
-  if (parts.win.isNull() || purpose < 0) return;
-  (void)parts.commands.send(app::command::PickFile{static_cast<uint32_t>(purpose)});
+  MainWindow* win = parts.win.data();
+  if (win == nullptr || purpose < 0) return;
+  (void)parts.commands.send(
+      app::command::PickFile{static_cast<uint32_t>(purpose), kind_from_choice(win->launcher_edit_kind())});
 }
 
 void on_open_launcher(const HandlerParts& parts) {

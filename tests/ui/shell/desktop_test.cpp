@@ -16,10 +16,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(QtDesktop, FileDialogFilterNamesEveryExtension) {
-  EXPECT_EQ(file_dialog_filter(app::FileChoice{}), QString());
-  EXPECT_EQ(file_dialog_filter(app::FileChoice{}.add_filter("启动脚本", {"bat", "cmd"})),
-            QStringLiteral("启动脚本 (*.bat *.cmd)"));
+TEST(QtDesktop, FileDialogFiltersNameEveryPatternInBothLetterCasesInTheirOrder) {
+  EXPECT_EQ(file_dialog_filters(app::FileChoice{}), QStringList());
+  const app::FileChoice choice = app::FileChoice{}
+                                     .add_filter("EXE / JAR", {"exe", "jar"})
+                                     .add_pattern_filter("Java", {"java", "javaw.exe"})
+                                     .add_pattern_filter("所有文件", {"*"});
+  EXPECT_EQ(file_dialog_filters(choice),
+            (QStringList{QStringLiteral("EXE / JAR (*.exe *.EXE *.jar *.JAR)"),
+                         QStringLiteral("Java (java JAVA javaw.exe JAVAW.EXE)"), QStringLiteral("所有文件 (*)")}));
 }
 
 TEST(QtDesktop, TheClipboardIsWrittenOnTheInterfaceThreadForAnotherThread) {

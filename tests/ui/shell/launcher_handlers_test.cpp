@@ -161,5 +161,20 @@ TEST_F(SettingsHandlers, ChoosePathSendsThePurpose) {
   for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(picks[i].purpose, i);
 }
 
+TEST_F(SettingsHandlers, ChoosePathNamesTheKindChosenInTheDialogAtTheClick) {
+  // The dialog's kind index as saving reads it: 0 PCL2, 2 PCL CE, any other HMCL.
+  const std::pair<int, records::LauncherKind> cases[] = {{0, records::LauncherKind::Pcl2},
+                                                         {1, records::LauncherKind::Hmcl},
+                                                         {2, records::LauncherKind::PclCe},
+                                                         {-1, records::LauncherKind::Hmcl}};
+  for (const auto& [index, kind] : cases) {
+    win_.set_launcher_edit_kind(index);
+    win_.choose_path(0);
+  }
+  auto picks = sent_of<app::command::PickFile>();
+  ASSERT_EQ(picks.size(), 4u);
+  for (std::size_t i = 0; i < picks.size(); ++i) EXPECT_EQ(picks[i].launcher_kind, cases[i].second) << i;
+}
+
 }  // namespace
 }  // namespace larkspan::ui::shell

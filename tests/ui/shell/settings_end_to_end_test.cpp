@@ -1,88 +1,26 @@
 // The settings page with the real controller and a fresh data folder: a game folder added as a root
 // through the page is indexed and is still there after a restart, together with the language and theme
 // chosen on the page; launcher installations are checked, stored, edited and removed through the dialog.
-#include <QApplication>
-#include <QFileDialog>
-#include <QQuickItem>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+
+#include "chooser_answers.hpp"
+#include "running_shell.hpp"
 
 #include "index/index.hpp"
 #include "index/item_query.hpp"
-#include "index/settings_row.hpp"
-#include "shell/application_shell.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
+#include "ui/support/index_with_root.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
 
 using namespace std::chrono_literals;
-
-QQuickItem* find_named(QQuickItem* root, const QString& name) {
-  if (root == nullptr || root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems()) {
-    if (QQuickItem* found = find_named(child, name)) return found;
-  }
-  return nullptr;
-}
-
-// Answers the folder chooser with `folder` as soon as it shows, as a user would.
-class FolderChooserAnswer {
- public:
-  explicit FolderChooserAnswer(std::filesystem::path folder) : folder_(std::move(folder)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
-      dialog->setDirectory(QString::fromStdString(folder_.string()));
-      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-      timer_.stop();
-    });
-    timer_.start(20);
-  }
-
- private:
-  std::filesystem::path folder_;
-  QTimer timer_;
-};
-
-class RunningShell {
- public:
-  explicit RunningShell(const std::filesystem::path& index_path) {
-    auto started = ApplicationShell::start(index_path);
-    EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error().chain());
-    if (!started.ok()) return;
-    shell_ = std::move(started).value();
-    shell_->view()->show();
-  }
-  ~RunningShell() {
-    if (!shell_) return;
-    shell_->view()->hide();
-    EXPECT_TRUE(shell_->shut_down());
-    shell_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  RunningShell(const RunningShell&) = delete;
-  RunningShell& operator=(const RunningShell&) = delete;
-
-  bool ok() const { return shell_ != nullptr; }
-  bool appearance_pending() {
-    auto state = shell_->state().try_borrow();
-    return !state || (*state)->appearance_pending;
-  }
-  MainWindow& win() { return shell_->window(); }
-  QQuickItem* item(const char* name) { return find_named(shell_->view()->contentItem(), QString::fromUtf8(name)); }
-  bool idle_with_status(const QString& prefix) {
-    return QTest::qWaitFor([&] { return !win().busy() && win().status_text().startsWith(prefix); }, 60000);
-  }
-
- private:
-  std::unique_ptr<ApplicationShell> shell_;
-};
 
 int source_row_count(MainWindow& win) { return win.source_rows() == nullptr ? 0 : win.source_rows()->rowCount(); }
 
@@ -131,28 +69,35 @@ TEST(SettingsEndToEnd, ARootAddedOnThePageIsIndexedAndSurvivesARestartWithTheLan
 
 void write_file(const std::filesystem::path& path) { std::ofstream(path) << "x"; }
 
-TEST(SettingsEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) {
-  testing::TempDir data;
-  const std::filesystem::path root = data.path() / "minecraft";
-  const std::filesystem::path tools = data.path() / "tools";
-  std::filesystem::create_directories(root);
-  std::filesystem::create_directories(tools / "java-dir");
-  for (const char* name : {"pcl.exe", "HMCL.jar", "tool.jar", "notjava"}) write_file(tools / name);
-  const std::filesystem::path index_path = data.path() / "index.db";
-  {
-    auto index = index::open(index_path);
-    ASSERT_TRUE(index.ok()) << index.error().chain();
-    records::Settings settings;
-    settings.sources.push_back(records::Source{root, records::SourceKind::Root, {}});
-    ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
+// An empty Minecraft root in the index, a tools folder beside it, and the application started on them
+// with the settings page shown.
+class LauncherEndToEnd : public ::testing::Test {
+ protected:
+  void start(std::initializer_list<const char*> tool_files) {
+    std::filesystem::create_directories(data_.path() / "minecraft");
+    std::filesystem::create_directories(tools_);
+    for (const char* name : tool_files) write_file(tools_ / name);
+    const std::filesystem::path index_path = data_.path() / "index.db";
+    ASSERT_TRUE(test::write_index_with_root(index_path, data_.path() / "minecraft"));
+    shell_.emplace(index_path);
+    ASSERT_TRUE(shell_->ok());
+    ASSERT_TRUE(shell_->idle_with_status(QStringLiteral("扫描完成："))) << shell_->win().status_text().toStdString();
+    shell_->win().set_current_page(8);
   }
-  RunningShell shell(index_path);
-  ASSERT_TRUE(shell.ok());
-  MainWindow& win = shell.win();
-  ASSERT_TRUE(shell.idle_with_status(QStringLiteral("扫描完成："))) << win.status_text().toStdString();
-  win.set_current_page(8);
 
-  const QString dir = QString::fromStdString(tools.string());
+  testing::TempDir data_;
+  std::filesystem::path tools_ = data_.path() / "tools";
+  QString dir_ = QString::fromStdString(tools_.string());
+  std::optional<RunningShell> shell_;
+};
+
+TEST_F(LauncherEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) {
+  ASSERT_NO_FATAL_FAILURE(start({"pcl.exe", "HMCL.jar", "tool.jar", "notjava"}));
+  std::filesystem::create_directories(tools_ / "java-dir");
+  std::filesystem::create_symlink(tools_ / "pcl.exe", tools_ / "link.exe");
+  RunningShell& shell = *shell_;
+  MainWindow& win = shell.win();
+  const QString dir = dir_;
   struct Case {
     int kind;
     const char* file;
@@ -163,6 +108,7 @@ TEST(SettingsEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) {
   const Case refused[] = {
       {0, "missing.exe", dir, "", "路径不可访问："},
       {0, "java-dir", dir, "", "启动器文件不存在"},
+      {0, "link.exe", dir, "", "默认不跟随符号链接或重解析点："},
       {0, "pcl.exe", dir + "/notjava", "", "启动器工作目录不可用"},
       {0, "tool.jar", dir, "", "PCL2 / PCL CE 只接受 EXE；HMCL 接受 EXE 或 JAR"},
       {1, "HMCL.jar", dir, "  ", "HMCL JAR 需要指定启动 HMCL 使用的 java.exe 或 javaw.exe"},
@@ -211,6 +157,56 @@ TEST(SettingsEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) {
 
   win.remove_launcher(id);
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.launcher_rows()->rowCount() == 0; }, 10000));
+}
+
+// A file chosen in the launcher dialog is offered by the kind chosen at the click, lands in its field
+// (the program's folder in an empty working directory) and is refused on saving like a typed one.
+TEST_F(LauncherEndToEnd, AChosenLauncherFileIsOfferedByKindAndCheckedLikeATypedOne) {
+  ASSERT_NO_FATAL_FAILURE(start({"HMCL.jar", "tool.jar", "notjava"}));
+  RunningShell& shell = *shell_;
+  MainWindow& win = shell.win();
+  const QString dir = dir_;
+  const QString all_files = QStringLiteral("所有文件 (*)");
+  struct Case {
+    int kind;
+    QString typed_path;
+    int purpose;
+    const char* file;
+    QString first_filter;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1, QString(), 0, "HMCL.jar", QStringLiteral("EXE / JAR (*.exe *.EXE *.jar *.JAR)"),
+       "HMCL JAR 需要指定启动 HMCL 使用的 java.exe 或 javaw.exe"},
+      {0, QString(), 0, "tool.jar", QStringLiteral("EXE (*.exe *.EXE)"), "PCL2 / PCL CE 只接受 EXE；HMCL 接受 EXE 或 JAR"},
+      {1, dir + "/HMCL.jar", 2, "notjava",
+       QStringLiteral("Java (java JAVA javaw JAVAW java.exe JAVA.EXE javaw.exe JAVAW.EXE)"), "请选择 Java 可执行文件"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    win.edit_launcher(QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.item("launcherEditorCard") != nullptr; }, 5000));
+    win.set_launcher_edit_kind(c.kind);
+    win.set_launcher_edit_path(c.typed_path);
+    win.set_launcher_edit_working_dir(c.typed_path.isEmpty() ? QString() : dir);
+
+    FileChooserAnswer answer(tools_ / c.file);
+    win.choose_path(c.purpose);
+    const QString chosen = dir + "/" + c.file;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (c.purpose == 0 ? win.launcher_edit_path() : win.launcher_edit_java()) == chosen; }, 10000));
+    EXPECT_EQ(answer.offered(), (QStringList{c.first_filter, all_files}));
+    EXPECT_EQ(answer.first_selected(), c.first_filter);
+    EXPECT_EQ(win.launcher_edit_working_dir(), dir);
+
+    win.set_status_text(QString());
+    win.save_launcher();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return win.status_text().startsWith(QStringLiteral("操作失败：")); }, 10000));
+    EXPECT_TRUE(win.status_text().contains(QString::fromUtf8(c.message))) << win.status_text().toStdString();
+    QTest::qWait(150);
+    EXPECT_TRUE(win.launcher_dialog_open());
+  }
+  EXPECT_EQ(win.launcher_rows()->rowCount(), 0);
 }
 
 }  // namespace

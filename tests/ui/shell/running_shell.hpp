@@ -1,0 +1,59 @@
+#pragma once
+// The whole application on a data folder for an end-to-end test: the shell with the real controller
+// and the window shown offscreen, shut down at the end of the scope.
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "shell/application_shell.hpp"
+
+namespace larkspan::ui::shell {
+
+inline QQuickItem* find_named(QQuickItem* root, const QString& name) {
+  if (root == nullptr || root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems()) {
+    if (QQuickItem* found = find_named(child, name)) return found;
+  }
+  return nullptr;
+}
+
+class RunningShell {
+ public:
+  explicit RunningShell(const std::filesystem::path& index_path) {
+    auto started = ApplicationShell::start(index_path);
+    EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error().chain());
+    if (!started.ok()) return;
+    shell_ = std::move(started).value();
+    shell_->view()->show();
+  }
+  ~RunningShell() {
+    if (!shell_) return;
+    shell_->view()->hide();
+    EXPECT_TRUE(shell_->shut_down());
+    shell_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  RunningShell(const RunningShell&) = delete;
+  RunningShell& operator=(const RunningShell&) = delete;
+
+  bool ok() const { return shell_ != nullptr; }
+  bool appearance_pending() {
+    auto state = shell_->state().try_borrow();
+    return !state || (*state)->appearance_pending;
+  }
+  MainWindow& win() { return shell_->window(); }
+  QQuickItem* item(const char* name) { return find_named(shell_->view()->contentItem(), QString::fromUtf8(name)); }
+  bool idle_with_status(const QString& prefix) {
+    return QTest::qWaitFor([&] { return !win().busy() && win().status_text().startsWith(prefix); }, 60000);
+  }
+
+ private:
+  std::unique_ptr<ApplicationShell> shell_;
+};
+
+}  // namespace larkspan::ui::shell
