@@ -38,6 +38,8 @@ Rectangle {
             color: "#FFFFFF"
             elide: Text.ElideRight
             wrapMode: Text.NoWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 
