@@ -19,12 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.hpp"
+#include "bench_window.hpp"
 #include "shell/event_pump.hpp"
 #include "shell/frame_handlers.hpp"
 #include "shell/space_handlers.hpp"
 #include "space/space_tree.hpp"
 #include "window/space_models.hpp"
-#include "window/window_loader.hpp"
 
 namespace treemap_bench {
 
@@ -140,29 +141,15 @@ class TreeMaker {
   uint64_t files_ = 0;
 };
 
-inline double median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-inline double ms_since(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
 inline void run() {
   int argc = 1;
   char name[] = "ui_bench";
   char* argv[] = {name, nullptr};
   QGuiApplication application(argc, argv);
-  ui::TextGlobal text;
-  ui::ThemeGlobal theme;
-  ui::MainWindow win(text, theme);
-  auto loaded = ui::load_main_window(win, text, theme);
-  if (!loaded) return;
-  QQuickWindow* window = loaded->window();
-  window->resize(1260, 790);
-  window->show();
+  bench::BenchWindow shown;
+  QQuickWindow* window = shown.window();
+  if (window == nullptr) return;
+  ui::MainWindow& win = shown.win;
 
   ui::shell::UiStateCell state;
   auto [commands, command_receiver] = platform::make_channel<app::Command>();
@@ -184,10 +171,10 @@ inline void run() {
   };
   // One step: the action, then the frame that shows its outcome.
   const auto step = [&](std::vector<double>& into, auto action) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench::Clock::now();
     action();
     window->grabWindow();
-    into.push_back(ms_since(start));
+    into.push_back(bench::ms_since(start));
     most_tiles = std::max(most_tiles, tile_rows().size());
   };
 
@@ -218,9 +205,9 @@ inline void run() {
   all.insert(all.end(), drill.begin(), drill.end());
   all.insert(all.end(), up.begin(), up.end());
   std::printf("treemap_nodes=%zu treemap_tiles=%zu treemap_steps=%zu\n", tree.nodes.size(), most_tiles, all.size());
-  std::printf("treemap_show_ms=%.1f treemap_drill_ms=%.1f treemap_up_ms=%.1f\n", median(show), median(drill),
-              median(up));
-  std::printf("treemap_frame_ms=%.1f\n", median(all));
+  std::printf("treemap_show_ms=%.1f treemap_drill_ms=%.1f treemap_up_ms=%.1f\n", bench::median(show),
+              bench::median(drill), bench::median(up));
+  std::printf("treemap_frame_ms=%.1f\n", bench::median(all));
 }
 
 }  // namespace treemap_bench

@@ -208,11 +208,16 @@ TEST_F(StoragePage, SelectionBorderHoverTextAndClicksOnTiles) {
   EXPECT_EQ(actions, expected);
 
   actions.clear();
+  EXPECT_EQ(shown[0]->findChild<QObject*>("revealEntry"), nullptr) << "a menu is built when first asked for";
   QTest::mouseClick(&h.window(), Qt::RightButton, {}, shown[3]->mapToScene({10, 10}).toPoint());
   h.settle();
   QObject* entry = shown[3]->findChild<QObject*>("revealEntry");
   ASSERT_NE(entry, nullptr);
   EXPECT_FALSE(entry->property("enabled").toBool()) << "the grouped tile stands for no directory";
+  h.key(Qt::Key_Escape);
+  QTest::mouseClick(&h.window(), Qt::RightButton, {}, shown[0]->mapToScene({10, 10}).toPoint());
+  h.settle();
+  ASSERT_NE(shown[0]->findChild<QObject*>("revealEntry"), nullptr);
   EXPECT_TRUE(shown[0]->findChild<QObject*>("revealEntry")->property("enabled").toBool());
   EXPECT_TRUE(actions.empty()) << "a right press does not select";
   QMetaObject::invokeMethod(shown[0]->findChild<QObject*>("revealEntry"), "triggered");
