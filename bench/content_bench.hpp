@@ -18,8 +18,8 @@
 
 #include "shell/content_handlers.hpp"
 #include "shell/item_query.hpp"
+#include "bench_window.hpp"
 #include "window/content_rows_model.hpp"
-#include "window/window_loader.hpp"
 
 namespace content_bench {
 
@@ -60,14 +60,10 @@ inline double elapsed_ms(std::chrono::steady_clock::time_point since) {
 // The pump and the window over a list the bench hands in.
 inline void apply_and_scroll(std::vector<larkspan::records::Item> items) {
   using namespace larkspan;
-  ui::TextGlobal text;
-  ui::ThemeGlobal theme;
-  ui::MainWindow win(text, theme);
-  auto loaded = ui::load_main_window(win, text, theme);
-  if (!loaded) return;
-  QQuickWindow* window = loaded->window();
-  window->resize(1260, 790);
-  window->show();
+  bench::BenchWindow shown;
+  QQuickWindow* window = shown.window();
+  if (window == nullptr) return;
+  ui::MainWindow& win = shown.win;
   ui::shell::UiStateCell state;
   auto [commands, command_receiver] = platform::make_channel<app::Command>();
   auto [events, event_receiver] = platform::make_channel<app::Event>();

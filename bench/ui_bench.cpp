@@ -5,6 +5,7 @@
 //                       Progress events
 //   burst_drain_ms=     wall time from the burst's arrival until the pump has applied all of it on
 //                       its 60 ms timer (100 per tick: about 6,000)
+// The storage page's figures are in treemap_bench.hpp.
 // Run: build/release/bench/ui_bench [work folder]; the index is made once and kept there.
 
 #include <QApplication>
@@ -33,6 +34,7 @@
 
 #include "content_bench.hpp"
 #include "preview_bench.hpp"
+#include "treemap_bench.hpp"
 
 namespace {
 
@@ -173,5 +175,6 @@ int main(int argc, char** argv) {
   pump_burst();
   content_bench::run(index_path, make_items());
   preview_bench::run();
+  treemap_bench::run();
   return 0;
 }

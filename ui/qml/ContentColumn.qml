@@ -80,6 +80,7 @@ Item {
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.minimumWidth: 50
             Layout.minimumHeight: 50
             sourceComponent: Component { StoragePage {} }
         }

@@ -8,6 +8,10 @@ import QtQuick.Controls
 // The boxes are computed in bindings: every element first gets its minimum, the spare height of the
 // left column goes 3 : 1 to the tree map and the tile list, that of the right column to the
 // suggestions. The content is as wide as the visible area, also while the vertical bar shows.
+//
+// Assistive technology sees the elements as their kinds show them. Where Qt Quick falls short, the page
+// fills in: its buttons answer the accessible press as a click (Quick's own buttons ignore it), the
+// tile list names its list role, and the scroll bars and the hidden measuring text stay out of sight.
 Item {
     id: page
     objectName: "storagePage"
@@ -35,6 +39,8 @@ Item {
     MutedText {
         id: hintProbe
         visible: false
+        // A measuring aid, not part of the page.
+        Accessible.ignored: true
         width: Math.max(page.width, 50)
         font.pixelSize: 11
         wrapMode: Text.WordWrap
@@ -52,6 +58,7 @@ Item {
         contentHeight: column.height
         ScrollBar.vertical: ScrollBar {
             id: pageBar
+            Accessible.ignored: true
             policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
@@ -81,6 +88,7 @@ Item {
                 implicitHeight: 32
                 enabled: !win.busy
                 onClicked: win.reanalyze_space()
+                Accessible.onPressAction: if (enabled) clicked()
             }
             Button {
                 id: upButton
@@ -91,6 +99,7 @@ Item {
                 implicitHeight: 32
                 enabled: win.space_can_go_up
                 onClicked: win.space_tile_action(-1, 2)
+                Accessible.onPressAction: if (enabled) clicked()
             }
 
             MutedText {
@@ -158,6 +167,7 @@ Item {
                         implicitHeight: 32
                         enabled: win.space_selection_has_path
                         onClicked: win.space_tile_action(win.space_selected_tile, 3)
+                                Accessible.onPressAction: if (enabled) clicked()
                     }
                     Button {
                         id: viewInListButton
@@ -169,10 +179,13 @@ Item {
                         implicitHeight: 32
                         enabled: win.space_selection_has_item
                         onClicked: win.space_tile_action(win.space_selected_tile, 4)
+                                Accessible.onPressAction: if (enabled) clicked()
                     }
                     ListView {
                         id: tileList
                         objectName: "tileList"
+                        // Quick's list view does not name its own role.
+                        Accessible.role: Accessible.List
                         y: revealButton.y + page.selectionButtonsHeight + 6
                         width: leftColumn.width
                         height: 95 + leftColumn.spare / 4
@@ -182,7 +195,7 @@ Item {
                         delegate: TileListRow {
                             width: tileList.width
                         }
-                        ScrollBar.vertical: ScrollBar {}
+                        ScrollBar.vertical: ScrollBar { Accessible.ignored: true }
                     }
                 }
 
@@ -220,7 +233,7 @@ Item {
                         boundsBehavior: Flickable.StopAtBounds
                         contentWidth: 250
                         contentHeight: Math.max(suggestionsText.implicitHeight, height)
-                        ScrollBar.vertical: ScrollBar {}
+                        ScrollBar.vertical: ScrollBar { Accessible.ignored: true }
 
                         Text {
                             id: suggestionsText
@@ -232,6 +245,8 @@ Item {
                             font.pixelSize: theme.baseFontSize
                             color: theme.mutedText
                             text: win.space_suggestions_text
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                     }
                     Button {
@@ -248,6 +263,7 @@ Item {
                             win.page_selected(12)
                             win.find_duplicates()
                         }
+                        Accessible.onPressAction: if (enabled) clicked()
                     }
                 }
             }

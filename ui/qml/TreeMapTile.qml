@@ -38,6 +38,8 @@ Rectangle {
             color: "#FFFFFF"
             elide: Text.ElideRight
             wrapMode: Text.NoWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 
@@ -62,8 +64,10 @@ Rectangle {
                 win.space_tile_action(node, 1)
         }
         onPressed: (mouse) => {
-            if (mouse.button === Qt.RightButton)
-                menu.popup()
+            if (mouse.button !== Qt.RightButton)
+                return
+            menu.active = true
+            menu.item.popup()
         }
         onContainsMouseChanged: {
             if (containsMouse)
@@ -71,8 +75,12 @@ Rectangle {
         }
     }
 
-    TileContextMenu {
+    // Built the first time the tile is asked for it: a tree map shows up to 256 tiles at once.
+    Loader {
         id: menu
-        node: tile.node
+        active: false
+        sourceComponent: TileContextMenu {
+            node: tile.node
+        }
     }
 }

@@ -1,6 +1,9 @@
 // The storage page on the real QML: its layout, the tiles, the tile list and category rows, the
 // buttons and the source choice, with models filled by hand.
 
+#include <QAccessible>
+#include <QQmlProperty>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/support/accessibility_on.hpp"
 #include "ui/support/window_harness.hpp"
 #include "window/space_models.hpp"
 
@@ -204,11 +208,16 @@ TEST_F(StoragePage, SelectionBorderHoverTextAndClicksOnTiles) {
   EXPECT_EQ(actions, expected);
 
   actions.clear();
+  EXPECT_EQ(shown[0]->findChild<QObject*>("revealEntry"), nullptr) << "a menu is built when first asked for";
   QTest::mouseClick(&h.window(), Qt::RightButton, {}, shown[3]->mapToScene({10, 10}).toPoint());
   h.settle();
   QObject* entry = shown[3]->findChild<QObject*>("revealEntry");
   ASSERT_NE(entry, nullptr);
   EXPECT_FALSE(entry->property("enabled").toBool()) << "the grouped tile stands for no directory";
+  h.key(Qt::Key_Escape);
+  QTest::mouseClick(&h.window(), Qt::RightButton, {}, shown[0]->mapToScene({10, 10}).toPoint());
+  h.settle();
+  ASSERT_NE(shown[0]->findChild<QObject*>("revealEntry"), nullptr);
   EXPECT_TRUE(shown[0]->findChild<QObject*>("revealEntry")->property("enabled").toBool());
   EXPECT_TRUE(actions.empty()) << "a right press does not select";
   QMetaObject::invokeMethod(shown[0]->findChild<QObject*>("revealEntry"), "triggered");
@@ -353,6 +362,183 @@ TEST_F(StoragePage, Screenshots) {
     h.settle();
     h.save_screenshot(std::string("storage-drilled-") + look.name);
   }
+}
+
+// What assistive technology reaches of the page, walking the window's accessible tree.
+class StorageAccessibility : public StoragePage {
+ protected:
+  struct Exposed {
+    QQuickItem* item;
+    QAccessibleInterface* iface;
+  };
+
+  std::vector<Exposed> exposed() {
+    std::vector<Exposed> found;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* iface) {
+      auto* item = qobject_cast<QQuickItem*>(iface->object());
+      if (item != nullptr && page()->isAncestorOf(item)) found.push_back({item, iface});
+      if (iface->role() == QAccessible::ComboBox) return;  // its parts are the combo box's own
+      for (int i = 0; i < iface->childCount(); ++i) {
+        if (QAccessibleInterface* child = iface->child(i)) walk(child);
+      }
+    };
+    walk(QAccessible::queryAccessibleInterface(&h.window()));
+    return found;
+  }
+
+  // The interface of a named element, as reached from the window.
+  QAccessibleInterface* exposed_named(const char* name) {
+    for (const Exposed& e : exposed()) {
+      if (e.item->objectName() == QLatin1String(name)) return e.iface;
+    }
+    return nullptr;
+  }
+
+  QString name_of(const char* element) {
+    QAccessibleInterface* iface = exposed_named(element);
+    return iface == nullptr ? QStringLiteral("<not exposed>") : iface->text(QAccessible::Name);
+  }
+
+  AccessibilityOn accessibility;
+};
+
+TEST_F(StorageAccessibility, EachElementExposesWhatItsKindProvidesAndNothingElseShows) {
+  fill();
+  h.win().set_space_selection_text("folder 3 · 5.0 MiB");
+  h.win().set_space_root_options({"全部来源", "/games/a"});
+  h.settle();
+
+  const struct {
+    const char* name;
+    QAccessible::Role role;
+    QString label;
+  } named_elements[] = {
+      {"statusLine", QAccessible::StaticText, h.win().space_status_text()},
+      {"locationLine", QAccessible::StaticText, "/games/x"},
+      {"hintLine", QAccessible::StaticText, named("hintLine")->property("text").toString()},
+      {"selectionDetails", QAccessible::StaticText, "folder 3 · 5.0 MiB"},
+      {"suggestionsHeading", QAccessible::StaticText, "空间建议"},
+      {"suggestionsText", QAccessible::StaticText, h.win().space_suggestions_text()},
+      {"sourceChoice", QAccessible::ComboBox, "全部来源"},
+      {"reanalyzeButton", QAccessible::Button, "重新分析"},
+      {"upButton", QAccessible::Button, named("upButton")->property("text").toString()},
+      {"revealButton", QAccessible::Button, named("revealButton")->property("text").toString()},
+      {"viewInListButton", QAccessible::Button, named("viewInListButton")->property("text").toString()},
+      {"duplicatesButton", QAccessible::Button, "检测重复候选"},
+      {"tileList", QAccessible::List, ""},
+  };
+  // The texts of the tile-list rows, the category rows and the captions of the tiles.
+  QStringList row_texts;
+  for (const SpaceTileRow& row : sample_tiles()) row_texts << row.name << row.size_text;
+  for (const SpaceCategoryRow& row : sample_categories()) row_texts << row.label << row.size_text;
+  for (const SpaceTileRow& row : sample_tiles()) row_texts << row.name + "\n" + row.size_text;
+
+  QStringList unnamed_texts;
+  std::vector<std::string> named_seen;
+  for (const Exposed& e : exposed()) {
+    const std::string name = e.item->objectName().toStdString();
+    SCOPED_TRACE(name + " " + e.item->metaObject()->className());
+    const auto* element = std::find_if(std::begin(named_elements), std::end(named_elements),
+                                       [&](const auto& n) { return name == n.name; });
+    if (element == std::end(named_elements)) {
+      EXPECT_EQ(e.iface->role(), QAccessible::StaticText) << "only texts show besides the named elements";
+      unnamed_texts << e.iface->text(QAccessible::Name);
+      continue;
+    }
+    named_seen.push_back(name);
+    EXPECT_EQ(e.iface->role(), element->role);
+    EXPECT_EQ(e.iface->text(QAccessible::Name), element->label);
+    if (element->role != QAccessible::Button) continue;
+    EXPECT_FALSE(e.iface->state().checkable);
+    EXPECT_FALSE(e.iface->state().checked);
+    ASSERT_NE(e.iface->actionInterface(), nullptr);
+    EXPECT_EQ(e.iface->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+  }
+  EXPECT_EQ(named_seen.size(), std::size(named_elements)) << "each named element shows exactly once";
+  row_texts.sort();
+  unnamed_texts.sort();
+  EXPECT_EQ(unnamed_texts, row_texts);
+}
+
+TEST_F(StorageAccessibility, LabelsFollowTheirTextsAndTheLanguage) {
+  fill();
+  ASSERT_EQ(name_of("reanalyzeButton"), "重新分析");
+  h.text().set_english(true);
+  h.settle();
+  EXPECT_EQ(name_of("reanalyzeButton"), "Reanalyze");
+  EXPECT_EQ(name_of("suggestionsHeading"), "Storage suggestions");
+
+  const struct {
+    const char* element;
+    std::function<void(const QString&)> set;
+  } followers[] = {
+      {"statusLine", [&](const QString& t) { h.win().set_space_status_text(t); }},
+      {"locationLine", [&](const QString& t) { h.win().set_space_location_text(t); }},
+      {"selectionDetails", [&](const QString& t) { h.win().set_space_selection_text(t); }},
+      {"suggestionsText", [&](const QString& t) { h.win().set_space_suggestions_text(t); }},
+  };
+  for (const auto& f : followers) {
+    f.set(QStringLiteral("first <b>text</b>"));
+    h.settle();
+    EXPECT_EQ(name_of(f.element), "first <b>text</b>") << f.element;
+    f.set(QString());
+    h.settle();
+    EXPECT_EQ(name_of(f.element), "") << f.element;
+  }
+}
+
+TEST_F(StorageAccessibility, AButtonsDefaultActionClicksItWhileItIsEnabled) {
+  int reanalyzed = 0;
+  h.win().on_reanalyze_space([&] { ++reanalyzed; });
+  const auto press = [&](const char* name) {
+    QAccessibleInterface* button = exposed_named(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    h.settle();
+  };
+  press("reanalyzeButton");
+  EXPECT_EQ(reanalyzed, 1);
+  ASSERT_FALSE(named("upButton")->isEnabled());
+  press("upButton");
+  EXPECT_TRUE(actions.empty()) << "a disabled button does nothing";
+  h.win().set_space_can_go_up(true);
+  h.win().set_space_selection_has_path(true);
+  h.win().set_space_selected_tile(9);
+  h.settle();
+  press("upButton");
+  press("revealButton");
+  EXPECT_EQ(actions, (std::vector<std::pair<int, int>>{{-1, 2}, {9, 3}}));
+}
+
+TEST_F(StorageAccessibility, TheTileListIsAVerticalListAlsoWhileEmpty) {
+  h.win().set_space_tiles(nullptr);
+  h.settle();
+  QAccessibleInterface* list = exposed_named("tileList");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(list->childCount(), 0);
+  EXPECT_EQ(named("tileList")->property("orientation").toInt(), Qt::Vertical);
+}
+
+TEST_F(StoragePage, TheWindowsLayoutSeesMinimum50AndPreferred0WhateverThePageShows) {
+  QQuickItem* host = h.item("StoragePage");
+  const auto layout_value = [&](const char* name) {
+    return QQmlProperty(host, QString("Layout.") + name, qmlContext(host)).read().toDouble();
+  };
+  for (int filled = 0; filled < 2; ++filled) {
+    if (filled == 1) {
+      fill();
+      h.resize(1260, 400);  // content taller than the page
+    }
+    SCOPED_TRACE(filled);
+    EXPECT_EQ(host->implicitWidth(), 0);
+    EXPECT_EQ(host->implicitHeight(), 0);
+    EXPECT_EQ(layout_value("minimumWidth"), 50);
+    EXPECT_EQ(layout_value("minimumHeight"), 50);
+    EXPECT_TRUE(std::isinf(layout_value("maximumWidth")) || layout_value("maximumWidth") > 1e30);
+    EXPECT_TRUE(std::isinf(layout_value("maximumHeight")) || layout_value("maximumHeight") > 1e30);
+  }
+  EXPECT_GT(named("storageColumn")->height(), host->height()) << "the page scrolls instead";
 }
 
 }  // namespace
