@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/support/shell_texts.hpp"
 #include "ui/support/window_harness.hpp"
 #include "window/content_rows_model.hpp"
 
@@ -547,27 +548,55 @@ TEST(ContentPage, TheOverviewStatusFollowsTheTheme) {
   }
 }
 
+// Worlds as the index lists them, every fifth one offline.
+app::event::ItemList worlds_list(int count) {
+  app::event::ItemList list;
+  for (int i = 0; i < count; ++i) {
+    records::Item item;
+    item.kind = records::ItemKind::World;
+    item.folder = "w" + std::to_string(i);
+    item.root = "/home/player/.minecraft";
+    item.path = "/home/player/.minecraft/saves/" + item.folder;
+    item.id = "world:" + item.path.string();
+    item.name = "World " + std::to_string(i);
+    item.ownership = "共享目录 / 根目录文件";
+    item.size = 13107200;
+    item.size_complete = true;
+    item.modified_ms = 1709802300000;
+    item.available = i % 5 != 3;
+    list.items.push_back(std::move(item));
+  }
+  list.stats = {14, 3, 2, 13107200, 5, 40, 2, 0};
+  return list;
+}
+
+// The page in the program's language: the sources and the language arrive through the shell, and
+// rows, statistics and details are built by it from an item list.
+void show_worlds_through_shell(WindowHarness& h, ShellTexts& shell, bool english, int count) {
+  shell.state().settings.sources = {{"/home/player/.minecraft", records::SourceKind::Root, {}}};
+  shell.switch_language(english);
+  shell.apply_item_list(worlds_list(count));
+  h.settle();
+}
+
 TEST(ContentPage, Screenshots) {
   for (const bool light : {false, true}) {
     for (const bool english : {false, true}) {
       WindowHarness h;
       ASSERT_TRUE(h.loaded());
+      ShellTexts shell(h.win());
       h.win().set_light_theme(light);
-      h.text().set_english(english);
-      add_source(h);
-      h.win().set_statistics_text(QStringLiteral("1 个来源 / 3 个版本 / 2 个游戏目录 / 14 张存档\n5 个资源包 / 40 个模组 / 2 个光影包 / 0 个数据包"));
       const std::string suffix = std::string(light ? "-light" : "-dark") + (english ? "-en" : "-zh");
-      show_rows(h, 40);
+      show_worlds_through_shell(h, shell, english, 40);
       h.save_screenshot("content-rows" + suffix);
-      h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));
-      h.win().set_detail_title(QStringLiteral("World 1"));
-      h.win().set_detail_text(QStringLiteral("存档\n\n真实路径\n/home/player/.minecraft/saves/w1\n\n归属\n共享目录"));
-      h.win().set_launcher_status_title(QStringLiteral("可打开启动器"));
-      h.win().set_launcher_status_text(QStringLiteral("共享目录需手动关联目标版本；在设置关联中可绑定该版本的启动脚本。"));
+      // A picked item keeps its details across the next list.
+      h.win().set_target_item_id(QStringLiteral("world:/home/player/.minecraft/saves/w1"));
+      shell.apply_item_list(worlds_list(40));
       h.settle();
       h.save_screenshot("content-detail" + suffix);
       h.win().set_target_item_id(QString());
-      show_rows(h, 0);
+      shell.apply_item_list(worlds_list(0));
+      h.settle();
       h.save_screenshot("content-empty" + suffix);
     }
   }
@@ -578,12 +607,13 @@ TEST(ContentPage, NarrowScreenshots) {
     for (const bool english : {false, true}) {
       WindowHarness h;
       ASSERT_TRUE(h.loaded());
+      ShellTexts shell(h.win());
       h.win().set_light_theme(light);
-      h.text().set_english(english);
-      add_source(h);
-      show_narrow_with_panel(h, 40);
-      h.win().set_detail_title(QStringLiteral("World 1"));
-      h.win().set_detail_text(QStringLiteral("存档\n\n真实路径\n/home/player/.minecraft/saves/w1"));
+      show_worlds_through_shell(h, shell, english, 40);
+      h.window().setMinimumWidth(0);
+      h.resize(kNarrowWindow, 790);
+      h.win().set_target_item_id(QStringLiteral("world:/home/player/.minecraft/saves/w1"));
+      shell.apply_item_list(worlds_list(40));
       h.settle();
       // Halfway along: the bar, the title cut at the left and the size and time cells all show.
       QQuickItem* view = list(h);
