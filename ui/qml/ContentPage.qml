@@ -45,11 +45,16 @@ Item {
 
     RowContextMenu { id: rowMenu; objectName: "rowMenu" }
 
+    // The column drops the empty state's cell, or takes it back, only once laid out again: a change
+    // of the list's count does not always get it laid out anew.
+    onListEmptyChanged: Qt.callLater(() => table.ensurePolished())
+
     RowLayout {
         anchors.fill: parent
         spacing: 14
 
         ColumnLayout {
+            id: table
             objectName: "ContentTable"
             Layout.fillWidth: true
             Layout.fillHeight: true

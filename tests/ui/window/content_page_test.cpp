@@ -270,6 +270,23 @@ TEST(ContentPage, TheEmptyStateSaysWhyTheListIsEmpty) {
   EXPECT_FALSE(host->property("active").toBool());
 }
 
+TEST(ContentPage, TheListGivesTheEmptyStateItsHeightAndTakesItBack) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  const double table = h.item("ContentTable")->height();
+  for (const int rows : {0, 40, 0, 3}) {
+    SCOPED_TRACE(rows);
+    show_rows(h, rows);
+    const bool empty = rows == 0;
+    EXPECT_EQ(h.item("EmptyState")->property("active").toBool(), empty);
+    EXPECT_DOUBLE_EQ(list(h)->height(), table - 35 - (empty ? 120 : 0));
+    if (empty) {
+      EXPECT_DOUBLE_EQ(WindowHarness::scene_rect(h.item("EmptyState")).top(),
+                       WindowHarness::scene_rect(list(h)).bottom());
+    }
+  }
+}
+
 TEST(ContentPage, ThePanelTakes330PixelsFourteenFromTheTable) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
