@@ -596,49 +596,52 @@ void show_worlds_through_shell(WindowHarness& h, ShellTexts& shell, bool english
   h.settle();
 }
 
-TEST(ContentPage, Screenshots) {
+// A picked item keeps its details across the next list.
+void pick_world_1(WindowHarness& h, ShellTexts& shell) {
+  h.win().set_target_item_id(QStringLiteral("world:/home/player/.minecraft/saves/w1"));
+  shell.apply_item_list(worlds_list(40));
+  h.settle();
+}
+
+// Runs `shoot` in each theme and language on a fresh window that shows 40 worlds, with the suffix of
+// that look's screenshot names.
+template <class Shoot>
+void in_every_look(Shoot shoot) {
   for (const bool light : {false, true}) {
     for (const bool english : {false, true}) {
       WindowHarness h;
       ASSERT_TRUE(h.loaded());
       ShellTexts shell(h.win());
       h.win().set_light_theme(light);
-      const std::string suffix = std::string(light ? "-light" : "-dark") + (english ? "-en" : "-zh");
       show_worlds_through_shell(h, shell, english, 40);
-      h.save_screenshot("content-rows" + suffix);
-      // A picked item keeps its details across the next list.
-      h.win().set_target_item_id(QStringLiteral("world:/home/player/.minecraft/saves/w1"));
-      shell.apply_item_list(worlds_list(40));
-      h.settle();
-      h.save_screenshot("content-detail" + suffix);
-      h.win().set_target_item_id(QString());
-      shell.apply_item_list(worlds_list(0));
-      h.settle();
-      h.save_screenshot("content-empty" + suffix);
+      shoot(h, shell, std::string(light ? "-light" : "-dark") + (english ? "-en" : "-zh"));
     }
   }
 }
 
+TEST(ContentPage, Screenshots) {
+  in_every_look([](WindowHarness& h, ShellTexts& shell, const std::string& suffix) {
+    h.save_screenshot("content-rows" + suffix);
+    pick_world_1(h, shell);
+    h.save_screenshot("content-detail" + suffix);
+    h.win().set_target_item_id(QString());
+    shell.apply_item_list(worlds_list(0));
+    h.settle();
+    h.save_screenshot("content-empty" + suffix);
+  });
+}
+
 TEST(ContentPage, NarrowScreenshots) {
-  for (const bool light : {false, true}) {
-    for (const bool english : {false, true}) {
-      WindowHarness h;
-      ASSERT_TRUE(h.loaded());
-      ShellTexts shell(h.win());
-      h.win().set_light_theme(light);
-      show_worlds_through_shell(h, shell, english, 40);
-      h.window().setMinimumWidth(0);
-      h.resize(kNarrowWindow, 790);
-      h.win().set_target_item_id(QStringLiteral("world:/home/player/.minecraft/saves/w1"));
-      shell.apply_item_list(worlds_list(40));
-      h.settle();
-      // Halfway along: the bar, the title cut at the left and the size and time cells all show.
-      QQuickItem* view = list(h);
-      view->setProperty("contentX", (view->property("contentWidth").toDouble() - view->width()) / 2);
-      h.settle();
-      h.save_screenshot(std::string("content-narrow") + (light ? "-light" : "-dark") + (english ? "-en" : "-zh"));
-    }
-  }
+  in_every_look([](WindowHarness& h, ShellTexts& shell, const std::string& suffix) {
+    h.window().setMinimumWidth(0);
+    h.resize(kNarrowWindow, 790);
+    pick_world_1(h, shell);
+    // Halfway along: the bar, the title cut at the left and the size and time cells all show.
+    QQuickItem* view = list(h);
+    view->setProperty("contentX", (view->property("contentWidth").toDouble() - view->width()) / 2);
+    h.settle();
+    h.save_screenshot("content-narrow" + suffix);
+  });
 }
 
 }  // namespace
