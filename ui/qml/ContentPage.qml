@@ -45,11 +45,16 @@ Item {
 
     RowContextMenu { id: rowMenu; objectName: "rowMenu" }
 
+    // The column drops the empty state's cell, or takes it back, only once laid out again: a change
+    // of the list's count does not always get it laid out anew.
+    onListEmptyChanged: Qt.callLater(() => table.ensurePolished())
+
     RowLayout {
         anchors.fill: parent
         spacing: 14
 
         ColumnLayout {
+            id: table
             objectName: "ContentTable"
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -110,10 +115,35 @@ Item {
                 Layout.fillHeight: true
                 Layout.minimumHeight: 50
                 Layout.minimumWidth: 50
+                // Rows narrower than their layout allows scroll sideways instead of squeezing their cells.
+                contentWidth: count === 0 ? width : Math.max(width, rowsMinimumWidth)
+                flickableDirection: Flickable.AutoFlickDirection
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.horizontal: ScrollBar {
+                    objectName: "contentListHorizontalBar"
+                    policy: list.contentWidth > list.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
+
+                // The widest minimum among the rows that exist; rows come and go as the list scrolls.
+                property real rowsMinimumWidth: 0
+
+                function measureRows() {
+                    let widest = 0
+                    const children = list.contentItem.children
+                    for (let i = 0; i < children.length; ++i) {
+                        const child = children[i]
+                        if (child.visible && child.minimumWidth !== undefined)
+                            widest = Math.max(widest, child.minimumWidth)
+                    }
+                    list.rowsMinimumWidth = widest
+                }
 
                 delegate: ContentRow {
-                    width: ListView.view.width
+                    width: ListView.view.contentWidth
+                    Component.onCompleted: Qt.callLater(list.measureRows)
+                    Component.onDestruction: Qt.callLater(list.measureRows)
+                    onMinimumWidthChanged: Qt.callLater(list.measureRows)
+                    onVisibleChanged: Qt.callLater(list.measureRows)
                     onMenuRequested: (itemId, sceneX, sceneY) => {
                         const at = page.mapFromItem(null, sceneX, sceneY)
                         rowMenu.parent = page

@@ -63,6 +63,21 @@ Rectangle {
     Component.onCompleted: requestIcon()
     onRecordChanged: requestIcon()
 
+    // The narrowest width the row's layout takes: the paddings, check box and icon cells around the
+    // text column, whose first line keeps its size and time cells beside the title. An eliding text
+    // shrinks down to its ellipsis (or its own width when that is smaller).
+    readonly property real minimumWidth: 104 + Math.max(265 + elidedMinimum(titleText, titleEllipsis),
+                                                        elidedMinimum(ownerText, ownerEllipsis),
+                                                        elidedMinimum(pathText, pathEllipsis))
+
+    function elidedMinimum(text, ellipsis) {
+        return Math.min(text.implicitWidth, ellipsis.advanceWidth)
+    }
+
+    TextMetrics { id: titleEllipsis; font: titleText.font; text: "…" }
+    TextMetrics { id: ownerEllipsis; font: ownerText.font; text: "…" }
+    TextMetrics { id: pathEllipsis; font: pathText.font; text: "…" }
+
     CheckBox {
         objectName: "rowCheck"
         x: 10
@@ -116,6 +131,7 @@ Rectangle {
             spacing: 10
 
             Text {
+                id: titleText
                 objectName: "rowTitle"
                 width: Math.max(0, parent.width - 265)
                 text: row.kind + " · " + row.title
@@ -138,12 +154,14 @@ Rectangle {
             }
         }
         MutedText {
+            id: ownerText
             objectName: "rowOwner"
             width: parent.width
             text: row.owner
             font.pixelSize: 12
         }
         MutedText {
+            id: pathText
             objectName: "rowPath"
             width: parent.width
             text: row.path

@@ -24,6 +24,8 @@
 namespace larkspan::testing {
 
 inline QGuiApplication& gui_application() {
+  // A test program may have made its own (a widgets application) before the first window.
+  if (auto* existing = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return *existing;
   static int argc = 1;
   static char name[] = "test_ui_window";
   static char* argv[] = {name, nullptr};

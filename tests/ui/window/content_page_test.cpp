@@ -2,6 +2,8 @@
 // selected row in view, the empty state, the bars above the list, the detail panel and its place.
 
 #include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QWheelEvent>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/support/shell_texts.hpp"
 #include "ui/support/window_harness.hpp"
 #include "window/content_rows_model.hpp"
 
@@ -267,6 +270,23 @@ TEST(ContentPage, TheEmptyStateSaysWhyTheListIsEmpty) {
   EXPECT_FALSE(host->property("active").toBool());
 }
 
+TEST(ContentPage, TheListGivesTheEmptyStateItsHeightAndTakesItBack) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  const double table = h.item("ContentTable")->height();
+  for (const int rows : {0, 40, 0, 3}) {
+    SCOPED_TRACE(rows);
+    show_rows(h, rows);
+    const bool empty = rows == 0;
+    EXPECT_EQ(h.item("EmptyState")->property("active").toBool(), empty);
+    EXPECT_DOUBLE_EQ(list(h)->height(), table - 35 - (empty ? 120 : 0));
+    if (empty) {
+      EXPECT_DOUBLE_EQ(WindowHarness::scene_rect(h.item("EmptyState")).top(),
+                       WindowHarness::scene_rect(list(h)).bottom());
+    }
+  }
+}
+
 TEST(ContentPage, ThePanelTakes330PixelsFourteenFromTheTable) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
@@ -297,6 +317,116 @@ TEST(ContentPage, ThePanelTakes330PixelsFourteenFromTheTable) {
   h.click(close);
   EXPECT_TRUE(h.win().target_item_id().isEmpty());
   EXPECT_FALSE(h.item("DetailPanel")->property("active").toBool());
+}
+
+// Turns the mouse wheel sideways over an item, as a touchpad or a tilting wheel does.
+void wheel_sideways(WindowHarness& h, QQuickItem* over, int degrees_times_eight) {
+  const QPointF at = over->mapToScene({over->width() / 2, over->height() / 2});
+  QWheelEvent event(at, h.window().mapToGlobal(at), QPoint(), QPoint(degrees_times_eight, 0), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  // The list ignores a turn that seems to come at the same instant as the one before.
+  static ulong timestamp = 0;
+  timestamp += 1000;
+  event.setTimestamp(timestamp);
+  QCoreApplication::sendEvent(&h.window(), &event);
+  // The list glides to its new place.
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  h.settle();
+}
+
+QQuickItem* horizontal_bar(WindowHarness& h) { return h.item("contentListHorizontalBar"); }
+
+bool horizontal_bar_shown(WindowHarness& h) {
+  QQuickItem* bar = horizontal_bar(h);
+  return bar != nullptr && bar->isVisible() && bar->width() > 0 && bar->property("size").toDouble() < 1;
+}
+
+// A window below its minimum width, as a tiling window manager may force: with the panel shown the table
+// is 332 wide, narrower than a row's layout; without it the table keeps 676.
+constexpr int kNarrowWindow = 900;
+
+void show_narrow_with_panel(WindowHarness& h, int rows) {
+  show_rows(h, rows);
+  h.window().setMinimumWidth(0);
+  h.resize(kNarrowWindow, 790);
+  h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));
+  h.settle();
+}
+
+TEST(ContentPage, RowsScrollSidewaysWhenTheTableIsNarrowerThanTheirLayout) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_rows(h, 100000);
+  h.window().setMinimumWidth(0);
+  const struct {
+    int window_width;
+    bool panel;
+    double table_width;
+    bool sideways;
+  } cases[] = {{1260, false, 1036, false}, {1260, true, 692, false}, {kNarrowWindow, false, 676, false},
+               {kNarrowWindow, true, 332, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.window_width) + (c.panel ? " with the panel" : " without the panel"));
+    h.resize(c.window_width, 790);
+    h.win().set_target_item_id(c.panel ? QStringLiteral("world:/saves/w1") : QString());
+    h.settle();
+    QQuickItem* view = list(h);
+    ASSERT_EQ(view->width(), c.table_width);
+    QQuickItem* first = row_item(h, 0);
+    ASSERT_NE(first, nullptr);
+    // The row's narrowest layout: 369 px of paddings and fixed cells and the title down to its ellipsis.
+    const QFont title_font = find_item(first, "rowTitle")->property("font").value<QFont>();
+    const double minimum = 369 + QFontMetricsF(title_font).horizontalAdvance(QStringLiteral("…"));
+    ASSERT_DOUBLE_EQ(first->property("minimumWidth").toDouble(), minimum);
+    ASSERT_GT(minimum, 332);
+    ASSERT_LT(minimum, 676);
+
+    const double content_width = view->property("contentWidth").toDouble();
+    EXPECT_DOUBLE_EQ(content_width, c.sideways ? minimum : c.table_width);
+    EXPECT_EQ(horizontal_bar_shown(h), c.sideways);
+    for (QQuickItem* row : row_items(h)) EXPECT_DOUBLE_EQ(row->width(), content_width);
+    // Every cell keeps its place inside the row: the time cell ends at the row's right padding.
+    QQuickItem* time = find_item(first, "rowTime");
+    EXPECT_DOUBLE_EQ(time->mapToItem(first, QPointF(time->width(), 0)).x(), first->width() - 10);
+    EXPECT_GE(find_item(first, "rowTitle")->width(), minimum - 369 - 0.01);
+    EXPECT_LE(static_cast<int>(row_items(h).size()), static_cast<int>(view->height() / 74) + 2);
+
+    // The wheel turned sideways moves the rows under the fixed header as far as the content reaches.
+    QQuickItem* header = h.item("sortByTime");
+    const double header_x = WindowHarness::scene_rect(header).x();
+    const double row_x = WindowHarness::scene_rect(first).x();
+    wheel_sideways(h, view, -1200);
+    const double moved = view->property("contentX").toDouble();
+    EXPECT_DOUBLE_EQ(moved, c.sideways ? minimum - c.table_width : 0);
+    EXPECT_DOUBLE_EQ(WindowHarness::scene_rect(first).x(), row_x - moved);
+    EXPECT_DOUBLE_EQ(WindowHarness::scene_rect(header).x(), header_x);
+    wheel_sideways(h, view, 1200);
+    EXPECT_DOUBLE_EQ(view->property("contentX").toDouble(), 0);
+  }
+
+  // The table widens again while scrolled sideways: the rows come back to the left edge and the bar goes.
+  wheel_sideways(h, list(h), -1200);
+  ASSERT_GT(list(h)->property("contentX").toDouble(), 0);
+  h.win().set_target_item_id(QString());
+  h.settle();
+  EXPECT_DOUBLE_EQ(list(h)->property("contentX").toDouble(), 0);
+  EXPECT_FALSE(horizontal_bar_shown(h));
+}
+
+TEST(ContentPage, AnEmptyNarrowListHasNothingToScrollSideways) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_narrow_with_panel(h, 3);
+  ASSERT_TRUE(horizontal_bar_shown(h));
+  show_rows(h, 0);
+  QQuickItem* view = list(h);
+  EXPECT_DOUBLE_EQ(view->property("contentWidth").toDouble(), view->width());
+  EXPECT_DOUBLE_EQ(view->property("contentX").toDouble(), 0);
+  EXPECT_FALSE(horizontal_bar_shown(h));
+  show_rows(h, 3);
+  EXPECT_TRUE(horizontal_bar_shown(h));
 }
 
 TEST(ContentPage, HeaderButtonsWriteTheSortOrder) {
@@ -435,30 +565,83 @@ TEST(ContentPage, TheOverviewStatusFollowsTheTheme) {
   }
 }
 
-TEST(ContentPage, Screenshots) {
+// Worlds as the index lists them, every fifth one offline.
+app::event::ItemList worlds_list(int count) {
+  app::event::ItemList list;
+  for (int i = 0; i < count; ++i) {
+    records::Item item;
+    item.kind = records::ItemKind::World;
+    item.folder = "w" + std::to_string(i);
+    item.root = "/home/player/.minecraft";
+    item.path = "/home/player/.minecraft/saves/" + item.folder;
+    item.id = "world:" + item.path.string();
+    item.name = "World " + std::to_string(i);
+    item.ownership = "共享目录 / 根目录文件";
+    item.size = 13107200;
+    item.size_complete = true;
+    item.modified_ms = 1709802300000;
+    item.available = i % 5 != 3;
+    list.items.push_back(std::move(item));
+  }
+  list.stats = {14, 3, 2, 13107200, 5, 40, 2, 0};
+  return list;
+}
+
+// The page in the program's language: the sources and the language arrive through the shell, and
+// rows, statistics and details are built by it from an item list.
+void show_worlds_through_shell(WindowHarness& h, ShellTexts& shell, bool english, int count) {
+  shell.state().settings.sources = {{"/home/player/.minecraft", records::SourceKind::Root, {}}};
+  shell.switch_language(english);
+  shell.apply_item_list(worlds_list(count));
+  h.settle();
+}
+
+// A picked item keeps its details across the next list.
+void pick_world_1(WindowHarness& h, ShellTexts& shell) {
+  h.win().set_target_item_id(QStringLiteral("world:/home/player/.minecraft/saves/w1"));
+  shell.apply_item_list(worlds_list(40));
+  h.settle();
+}
+
+// Runs `shoot` in each theme and language on a fresh window that shows 40 worlds, with the suffix of
+// that look's screenshot names.
+template <class Shoot>
+void in_every_look(Shoot shoot) {
   for (const bool light : {false, true}) {
     for (const bool english : {false, true}) {
       WindowHarness h;
       ASSERT_TRUE(h.loaded());
+      ShellTexts shell(h.win());
       h.win().set_light_theme(light);
-      h.text().set_english(english);
-      add_source(h);
-      h.win().set_statistics_text(QStringLiteral("1 个来源 / 3 个版本 / 2 个游戏目录 / 14 张存档\n5 个资源包 / 40 个模组 / 2 个光影包 / 0 个数据包"));
-      const std::string suffix = std::string(light ? "-light" : "-dark") + (english ? "-en" : "-zh");
-      show_rows(h, 40);
-      h.save_screenshot("content-rows" + suffix);
-      h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));
-      h.win().set_detail_title(QStringLiteral("World 1"));
-      h.win().set_detail_text(QStringLiteral("存档\n\n真实路径\n/home/player/.minecraft/saves/w1\n\n归属\n共享目录"));
-      h.win().set_launcher_status_title(QStringLiteral("可打开启动器"));
-      h.win().set_launcher_status_text(QStringLiteral("共享目录需手动关联目标版本；在设置关联中可绑定该版本的启动脚本。"));
-      h.settle();
-      h.save_screenshot("content-detail" + suffix);
-      h.win().set_target_item_id(QString());
-      show_rows(h, 0);
-      h.save_screenshot("content-empty" + suffix);
+      show_worlds_through_shell(h, shell, english, 40);
+      shoot(h, shell, std::string(light ? "-light" : "-dark") + (english ? "-en" : "-zh"));
     }
   }
+}
+
+TEST(ContentPage, Screenshots) {
+  in_every_look([](WindowHarness& h, ShellTexts& shell, const std::string& suffix) {
+    h.save_screenshot("content-rows" + suffix);
+    pick_world_1(h, shell);
+    h.save_screenshot("content-detail" + suffix);
+    h.win().set_target_item_id(QString());
+    shell.apply_item_list(worlds_list(0));
+    h.settle();
+    h.save_screenshot("content-empty" + suffix);
+  });
+}
+
+TEST(ContentPage, NarrowScreenshots) {
+  in_every_look([](WindowHarness& h, ShellTexts& shell, const std::string& suffix) {
+    h.window().setMinimumWidth(0);
+    h.resize(kNarrowWindow, 790);
+    pick_world_1(h, shell);
+    // Halfway along: the bar, the title cut at the left and the size and time cells all show.
+    QQuickItem* view = list(h);
+    view->setProperty("contentX", (view->property("contentWidth").toDouble() - view->width()) / 2);
+    h.settle();
+    h.save_screenshot("content-narrow" + suffix);
+  });
 }
 
 }  // namespace

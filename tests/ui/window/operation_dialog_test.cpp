@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/support/qml_warnings.hpp"
+#include "ui/support/shell_texts.hpp"
 #include "ui/support/window_harness.hpp"
 
 namespace larkspan::testing {
@@ -47,15 +48,28 @@ TEST(OperationDialogWindow, TitleRowsAndPlaceholderFollowTheActionInBothLanguage
       {5, "restore", "从备份恢复", "Restore backup", false, true, true, true, false, content_parent},
       {9, nullptr, "从备份恢复", "Restore backup", false, true, true, true, false, content_parent},
   };
-  h.win().set_operation_new_name(QStringLiteral("Alpha"));
-  h.win().set_operation_target_path(QStringLiteral("/games/.minecraft/saves"));
+  // One ticked item in folder "Alpha": the shell opens the dialog for it with its opening message
+  // in the window's language, and names the item's folder as the new name.
+  ShellTexts shell(h.win());
+  records::Item item;
+  item.id = "world:/saves/alpha";
+  item.folder = "Alpha";
+  shell.state().items.push_back(item);
+  shell.state().checked_ids.insert(item.id);
   for (const bool light : {false, true}) {
     for (const bool english : {false, true}) {
       h.win().set_light_theme(light);
-      h.text().set_english(english);
+      shell.switch_language(english);
       for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        open_dialog(h, c.action);
+        h.win().open_operation_dialog(c.action, false);
+        // A target typed in: the shell then asks for a new preview.
+        if (c.target) h.win().set_operation_target_path(QStringLiteral("/games/.minecraft/saves"));
+        h.settle();
+        const char* message = c.target ? (english ? "Parameters changed; create a new preview." : "参数已变化，请重新生成预览。")
+                                       : (english ? "Set the parameters, then create a preview. Preview only reads source files."
+                                                  : "填写操作参数后生成预览；此步骤只读取源文件。");
+        EXPECT_EQ(h.win().operation_text(), QString::fromUtf8(message));
         EXPECT_EQ(dialog_part(h, "operationTitle")->property("text").toString(),
                   QString::fromUtf8(english ? c.title_en : c.title_zh));
         EXPECT_EQ(row_present(h, "NewNameField"), c.name);

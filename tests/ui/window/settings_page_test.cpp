@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "settings_helpers.hpp"
+#include "ui/support/shell_texts.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -133,9 +134,22 @@ TEST(SettingsPage, RowsShowKindAndPathAndHandTheirKeysToTheApplication) {
   EXPECT_TRUE(find_item(launchers[0], "launcherRowEdit")->isEnabled());
   h.win().set_busy(false);
 
+  // English chosen on the page: the shell builds the rows again from the settings, in English.
+  ShellTexts shell(h.win());
+  records::Settings& settings = shell.state().settings;
+  settings.sources = {{"/home/u/.minecraft", records::SourceKind::Root, {}},
+                      {"/games/整合包 1", records::SourceKind::Custom, {"/home/u/.minecraft"}}};
+  settings.launchers = {{"launcher-1", records::LauncherKind::Hmcl, "/opt/hmcl/HMCL.jar", "/opt/hmcl", "/home/u/.minecraft"},
+                        {"launcher-2", records::LauncherKind::Pcl2, "/opt/pcl/Plain Craft Launcher 2.exe", "/opt/pcl",
+                         "/home/u/.minecraft"}};
+  settings.default_launcher = "launcher-1";
   h.win().set_light_theme(true);
-  h.text().set_english(true);
+  shell.switch_language(true);
   h.settle();
+  sources = rows_of(page_item(h, "sourceList"), "sourceRow");
+  launchers = rows_of(page_item(h, "launcherList"), "launcherRow");
+  ASSERT_EQ(sources.size(), 2u);
+  ASSERT_EQ(launchers.size(), 2u);
   EXPECT_EQ(text_of(find_item(sources[0], "sourceRowRemove")), QStringLiteral("Remove"));
   EXPECT_EQ(text_of(find_item(launchers[0], "launcherRowEdit")), QStringLiteral("Edit"));
   EXPECT_EQ(sources[0]->property("color").value<QColor>(), QColor("#FFFFFF"));

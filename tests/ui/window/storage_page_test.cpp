@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "ui/support/accessibility_on.hpp"
+#include "space/space_tree.hpp"
+#include "ui/support/shell_texts.hpp"
 #include "ui/support/window_harness.hpp"
 #include "window/space_models.hpp"
 
@@ -334,31 +337,75 @@ TEST_F(StoragePage, SourceChoiceIsLinkedBothWaysWithTheWindow) {
   EXPECT_EQ(choice->property("displayText").toString(), "全部来源");
 }
 
+// Two sources: /games/x with two worlds, two mods, a resource pack and a handful of small files,
+// and a smaller /games/y.
+space::SpaceTree sample_tree() {
+  space::SpaceTree tree = space::new_tree(true);
+  space::ItemLookup lookup;
+  constexpr uint64_t kMiB = 1024 * 1024;
+  const auto add = [&](const std::string& path, uint64_t parent, bool dir, uint64_t bytes) {
+    const uint64_t node = space::add_node(tree, path, parent, dir, lookup, 1000, false);
+    tree.nodes[node].bytes = bytes;
+    return node;
+  };
+  const uint64_t x = add("/games/x", 0, true, 0);
+  const uint64_t saves = add("/games/x/saves", x, true, 0);
+  add("/games/x/saves/w1", saves, true, 0);
+  add("/games/x/saves/w1/level.dat", saves + 1, false, 5 * kMiB);
+  add("/games/x/saves/w2", saves, true, 0);
+  add("/games/x/saves/w2/level.dat", saves + 3, false, 2 * kMiB);
+  const uint64_t mods = add("/games/x/mods", x, true, 0);
+  add("/games/x/mods/a.jar", mods, false, 3 * kMiB);
+  add("/games/x/mods/b.jar", mods, false, kMiB);
+  const uint64_t packs = add("/games/x/resourcepacks", x, true, 0);
+  add("/games/x/resourcepacks/p.zip", packs, false, 2 * kMiB);
+  for (int i = 0; i < 6; ++i) add("/games/x/note" + std::to_string(i) + ".txt", x, false, 2048);
+  const uint64_t y = add("/games/y", 0, true, 0);
+  add("/games/y/options.txt", y, false, kMiB);
+  tree.bytes[static_cast<size_t>(space::SpaceCategory::World)] = 7 * kMiB;
+  tree.bytes[static_cast<size_t>(space::SpaceCategory::Mod)] = 4 * kMiB;
+  tree.bytes[static_cast<size_t>(space::SpaceCategory::ResourcePack)] = 2 * kMiB;
+  tree.bytes[static_cast<size_t>(space::SpaceCategory::Other)] = kMiB + 6 * 2048;
+  tree.files = 13;
+  tree.skipped = 0;
+  space::sum_totals(tree);
+  return tree;
+}
+
+// The page as the program shows it in each look: the language is switched through the shell, which
+// builds the page's texts, tiles and category rows again in that language.
 TEST_F(StoragePage, Screenshots) {
+  ShellTexts shell(h.win());
   const struct {
     bool light, english;
     const char* name;
   } looks[] = {{true, false, "light-zh"}, {false, false, "dark-zh"}, {true, true, "light-en"}, {false, true, "dark-en"}};
   for (const auto& look : looks) {
-    h.win().set_light_theme(look.light);
-    h.text().set_english(look.english);
-    h.win().set_space_tiles(nullptr);
-    h.win().set_space_categories(nullptr);
-    h.win().set_space_root_options({look.english ? "All sources" : "全部来源"});
-    h.win().set_space_status_text(look.english ? "Analyze to measure files on disk" : "请开始分析，统计实际文件大小");
+    // Before any analysis, as when the sources first arrive.
+    ui::shell::UiState& state = shell.state();
+    state.settings.sources = {{"/games/x", records::SourceKind::Root, {}}, {"/games/y", records::SourceKind::Root, {}}};
+    state.space_tree.reset();
+    state.space_path.clear();
+    state.space_node = 0;
+    state.space_root_choices.clear();
+    // The texts of the last look's analysis: a window that has shown none has them empty.
     h.win().set_space_location_text(QString());
     h.win().set_space_suggestions_text(QString());
-    h.win().set_space_can_go_up(false);
+    h.win().set_light_theme(look.light);
+    shell.switch_language(look.english);
     h.settle();
     h.save_screenshot(std::string("storage-before-") + look.name);
-    fill();
-    h.win().set_space_selected_tile(3);
+
+    shell.state().space_tree = sample_tree();
+    shell.switch_language(look.english);
+    h.win().set_space_selected_tile(0);
     h.settle();
     h.save_screenshot(std::string("storage-treemap-") + look.name);
-    h.win().set_space_tiles(std::make_unique<SpaceTileModel>(std::vector<SpaceTileRow>{
-        tile(11, 0, 0, 0.6f, 1), tile(12, 0.6f, 0, 0.4f, 0.7f), tile(-1, 0.6f, 0.7f, 0.4f, 0.3f)}));
-    h.win().set_space_location_text("/games/x/saves");
-    h.win().set_space_can_go_up(true);
+
+    // Drilled into /games/x.
+    shell.state().space_path = {0};
+    shell.state().space_node = 1;
+    shell.switch_language(look.english);
     h.settle();
     h.save_screenshot(std::string("storage-drilled-") + look.name);
   }
