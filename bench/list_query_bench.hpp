@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/list_query.hpp"
 #include "index/index.hpp"
 #include "index/item_query.hpp"
 #include "shell/item_query.hpp"
@@ -29,15 +30,7 @@ inline void run(const std::filesystem::path& index_path, double search_to_rows_m
   ui::MainWindow win;
   win.set_search_text(QStringLiteral("9"));
   const app::ItemQuery asked = ui::shell::build_item_query(win, ui::shell::UiState{});
-  index::ItemQuery query;
-  query.text = asked.text;
-  query.game_dir = asked.game_dir;
-  query.source = asked.source;
-  query.tag = asked.tag;
-  query.favourites_only = asked.favorites_only;
-  query.recent_only = asked.recent_only;
-  query.sort = asked.sort <= 6 ? static_cast<index::ItemSort>(asked.sort) : index::ItemSort::Name;
-  query.kind = asked.kind;
+  const index::ItemQuery query = app::index_query(asked);
   std::vector<double> runs;
   for (int run = 0; run < 5; ++run) {
     const auto start = std::chrono::steady_clock::now();
