@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "records/item.hpp"
@@ -35,7 +35,8 @@ class ListedItems {
  private:
   struct Data {
     std::vector<records::Item> items;
-    std::unordered_map<std::string_view, int> rows;  // views of the ids held by `items`
+    // (hash of the id, row) of every item, in order: one sort instead of a node per item.
+    std::vector<std::pair<std::size_t, int>> rows_by_hash;
   };
   const std::vector<records::Item>& items() const;
 
