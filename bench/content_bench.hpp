@@ -5,7 +5,9 @@
 //   search_to_rows_ms=  a typed search to the new rows shown with the real controller and index, less
 //                       the 180 ms deadline the query waits for
 //   rss_mib=            resident memory with the 100,000 rows shown and every visible icon loaded
-// Included by ui_bench.cpp (its items and index); run inside its QApplication.
+// The first three are taken in a fresh process of their own (started with --content-page), whose
+// memory holds nothing but the window and the list the pump handed to it.
+// Included by ui_bench.cpp (its items and index).
 
 #include <QElapsedTimer>
 #include <QQuickItem>
@@ -14,8 +16,11 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <string>
 
+#include "platform/command_runner.hpp"
 #include "shell/content_handlers.hpp"
 #include "shell/item_query.hpp"
 #include "bench_window.hpp"
@@ -58,7 +63,7 @@ inline double elapsed_ms(std::chrono::steady_clock::time_point since) {
 }
 
 // The pump and the window over a list the bench hands in.
-inline void apply_and_scroll(std::vector<larkspan::records::Item> items) {
+inline void apply_and_scroll(std::vector<larkspan::records::Item> items, std::FILE* out) {
   using namespace larkspan;
   bench::BenchWindow shown;
   QQuickWindow* window = shown.window();
@@ -82,7 +87,7 @@ inline void apply_and_scroll(std::vector<larkspan::records::Item> items) {
   pump.tick();
   const double apply_ms = elapsed_ms(start);
   window->grabWindow();
-  std::printf("apply_100k_ms=%.0f\n", apply_ms);
+  std::fprintf(out, "apply_100k_ms=%.0f\n", apply_ms);
 
   // Every visible row asked for its icon: answer each with a 64 x 64 picture.
   for (;;) {
@@ -92,6 +97,10 @@ inline void apply_and_scroll(std::vector<larkspan::records::Item> items) {
                                               app::ImageData{std::vector<uint8_t>(64 * 64 * 4, 200), 64, 64}});
   }
   pump.tick();
+  window->grabWindow();
+  // Taken before paging: the frames below leave script garbage behind that the engine collects on
+  // its own schedule, not memory the shown list needs.
+  const double rss = rss_mib();
 
   QQuickItem* view = find_named(window->contentItem(), "contentList");
   std::vector<double> frames;
@@ -102,15 +111,15 @@ inline void apply_and_scroll(std::vector<larkspan::records::Item> items) {
     frames.push_back(elapsed_ms(frame));
   }
   std::sort(frames.begin(), frames.end());
-  std::printf("scroll_frame_ms=%.1f\n", frames.empty() ? -1.0 : frames[frames.size() / 2]);
-  std::printf("rss_mib=%.0f\n", rss_mib());
+  std::fprintf(out, "scroll_frame_ms=%.1f\n", frames.empty() ? -1.0 : frames[frames.size() / 2]);
+  std::fprintf(out, "rss_mib=%.0f\n", rss);
 }
 
 // The real program over the prepared index: one typed character to the rows that answer it.
-inline void search_to_rows(const std::filesystem::path& index_path) {
+inline double search_to_rows(const std::filesystem::path& index_path) {
   using namespace larkspan;
   auto started = ui::shell::ApplicationShell::start(index_path);
-  if (!started.ok()) return;
+  if (!started.ok()) return -1;
   ui::shell::ApplicationShell& shell = *started.value();
   shell.view()->show();
   ui::MainWindow& win = shell.window();
@@ -130,15 +139,38 @@ inline void search_to_rows(const std::filesystem::path& index_path) {
   std::printf("search_to_rows_ms=%.0f\n", ms);
   shell.view()->hide();
   (void)shell.shut_down();
+  return ms;
 }
 
-inline void run(const std::filesystem::path& index_path, std::vector<larkspan::records::Item> items) {
+// The child: the list made here is handed to the pump; the figures go into `answer`.
+template <class MakeItems>
+int content_page(const std::filesystem::path& answer, MakeItems make_items) {
   int argc = 1;
   char name[] = "ui_bench";
   char* argv[] = {name, nullptr};
   QGuiApplication application(argc, argv);
-  apply_and_scroll(std::move(items));
-  search_to_rows(index_path);
+  std::FILE* out = std::fopen(answer.c_str(), "w");
+  if (out == nullptr) return 1;
+  apply_and_scroll(make_items(), out);
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
+// Prints the content page's figures; returns search_to_rows_ms.
+inline double run(const std::filesystem::path& work, const std::filesystem::path& index_path) {
+  const std::filesystem::path answer = work / "content_page";
+  std::filesystem::remove(answer);
+  auto status = larkspan::platform::run_command({"/proc/self/exe", "--content-page", answer.string()},
+                                                std::chrono::seconds(300));
+  std::ifstream figures(answer);
+  std::string line;
+  while (std::getline(figures, line)) std::printf("%s\n", line.c_str());
+  if (!status.ok() || status.value() != 0) std::fprintf(stderr, "ui_bench: the content page child failed\n");
+
+  int argc = 1;
+  char name[] = "ui_bench";
+  char* argv[] = {name, nullptr};
+  QGuiApplication application(argc, argv);
+  return search_to_rows(index_path);
 }
 
 }  // namespace content_bench

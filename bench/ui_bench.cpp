@@ -33,6 +33,7 @@
 #include "shell/event_pump.hpp"
 
 #include "content_bench.hpp"
+#include "list_query_bench.hpp"
 #include "preview_bench.hpp"
 #include "treemap_bench.hpp"
 
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("QT_QUICK_BACKEND", "software", 0);
   if (argc == 4 && std::string(argv[1]) == "--first-frame") return first_frame(argv[2], argv[3]);
+  if (argc == 3 && std::string(argv[1]) == "--content-page") return content_bench::content_page(argv[2], make_items);
 
   const std::filesystem::path work = argc > 1 ? std::filesystem::path(argv[1])
                                               : std::filesystem::temp_directory_path() / "larkspan-ui-bench";
@@ -173,7 +175,7 @@ int main(int argc, char** argv) {
   read >> first;
   std::printf("first_frame_ms=%.0f\n", first);
   pump_burst();
-  content_bench::run(index_path, make_items());
+  list_query_bench::run(index_path, content_bench::run(work, index_path));
   preview_bench::run();
   treemap_bench::run();
   return 0;

@@ -4,6 +4,7 @@
 #include "app/controller_handlers.hpp"
 #include "app/file_choice.hpp"
 #include "app/item_preview.hpp"
+#include "app/list_query.hpp"
 #include "i18n/i18n.hpp"
 #include "index/annotations.hpp"
 #include "index/item_query.hpp"
@@ -22,6 +23,16 @@ IndexStats stats_of(const index::IndexStatistics& s) {
                     count(s.resource_packs), count(s.mods),     count(s.shader_packs), count(s.data_packs)};
 }
 
+Result<operations::OperationContext> operation_context(Controller& c) {
+  auto instances = query_kind(c, records::ItemKind::Instance);
+  if (!instances.ok()) return instances.error();
+  auto data_dir = require_data_dir(c);
+  if (!data_dir.ok()) return data_dir.error();
+  return operations::load_context(c.settings, instances.value(), data_dir.value());
+}
+
+}  // namespace
+
 index::ItemQuery index_query(const ItemQuery& query) {
   index::ItemQuery q;
   q.text = query.text;
@@ -34,16 +45,6 @@ index::ItemQuery index_query(const ItemQuery& query) {
   q.kind = query.kind;
   return q;
 }
-
-Result<operations::OperationContext> operation_context(Controller& c) {
-  auto instances = query_kind(c, records::ItemKind::Instance);
-  if (!instances.ok()) return instances.error();
-  auto data_dir = require_data_dir(c);
-  if (!data_dir.ok()) return data_dir.error();
-  return operations::load_context(c.settings, instances.value(), data_dir.value());
-}
-
-}  // namespace
 
 Result<std::vector<records::Item>> query_all(Controller& c) { return index::query_items(c.index, index::ItemQuery{}); }
 

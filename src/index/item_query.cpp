@@ -15,7 +15,7 @@ constexpr std::string_view kListHead =
     "SELECT i.json,COALESCE(a.favorite,0),COALESCE(a.tags_json,'[]'),a.last_opened_ms\n"
     "             FROM items i LEFT JOIN annotations a ON a.item_id=i.id\n"
     "             WHERE (i.search LIKE ?1 ESCAPE '\\' OR COALESCE(a.search,'') LIKE ?1 ESCAPE '\\')\n"
-    "             AND (?2 IS NULL OR i.kind=?2) AND (?3 IS NULL OR i.game_dir=?3) AND (?4 IS NULL OR i.source=?4)\n"
+    "             AND {kind} AND (?3 IS NULL OR i.game_dir=?3) AND (?4 IS NULL OR i.source=?4)\n"
     "             AND (?5=0 OR a.favorite=1)\n"
     "             AND (?6 IS NULL OR EXISTS(SELECT 1 FROM annotation_tags t WHERE t.item_id=i.id AND t.tag_key=?6))\n"
     "             AND (?7=0 OR a.last_opened_ms IS NOT NULL) ORDER BY";
@@ -35,10 +35,14 @@ constexpr std::array<std::string_view, 7> kOrderTexts = {
     "a.last_opened_ms IS NULL ASC, a.last_opened_ms DESC",
 };
 
-std::string list_query_sql(ItemSort sort) {
+// With a kind the condition names the column alone, so that SQLite reads that kind's rows through
+// its index instead of every row of the table.
+std::string list_query_sql(ItemSort sort, bool one_kind) {
   auto code = static_cast<size_t>(sort);
   if (code >= kOrderTexts.size()) code = 0;
   std::string sql(kListHead);
+  const std::string_view kind_slot = "{kind}";
+  sql.replace(sql.find(kind_slot), kind_slot.size(), one_kind ? "i.kind=?2" : "?2 IS NULL");
   sql += ' ';
   sql += kOrderTexts[code];
   sql += ",i.id ASC";
@@ -91,10 +95,10 @@ Status map_item_row(const sql::Statement& row, records::Item& item) {
 }
 
 Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query) {
-  auto statement = index.connection().cached(list_query_sql(query.sort));
+  const auto kind = records::item_kind_from_code(query.kind);
+  auto statement = index.connection().cached(list_query_sql(query.sort, kind.has_value()));
   if (!statement) return statement.error();
   sql::Statement& s = *statement;
-  const auto kind = records::item_kind_from_code(query.kind);
   std::optional<std::string> kind_text;
   if (kind) kind_text = std::string(records::item_kind_index_text(*kind));
   std::optional<std::string> tag_key;

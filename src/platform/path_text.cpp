@@ -44,17 +44,24 @@ int sequence_length(std::string_view s, size_t i) {
 std::string lossy_utf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
+  size_t copied = 0;  // well-formed bytes before `i` from here on are copied in one piece
   size_t i = 0;
   while (i < bytes.size()) {
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const int n = sequence_length(bytes, i);
     if (n > 0) {
-      text.append(bytes.substr(i, static_cast<size_t>(n)));
       i += static_cast<size_t>(n);
-    } else {
-      text.append(kReplacement);
-      i += static_cast<size_t>(-n);
+      continue;
     }
+    text.append(bytes.substr(copied, i - copied));
+    text.append(kReplacement);
+    i += static_cast<size_t>(-n);
+    copied = i;
   }
+  text.append(bytes.substr(copied));
   return text;
 }
 

@@ -109,29 +109,22 @@ QString cached_icon(const IconCache* icons, const std::string& key) {
   return found == icons->images.end() ? QString() : found->second;
 }
 
-app::ImageRequest image_request(const records::Item& item, std::string key) {
-  return app::ImageRequest{item.id, std::move(key), item.path, item.icon, item.kind};
-}
-
-void build_rows(EventContext& ctx, const std::vector<records::Item>& items) {
+void build_rows(EventContext& ctx, const ListedItems& items) {
   UiState& state = ctx.state;
   std::optional<IconCacheCell::Borrow> icons = state.icons ? state.icons->try_borrow() : std::nullopt;
   IconCache* cache = icons ? &**icons : nullptr;
+  const bool any_icon = cache != nullptr && !cache->images.empty();
+  const bool any_checked = !state.checked_ids.empty();
 
+  RowBuilder builder(ctx.win);
   std::vector<ContentRowData> rows;
   rows.reserve(items.size());
-  std::unordered_map<std::string, int> row_by_id;
-  row_by_id.reserve(items.size());
-  std::unordered_map<std::string, app::ImageRequest> sources;
-  sources.reserve(items.size());
   for (const records::Item& item : items) {
     std::string key = icon_key(item);
-    rows.push_back(build_row(ctx.win, item, state.checked_ids.contains(item.id), cached_icon(cache, key)));
-    row_by_id.emplace(item.id, static_cast<int>(rows.size()) - 1);
-    sources.insert_or_assign(item.id, image_request(item, std::move(key)));
+    const bool checked = any_checked && state.checked_ids.contains(item.id);
+    rows.push_back(builder.build(item, checked, any_icon ? cached_icon(cache, key) : QString(), key));
   }
-  state.row_by_id = std::move(row_by_id);
-  if (cache != nullptr) cache->sources = std::move(sources);
+  if (cache != nullptr) cache->sources = items;
   ctx.win.set_item_rows(std::make_unique<ContentRowsModel>(std::move(rows)));
 }
 
@@ -154,11 +147,11 @@ void show_selected_picture(EventContext& ctx, const records::Item& item, const s
   if (!url) ctx.win.request_row_icon(plain_text(item.id), plain_text(key));
 }
 
-void keep_selection(EventContext& ctx, const std::vector<records::Item>& items) {
+void keep_selection(EventContext& ctx, const ListedItems& items) {
   UiState& state = ctx.state;
   const std::string target = ctx.win.target_item_id().toStdString();
-  const auto found = std::find_if(items.begin(), items.end(), [&](const records::Item& i) { return i.id == target; });
-  if (found == items.end()) {
+  const records::Item* found = items.find(target);
+  if (found == nullptr) {
     if (!target.empty()) {
       ctx.win.set_target_item_id(QString());
       state.selected_item.reset();
@@ -193,15 +186,18 @@ void apply_item_list(EventContext& ctx, app::event::ItemList event) {
   fill_options(ctx);
   fill_statistics(ctx, event.stats);
 
-  std::unordered_set<std::string> listed;
-  listed.reserve(items.size());
-  for (const records::Item& item : items) listed.insert(item.id);
-  std::erase_if(state.checked_ids, [&](const std::string& id) { return !listed.contains(id); });
+  if (!state.checked_ids.empty()) {
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(items.size());
+    for (const records::Item& item : items) listed.insert(item.id);
+    std::erase_if(state.checked_ids, [&](const std::string& id) { return !listed.contains(id); });
+  }
   ctx.win.set_checked_count(static_cast<int>(state.checked_ids.size()));
 
-  build_rows(ctx, items);
-  keep_selection(ctx, items);
-  state.items = std::move(items);
+  ListedItems listed(std::move(items));
+  build_rows(ctx, listed);
+  keep_selection(ctx, listed);
+  state.items = std::move(listed);
 }
 
 void apply_item_details(EventContext& ctx, app::event::ItemDetails event) {
@@ -252,13 +248,13 @@ void apply_image_loaded(EventContext& ctx, app::event::ImageLoaded event) {
   icons.recent_keys.push_back(RecentIcon{key, event.item_id});
   ContentRowsModel* model = rows_model(ctx.win);
   const auto show_in_row = [&](const std::string& item_id, const std::string& row_key, const QString& icon) {
-    const auto row = state.row_by_id.find(item_id);
-    if (model == nullptr || row == state.row_by_id.end()) return;
-    const ContentRowData* record = model->row(row->second);
+    const std::optional<int> row = state.items.row_of(item_id);
+    if (model == nullptr || !row) return;
+    const ContentRowData* record = model->row(*row);
     if (record == nullptr || record->icon_key.toStdString() != row_key) return;
     ContentRowData changed = *record;
     changed.icon = icon;
-    model->set_row(row->second, changed);
+    model->set_row(*row, changed);
   };
   while (icons.recent_keys.size() > kRecentIcons) {
     // The oldest picture leaves the cache; a row still showing it asks for it again when it changes.

@@ -45,12 +45,11 @@ void on_item_selected(const ContentParts& parts, const QString& item_id) {
   if (win == nullptr || !borrowed) return;
   UiState& state = **borrowed;
   const std::string id = item_id.toStdString();
-  const auto found = std::find_if(state.items.begin(), state.items.end(), [&](const auto& i) { return i.id == id; });
-  state.selected_item = found == state.items.end() ? std::nullopt : std::optional(*found);
-  const auto row = state.row_by_id.find(id);
-  win->set_selected_row(row == state.row_by_id.end() ? -1 : row->second);
+  const records::Item* found = state.items.find(id);
+  state.selected_item = found == nullptr ? std::nullopt : std::optional(*found);
+  win->set_selected_row(state.items.row_of(id).value_or(-1));
   win->set_detail_has_image(false);
-  if (found != state.items.end()) {
+  if (found != nullptr) {
     if (const auto launcher = launcher_for(state.settings, *found)) win->set_selected_launcher_index(*launcher);
     fill_item_details(*win, state, *found);
     win->set_detail_favorite(found->favorite);
@@ -80,12 +79,12 @@ void on_item_check_toggled(const ContentParts& parts, const QString& item_id) {
   UiState& state = **borrowed;
   const std::string id = item_id.toStdString();
   if (!state.checked_ids.erase(id)) state.checked_ids.insert(id);
-  const auto row = state.row_by_id.find(id);
+  const std::optional<int> row = state.items.row_of(id);
   ContentRowsModel* model = rows_model(*win);
-  if (row != state.row_by_id.end() && model != nullptr && model->row(row->second) != nullptr) {
-    ContentRowData record = *model->row(row->second);
+  if (row && model != nullptr && model->row(*row) != nullptr) {
+    ContentRowData record = *model->row(*row);
     record.checked = state.checked_ids.contains(id);
-    model->set_row(row->second, record);
+    model->set_row(*row, record);
   }
   win->set_checked_count(static_cast<int>(state.checked_ids.size()));
 }
@@ -184,22 +183,23 @@ void on_icon_needed(const ContentParts& parts, const QString& item_id, const QSt
   IconCache& icons = **borrowed;
   const std::string key = key_text.toStdString();
   if (icons.images.contains(key) || icons.requested.contains(key)) return;
-  const auto source = icons.sources.find(item_id.toStdString());
-  if (source == icons.sources.end() || source->second.icon_key != key) return;
+  const records::Item* source = icons.sources.find(item_id.toStdString());
+  if (source == nullptr || icon_key(*source) != key) return;
+  const app::ImageRequest request{source->id, key, source->path, source->icon, source->kind};
   icons.requested.insert(key);
   if (icons.requests == nullptr || !*icons.requests) {
     icons.requested.erase(key);
     icons.images.emplace(key, QString());
     return;
   }
-  const auto failed = (*icons.requests)->try_send(source->second);
+  const auto failed = (*icons.requests)->try_send(request);
   if (!failed) return;
   if (*failed == platform::TrySendError::Full) {
     if (icons.backlog.size() >= kIconBacklog) {
       icons.requested.erase(icons.backlog.front().icon_key);
       icons.backlog.pop_front();
     }
-    icons.backlog.push_back(source->second);
+    icons.backlog.push_back(request);
     return;
   }
   icons.requested.erase(key);

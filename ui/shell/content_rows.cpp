@@ -2,31 +2,14 @@
 
 #include <QDateTime>
 
+#include <charconv>
+#include <ctime>
+
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
-
-namespace {
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out + '"';
-}
-
-template <class T, class Show>
-std::string debug_optional(const std::optional<T>& value, Show show) {
-  return value ? "Some(" + show(*value) + ")" : std::string("None");
-}
-
-std::string number(int64_t value) { return std::to_string(value); }
-
-}  // namespace
 
 const char* kind_word(records::ItemKind kind) {
   switch (kind) {
@@ -41,27 +24,84 @@ const char* kind_word(records::ItemKind kind) {
   return "";
 }
 
+namespace {
+
+template <class Number>
+void append_number(std::string& out, Number value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void append_quoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+// ":None", or ":Some(" + the value written by `write` + ")".
+template <class T, class Write>
+void append_optional(std::string& out, const std::optional<T>& value, Write write) {
+  if (!value) {
+    out += ":None";
+    return;
+  }
+  out += ":Some(";
+  write(*value);
+  out += ')';
+}
+
+// The caller has had the time zone's rules read (tzset).
+std::string local_time_in_read_zone(int64_t ms) {
+  // Within these bounds Qt's local time is the C library's (Qt asks the same function, after
+  // re-reading the zone on every call); outside them Qt has rules of its own, so it answers itself.
+  constexpr int64_t kSystemRangeMs = int64_t{0x7FFFFFFF} * 1000;
+  tm local{};
+  const auto seconds = static_cast<time_t>(ms / 1000);
+  if (ms < 0 || ms >= kSystemRangeMs || localtime_r(&seconds, &local) == nullptr) {
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    if (!time.isValid()) return "未知";
+    const QDate date = time.date();
+    if (date.year() < 0) return "未知";
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d", date.year(), date.month(), date.day(), time.time().hour(),
+                             time.time().minute())
+        .toStdString();
+  }
+  char text[] = "0000-00-00 00:00";
+  const auto put = [&](std::size_t at, int value, std::size_t width) {
+    for (std::size_t i = width; i-- > 0; value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, local.tm_year + 1900, 4);
+  put(5, local.tm_mon + 1, 2);
+  put(8, local.tm_mday, 2);
+  put(11, local.tm_hour, 2);
+  put(14, local.tm_min, 2);
+  return std::string(text, sizeof text - 1);
+}
+
+}  // namespace
+
 std::string icon_key(const records::Item& item) {
-  const auto show_path = [](const std::filesystem::path& p) { return quoted(paths::display_text(p)); };
-  std::string key = item.id;
-  key += ':' + debug_optional(item.modified_ms, number);
-  key += ':' + debug_optional(item.size, [](uint64_t v) { return std::to_string(v); });
-  key += ':' + debug_optional(item.preview_modified_ms, number);
-  key += ':' + debug_optional(item.icon, show_path);
+  std::string key;
+  key.reserve(item.id.size() + 96);
+  key += item.id;
+  const auto number = [&](auto value) { append_number(key, value); };
+  append_optional(key, item.modified_ms, number);
+  append_optional(key, item.size, number);
+  append_optional(key, item.preview_modified_ms, number);
+  append_optional(key, item.icon, [&](const std::filesystem::path& p) { append_quoted(key, paths::display_text(p)); });
   // An item without content metadata has no preview entry either.
-  key += ':' + debug_optional(item.content ? item.content->preview_entry : std::nullopt, quoted);
+  append_optional(key, item.content ? item.content->preview_entry : std::nullopt,
+                  [&](const std::string& entry) { append_quoted(key, entry); });
   return key;
 }
 
 std::string format_local_time(std::optional<int64_t> ms) {
   if (!ms) return "未知";
-  const QDateTime time = QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime);
-  if (!time.isValid()) return "未知";
-  const QDate date = time.date();
-  if (date.year() < 0) return "未知";
-  return QString::asprintf("%04d-%02d-%02d %02d:%02d", date.year(), date.month(), date.day(), time.time().hour(),
-                           time.time().minute())
-      .toStdString();
+  tzset();
+  return local_time_in_read_zone(*ms);
 }
 
 std::string join_texts(const std::vector<std::string>& texts, std::string_view separator) {
@@ -73,19 +113,30 @@ std::string join_texts(const std::vector<std::string>& texts, std::string_view s
   return out;
 }
 
-ContentRowData build_row(const MainWindow& win, const records::Item& item, bool checked, const QString& icon) {
+RowBuilder::RowBuilder(const MainWindow& win) : win_(win) { tzset(); }
+
+const QString& RowBuilder::translated(TextMemo& memo, std::string_view text) {
+  auto found = memo.find(text);
+  if (found == memo.end()) found = memo.emplace(std::string(text), ui_text(win_, text)).first;
+  return found->second;
+}
+
+ContentRowData RowBuilder::build(const records::Item& item, bool checked, QString icon, std::string_view key) {
   ContentRowData row;
   row.available = item.available;
   row.checked = checked;
-  row.icon = icon;
-  row.icon_key = plain_text(icon_key(item));
+  row.icon = std::move(icon);
+  row.icon_key = plain_text(key);
   row.id = plain_text(item.id);
-  row.kind = ui_text(win, kind_word(item.kind));
-  row.owner = ui_text(win, item.ownership);
+  QString& kind = kinds_[static_cast<std::size_t>(item.kind)];
+  if (kind.isNull()) kind = ui_text(win_, kind_word(item.kind));
+  row.kind = kind;
+  row.owner = translated(owners_, item.ownership);
   row.path = plain_text(paths::display_text(item.path));
-  row.size = ui_text(win, format::size_text(item.size, item.size_complete));
-  row.time = ui_text(win, format_local_time(item.last_played_ms ? item.last_played_ms : item.modified_ms));
-  row.title = plain_text((item.favorite ? "★ " : "") + item.name);
+  row.size = translated(sizes_, format::size_text(item.size, item.size_complete));
+  const std::optional<int64_t> time = item.last_played_ms ? item.last_played_ms : item.modified_ms;
+  row.time = translated(times_, time ? local_time_in_read_zone(*time) : "未知");
+  row.title = item.favorite ? QStringLiteral("★ ") + plain_text(item.name) : plain_text(item.name);
   return row;
 }
 

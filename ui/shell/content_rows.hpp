@@ -1,9 +1,11 @@
 #pragma once
 // The record of one content row, built from an item, and the key that names the row's icon.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "records/item.hpp"
@@ -29,7 +31,29 @@ std::string join_texts(const std::vector<std::string>& texts, std::string_view s
 // Tags as the tags field shows them: joined by ", ".
 inline std::string join_tags(const std::vector<std::string>& tags) { return join_texts(tags, ", "); }
 
-// The row of an item; `icon` is the image URL or empty.
-ContentRowData build_row(const MainWindow& win, const records::Item& item, bool checked, const QString& icon);
+// Builds the rows of one list. The time zone is read once, when the builder is made, and a text
+// many rows share (kind, owner, size, time) is translated and converted once and shared by them.
+class RowBuilder {
+ public:
+  explicit RowBuilder(const MainWindow& win);
+
+  // The row of an item whose icon key is `key`; `icon` is the image URL or empty.
+  ContentRowData build(const records::Item& item, bool checked, QString icon, std::string_view key);
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using TextMemo = std::unordered_map<std::string, QString, TextHash, std::equal_to<>>;
+
+  const QString& translated(TextMemo& memo, std::string_view text);
+
+  const MainWindow& win_;
+  std::array<QString, records::kItemKinds.size()> kinds_;
+  TextMemo owners_;
+  TextMemo sizes_;
+  TextMemo times_;
+};
 
 }  // namespace larkspan::ui::shell

@@ -16,6 +16,7 @@
 #include "records/operation.hpp"
 #include "records/settings.hpp"
 #include "space/space_tree.hpp"
+#include "shell/listed_items.hpp"
 
 namespace larkspan::ui::shell {
 
@@ -36,11 +37,10 @@ struct UiState {
   std::vector<records::Item> instance_items;  // every game directory of the index
 
   // Content page: the list on display, its selection and ticks, the duplicate rows
-  std::vector<records::Item> items;  // in row order
+  ListedItems items;  // in row order, with the row of each id
   std::vector<records::Item> version_items;  // every version of the index, in the dialog's order
   std::optional<records::Item> selected_item;
   std::unordered_set<std::string> checked_ids;
-  std::unordered_map<std::string, int> row_by_id;
   std::vector<records::Item> duplicates;
   std::shared_ptr<StateCell<IconCache>> icons;  // set when the content handlers are installed
 

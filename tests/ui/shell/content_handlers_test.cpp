@@ -239,6 +239,29 @@ TEST_F(ContentHandlers, AnIconIsAskedForOnceAndShownInItsRow) {
   EXPECT_EQ(image_requests().size(), 1u);
 }
 
+// Where a row's picture is read from comes from the list on display: a row of an older list, or a
+// key that list had, asks for nothing once a new list has come.
+TEST_F(ContentHandlers, AnIconRequestReadsTheItemFromTheListOnDisplay) {
+  const QString gone_id = rows().row(0)->id;
+  const QString gone_key = rows().row(0)->icon_key;
+  records::Item m = listed_item(ItemKind::Mod, "m");
+  const QString old_key = rows().row(1)->icon_key;
+  m.icon = std::filesystem::path("/games/m/icon.png");
+  show_list({m});
+  win_.request_row_icon(gone_id, gone_key);
+  win_.request_row_icon(rows().row(0)->id, old_key);
+  EXPECT_TRUE(image_requests().empty());
+
+  win_.request_row_icon(rows().row(0)->id, rows().row(0)->icon_key);
+  const auto requests = image_requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].item_id, "mod:/games/m");
+  EXPECT_EQ(requests[0].icon_key, rows().row(0)->icon_key.toStdString());
+  EXPECT_EQ(requests[0].path, std::filesystem::path("/games/m"));
+  EXPECT_EQ(requests[0].icon, std::filesystem::path("/games/m/icon.png"));
+  EXPECT_EQ(requests[0].kind, ItemKind::Mod);
+}
+
 class ContentIconBacklog : public ContentFixture {
  protected:
   ContentIconBacklog() : ContentFixture(1) {}

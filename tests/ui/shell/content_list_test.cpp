@@ -2,6 +2,11 @@
 // the option lists and counts, the ticks, the rows and the selection.
 #include "content_fixture.hpp"
 
+#include <QDateTime>
+
+#include <cstdlib>
+#include <ctime>
+
 #include "shell/content_rows.hpp"
 
 namespace larkspan::ui::shell {
@@ -182,6 +187,52 @@ TEST_F(ContentList, IconKeysTellAbsentFromPresentParts) {
   item.content = records::ContentMetadata{};
   item.content->preview_entry = "pack.png";
   EXPECT_EQ(icon_key(item), "mod:/games/m:Some(5):Some(0):None:Some(\"/a \\\"b\\\"\\\\c.png\"):Some(\"pack.png\")");
+}
+
+// Row times are formatted without asking Qt for every row; they must still read exactly as Qt's
+// local time does, around daylight-saving changes, in zones with odd offsets, before 1970 and far
+// ahead.
+TEST_F(ContentList, RowTimesReadAsQtsLocalTimeInEveryZone) {
+  const char* const old_zone = std::getenv("TZ");
+  const std::optional<std::string> kept = old_zone ? std::optional<std::string>(old_zone) : std::nullopt;
+  const auto qt_text = [](int64_t ms) {
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    if (!time.isValid() || time.date().year() < 0) return std::string("未知");
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+  };
+  const int64_t instants[] = {0,
+                              59'999,
+                              1'711'846'799'999,  // a moment before clocks go forward in central Europe, 2024
+                              1'711'846'800'000,
+                              1'729'990'799'999,  // and before they go back
+                              1'729'990'800'000,
+                              1'700'000'000'123,
+                              -1,
+                              -1'577'923'200'000,  // 1920
+                              int64_t{0x7FFFFFFF} * 1000 - 1,
+                              int64_t{0x7FFFFFFF} * 1000,
+                              4'102'444'800'000};  // 2100
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe"}) {
+    ::setenv("TZ", zone, 1);
+    for (const int64_t ms : instants) {
+      EXPECT_EQ(format_local_time(ms), qt_text(ms)) << zone << " " << ms;
+    }
+  }
+  ::setenv("TZ", "Asia/Kolkata", 1);
+  records::Item played = listed_item(ItemKind::World, "w");
+  played.modified_ms = 1'600'000'000'000;
+  played.last_played_ms = 1'711'846'800'000;
+  records::Item modified = listed_item(ItemKind::World, "v");
+  modified.modified_ms = 1'600'000'000'000;
+  show_list({played, modified});
+  EXPECT_EQ(rows().row(0)->time.toStdString(), qt_text(*played.last_played_ms));
+  EXPECT_EQ(rows().row(1)->time.toStdString(), qt_text(*modified.modified_ms));
+  if (kept) {
+    ::setenv("TZ", kept->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST_F(ContentList, TheSelectionStaysWhileItsItemIsListedAndKeepsTypedTagsUnlessTheyChanged) {
