@@ -32,6 +32,7 @@
 #include "shell/application_shell.hpp"
 #include "shell/event_pump.hpp"
 
+#include "bench_child.hpp"
 #include "content_bench.hpp"
 #include "list_query_bench.hpp"
 #include "preview_bench.hpp"
@@ -158,6 +159,12 @@ int main(int argc, char** argv) {
   setenv("QT_QUICK_BACKEND", "software", 0);
   if (argc == 4 && std::string(argv[1]) == "--first-frame") return first_frame(argv[2], argv[3]);
   if (argc == 3 && std::string(argv[1]) == "--content-page") return content_bench::content_page(argv[2], make_items);
+  if (argc == 4 && std::string(argv[1]) == bench::kChildFlag) {
+    const std::string child = argv[2];
+    if (child == "preview") return bench::run_as_child(argv[3], [] { preview_bench::run(); });
+    if (child == "treemap") return bench::run_as_child(argv[3], [] { treemap_bench::run(); });
+    return 2;
+  }
 
   const std::filesystem::path work = argc > 1 ? std::filesystem::path(argv[1])
                                               : std::filesystem::temp_directory_path() / "larkspan-ui-bench";
@@ -176,7 +183,7 @@ int main(int argc, char** argv) {
   std::printf("first_frame_ms=%.0f\n", first);
   pump_burst();
   list_query_bench::run(index_path, content_bench::run(work, index_path));
-  preview_bench::run();
-  treemap_bench::run();
+  bench::run_child(work, "preview");
+  bench::run_child(work, "treemap");
   return 0;
 }

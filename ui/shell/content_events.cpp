@@ -103,29 +103,28 @@ void fill_statistics(EventContext& ctx, const app::IndexStats& stats) {
   ctx.win.set_world_size_text(plain_text(i18n::translate(size, english)));
 }
 
-QString cached_icon(const IconCache* icons, const std::string& key) {
-  if (icons == nullptr) return {};
-  const auto found = icons->images.find(key);
-  return found == icons->images.end() ? QString() : found->second;
-}
-
 void build_rows(EventContext& ctx, const ListedItems& items) {
   UiState& state = ctx.state;
   std::optional<IconCacheCell::Borrow> icons = state.icons ? state.icons->try_borrow() : std::nullopt;
   IconCache* cache = icons ? &**icons : nullptr;
-  const bool any_icon = cache != nullptr && !cache->images.empty();
-  const bool any_checked = !state.checked_ids.empty();
-
-  RowBuilder builder(ctx.win);
-  std::vector<ContentRowData> rows;
-  rows.reserve(items.size());
-  for (const records::Item& item : items) {
-    std::string key = icon_key(item);
-    const bool checked = any_checked && state.checked_ids.contains(item.id);
-    rows.push_back(builder.build(item, checked, any_icon ? cached_icon(cache, key) : QString(), key));
-  }
   if (cache != nullptr) cache->sources = items;
-  ctx.win.set_item_rows(std::make_unique<ContentRowsModel>(std::move(rows)));
+
+  // A row's record is made when the view first shows it, from what holds now: the pictures the
+  // cache has at this moment (at most a few hundred) and the language and time zone of now.
+  std::unordered_map<std::string, QString> pictures;
+  if (cache != nullptr) pictures = cache->images;
+  auto builder = std::make_shared<RowBuilder>(ctx.win);
+  auto make_row = [items, builder, pictures = std::move(pictures)](int row) {
+    const records::Item& item = items[static_cast<std::size_t>(row)];
+    std::string key = icon_key(item);
+    const auto found = pictures.find(key);
+    return builder->build(item, false, found == pictures.end() ? QString() : found->second, key);
+  };
+  auto model = std::make_unique<ContentRowsModel>(static_cast<int>(items.size()), std::move(make_row));
+  if (!state.checked_ids.empty()) {
+    model->set_checked_flags([&](int row) { return state.checked_ids.contains(items[static_cast<std::size_t>(row)].id); });
+  }
+  ctx.win.set_item_rows(std::move(model));
 }
 
 // Shows the selected item's picture when the cache has it, else asks for it.

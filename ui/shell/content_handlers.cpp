@@ -63,13 +63,13 @@ void on_item_selected(const ContentParts& parts, const QString& item_id) {
   (void)parts.commands.send(app::command::ShowItem{id});
 }
 
-void set_checked_flags(ContentRowsModel* model, const std::unordered_set<std::string>& checked) {
+// The model's rows are the listed items in order.
+void set_checked_flags(ContentRowsModel* model, const UiState& state) {
   if (model == nullptr) return;
-  for (int i = 0; i < model->size(); ++i) {
-    ContentRowData row = *model->row(i);
-    row.checked = checked.contains(row.id.toStdString());
-    model->set_row(i, row);
-  }
+  model->set_checked_flags([&](int row) {
+    const auto at = static_cast<std::size_t>(row);
+    return at < state.items.size() && state.checked_ids.contains(state.items[at].id);
+  });
 }
 
 void on_item_check_toggled(const ContentParts& parts, const QString& item_id) {
@@ -100,7 +100,7 @@ void on_select_all_clicked(const ContentParts& parts) {
     if (item.kind != records::ItemKind::Instance && item.available) checked.insert(item.id);
   }
   state.checked_ids = std::move(checked);
-  set_checked_flags(rows_model(*win), state.checked_ids);
+  set_checked_flags(rows_model(*win), state);
   win->set_checked_count(static_cast<int>(state.checked_ids.size()));
 }
 
@@ -109,32 +109,32 @@ void on_clear_checks_clicked(const ContentParts& parts) {
   auto borrowed = parts.state->try_borrow();
   if (win == nullptr || !borrowed) return;
   (*borrowed)->checked_ids.clear();
-  set_checked_flags(rows_model(*win), {});
+  set_checked_flags(rows_model(*win), **borrowed);
   win->set_checked_count(0);
 }
 
-void move_target(MainWindow& win, int code) {
-  ContentRowsModel* model = rows_model(win);
-  if (model == nullptr) return;
+void move_target(const ContentParts& parts, int code) {
+  MainWindow* win = parts.win.data();
+  auto borrowed = parts.state->try_borrow();
+  if (win == nullptr || !borrowed) return;
+  const ListedItems& items = (*borrowed)->items;
+  if (items.empty()) return;
+  const int last = static_cast<int>(items.size()) - 1;
   int index = 0;
-  for (int i = 0; i < model->size(); ++i) {
-    if (model->row(i)->id == win.target_item_id()) {
-      index = code == kUpKey ? std::max(0, i - 1) : std::min(i + 1, model->size() - 1);
-      break;
-    }
+  if (const std::optional<int> row = items.row_of(win->target_item_id().toStdString())) {
+    index = code == kUpKey ? std::max(0, *row - 1) : std::min(*row + 1, last);
   }
-  const ContentRowData* row = model->row(index);
-  if (row == nullptr) return;
-  const QString id = row->id;
-  win.set_target_item_id(id);
-  win.select_item(id);
+  const QString id = plain_text(items[static_cast<std::size_t>(index)].id);
+  borrowed.reset();
+  win->set_target_item_id(id);
+  win->select_item(id);
 }
 
 void on_item_key_action(const ContentParts& parts, int code) {
   MainWindow* win = parts.win.data();
   if (win == nullptr) return;
   if (code == kUpKey || code == kDownKey) {
-    move_target(*win, code);
+    move_target(parts, code);
   } else if (code == kCheckAllKey) {
     win->check_all();
   } else if (code == kClearChecksKey) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <ctime>
 
+#include "i18n/i18n.hpp"
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
 #include "shell/ui_text.hpp"
@@ -113,11 +114,11 @@ std::string join_texts(const std::vector<std::string>& texts, std::string_view s
   return out;
 }
 
-RowBuilder::RowBuilder(const MainWindow& win) : win_(win) { tzset(); }
+RowBuilder::RowBuilder(const MainWindow& win) : english_(win.text_global().english()) { tzset(); }
 
 const QString& RowBuilder::translated(TextMemo& memo, std::string_view text) {
   auto found = memo.find(text);
-  if (found == memo.end()) found = memo.emplace(std::string(text), ui_text(win_, text)).first;
+  if (found == memo.end()) found = memo.emplace(std::string(text), plain_text(i18n::translate(text, english_))).first;
   return found->second;
 }
 
@@ -129,7 +130,7 @@ ContentRowData RowBuilder::build(const records::Item& item, bool checked, QStrin
   row.icon_key = plain_text(key);
   row.id = plain_text(item.id);
   QString& kind = kinds_[static_cast<std::size_t>(item.kind)];
-  if (kind.isNull()) kind = ui_text(win_, kind_word(item.kind));
+  if (kind.isNull()) kind = plain_text(i18n::translate(kind_word(item.kind), english_));
   row.kind = kind;
   row.owner = translated(owners_, item.ownership);
   row.path = plain_text(paths::display_text(item.path));

@@ -31,8 +31,9 @@ std::string join_texts(const std::vector<std::string>& texts, std::string_view s
 // Tags as the tags field shows them: joined by ", ".
 inline std::string join_tags(const std::vector<std::string>& tags) { return join_texts(tags, ", "); }
 
-// Builds the rows of one list. The time zone is read once, when the builder is made, and a text
-// many rows share (kind, owner, size, time) is translated and converted once and shared by them.
+// Builds the rows of one list. The time zone and the language are read once, when the builder is
+// made, and a text many rows share (kind, owner, size, time) is translated and converted once and
+// shared by them.
 class RowBuilder {
  public:
   explicit RowBuilder(const MainWindow& win);
@@ -49,7 +50,7 @@ class RowBuilder {
 
   const QString& translated(TextMemo& memo, std::string_view text);
 
-  const MainWindow& win_;
+  bool english_;
   std::array<QString, records::kItemKinds.size()> kinds_;
   TextMemo owners_;
   TextMemo sizes_;
