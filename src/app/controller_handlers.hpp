@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/controller.hpp"
+#include "operations/context.hpp"
 #include "records/item.hpp"
 
 namespace larkspan::app {
@@ -61,5 +62,7 @@ Result<std::vector<records::Item>> query_all(Controller& c);
 Result<std::vector<records::Item>> query_kind(Controller& c, records::ItemKind kind);
 // The data directory, or "数据目录缺失".
 Result<std::filesystem::path> require_data_dir(const Controller& c);
+// What a file operation needs of the settings, the indexed instances and the data directory.
+Result<operations::OperationContext> operation_context(Controller& c);
 
 }  // namespace larkspan::app

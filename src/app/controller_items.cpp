@@ -23,14 +23,6 @@ IndexStats stats_of(const index::IndexStatistics& s) {
                     count(s.resource_packs), count(s.mods),     count(s.shader_packs), count(s.data_packs)};
 }
 
-Result<operations::OperationContext> operation_context(Controller& c) {
-  auto instances = query_kind(c, records::ItemKind::Instance);
-  if (!instances.ok()) return instances.error();
-  auto data_dir = require_data_dir(c);
-  if (!data_dir.ok()) return data_dir.error();
-  return operations::load_context(c.settings, instances.value(), data_dir.value());
-}
-
 }  // namespace
 
 index::ItemQuery index_query(const ItemQuery& query) {
@@ -52,6 +44,14 @@ Result<std::vector<records::Item>> query_kind(Controller& c, records::ItemKind k
   index::ItemQuery q;
   q.kind = static_cast<uint8_t>(kind);
   return index::query_items(c.index, q);
+}
+
+Result<operations::OperationContext> operation_context(Controller& c) {
+  auto instances = query_kind(c, records::ItemKind::Instance);
+  if (!instances.ok()) return instances.error();
+  auto data_dir = require_data_dir(c);
+  if (!data_dir.ok()) return data_dir.error();
+  return operations::load_context(c.settings, instances.value(), data_dir.value());
 }
 
 Result<std::filesystem::path> require_data_dir(const Controller& c) {

@@ -71,14 +71,6 @@ Status start_refresh(Controller& c, std::optional<AnalysisTarget> analysis,
   return {};
 }
 
-Result<operations::OperationContext> operation_context(Controller& c) {
-  auto instances = query_kind(c, records::ItemKind::Instance);
-  if (!instances.ok()) return instances.error();
-  auto data_dir = require_data_dir(c);
-  if (!data_dir.ok()) return data_dir.error();
-  return operations::load_context(c.settings, instances.value(), data_dir.value());
-}
-
 const char* action_text(records::Action action) {
   switch (action) {
     case records::Action::Rename: return "重命名";
