@@ -153,7 +153,10 @@ inline void run() {
 
   ui::shell::UiStateCell state;
   auto [commands, command_receiver] = platform::make_channel<app::Command>();
-  auto [events, event_receiver] = platform::make_channel<app::Event>();
+  // Named apart: the lambdas below use the sender, and a structured binding cannot be captured.
+  auto event_channel = platform::make_channel<app::Event>();
+  platform::Sender<app::Event>& events = event_channel.first;
+  auto& event_receiver = event_channel.second;
   ui::shell::install_space_handlers(win, ui::shell::HandlerParts{&win, &state, commands, {}});
   ui::shell::EventPump pump(ui::shell::PumpParts{&win, &state, std::move(event_receiver), commands,
                                                  [] { return ui::shell::Clock::now(); }, [] {}, [] { return true; }});
