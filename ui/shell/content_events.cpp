@@ -118,7 +118,7 @@ void build_rows(EventContext& ctx, const ListedItems& items) {
     const records::Item& item = items[static_cast<std::size_t>(row)];
     std::string key = icon_key(item);
     const auto found = pictures.find(key);
-    return builder->build(item, false, found == pictures.end() ? QString() : found->second, key);
+    return builder->build(item, found == pictures.end() ? QString() : found->second, key);
   };
   auto model = std::make_unique<ContentRowsModel>(static_cast<int>(items.size()), std::move(make_row));
   if (!state.checked_ids.empty()) {

@@ -122,10 +122,9 @@ const QString& RowBuilder::translated(TextMemo& memo, std::string_view text) {
   return found->second;
 }
 
-ContentRowData RowBuilder::build(const records::Item& item, bool checked, QString icon, std::string_view key) {
+ContentRowData RowBuilder::build(const records::Item& item, QString icon, std::string_view key) {
   ContentRowData row;
   row.available = item.available;
-  row.checked = checked;
   row.icon = std::move(icon);
   row.icon_key = plain_text(key);
   row.id = plain_text(item.id);

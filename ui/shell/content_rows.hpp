@@ -38,8 +38,9 @@ class RowBuilder {
  public:
   explicit RowBuilder(const MainWindow& win);
 
-  // The row of an item whose icon key is `key`; `icon` is the image URL or empty.
-  ContentRowData build(const records::Item& item, bool checked, QString icon, std::string_view key);
+  // The row of an item whose icon key is `key`; `icon` is the image URL or empty. The check flag is
+  // the model's to keep, so the row comes unticked.
+  ContentRowData build(const records::Item& item, QString icon, std::string_view key);
 
  private:
   struct TextHash {
