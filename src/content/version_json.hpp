@@ -1,6 +1,6 @@
 #pragma once
 // A version definition (the JSON file in a folder under `versions`): its id, the version it builds
-// on and the mod loader it installs, recognised from its library names.
+// on and the mod loader it installs, recognised from its library names and game arguments.
 
 #include <cstddef>
 #include <cstdint>
@@ -77,8 +77,9 @@ class LibraryNames {
 
 inline LibraryNames library_names(const JsonValue* libraries) { return LibraryNames(libraries); }
 
-// The loader named by the first rule that some library name matches, or nothing.
-std::optional<std::string> detect_loader(const JsonValue* libraries);
+// The loader named by the first rule that some library name (of `libraries`) or game argument (of
+// `arguments`, the version's "arguments" object) matches, or nothing.
+std::optional<std::string> detect_loader(const JsonValue* libraries, const JsonValue* arguments);
 
 // Reads the version JSON at `path` (at most 4 MiB). Never fails: a file that cannot be read or
 // parsed gives a summary whose status names the problem.

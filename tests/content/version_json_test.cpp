@@ -36,6 +36,34 @@ TEST(VersionJson, LoaderRulesDecideByRuleOrder) {
   }
 }
 
+// Forge from 1.17 on names no forge library: its loader library and its game arguments tell it.
+// NeoForge names its loader library under its own group. Rule order still decides.
+TEST(VersionJson, ModernForgeAndNeoForgeAreRecognised) {
+  struct Case {
+    const char* json;
+    std::optional<std::string> loader;
+  };
+  const Case cases[] = {
+      {R"({"id":"1.20.1-forge-47.2.0","libraries":[{"name":"net.minecraftforge:fmlloader:1.20.1-47.2.0"}]})", "Forge"},
+      {R"({"id":"1.20.1-forge-47.2.0","arguments":{"game":["--launchTarget","forgeclient","--fml.forgeVersion","47.2.0"]},
+          "libraries":[{"name":"cpw.mods:securejarhandler:2.1.10"}]})",
+       "Forge"},
+      {R"({"id":"f","arguments":{"game":[{"rules":[],"value":["--fml.forgeVersion","47.2.0"]}]}})", "Forge"},
+      {R"({"id":"neoforge-21.1.77","libraries":[{"name":"net.neoforged.fancymodloader:loader:4.0.31"}]})", "NeoForge"},
+      {R"({"id":"n","libraries":[{"name":"net.minecraftforge:fmlloader:1"},{"name":"net.neoforged.fancymodloader:loader:1"}]})",
+       "NeoForge"},
+      {R"({"id":"q","arguments":{"game":["--fml.forgeVersion","1"]},"libraries":[{"name":"net.fabricmc:fabric-loader:0.15.11"}]})",
+       "Fabric"},
+      {R"({"id":"o","arguments":{"game":["--fml.forgeVersion","1"]},"libraries":[{"name":"optifine:OptiFine:1.20.1_HD_U_I6"}]})",
+       "Forge"},
+      // Only the exact argument counts, and only among the game arguments.
+      {R"({"id":"x","arguments":{"game":["--fml.forgeVersionX"],"jvm":["--fml.forgeVersion"]}})", std::nullopt},
+      {R"({"id":"x","arguments":["--fml.forgeVersion"]})", std::nullopt},
+      {R"({"id":"x","libraries":[{"name":"net.minecraftforge:fmlloader"}]})", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(summarize_version_json(c.json).loader, c.loader) << c.json;
+}
+
 TEST(VersionJson, FieldsAndTypes) {
   VersionSummary vanilla = summarize_version_json(R"({"id":"1.20.1","libraries":[{"name":"com.mojang:logging:1.1.1"}]})");
   EXPECT_EQ(vanilla.metadata_status, kRead);
