@@ -164,10 +164,15 @@ Result<mode_t> copy_file(const CopyUnitStep& step, const Entry& entry, const Loc
   return bits;
 }
 
+// A folder's bits for its copy. In a sticky folder that group or others may write, only an entry's
+// owner may remove or rename it; the copy has no sticky bit, so it keeps no write access for them
+// either, or anyone could delete the others' files in it.
 Result<mode_t> permission_bits(const DirHandle& dir) {
   Result<struct stat> st = platform::stat_fd(dir.fd());
   if (!st) return st.error();
-  return st->st_mode & kPermissionBits;
+  mode_t bits = st->st_mode & kPermissionBits;
+  if ((st->st_mode & S_ISVTX) != 0) bits &= ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
+  return bits;
 }
 
 // Gives the folders below the payload root their source's bits, deepest first: every folder is

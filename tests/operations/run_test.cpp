@@ -214,7 +214,9 @@ std::map<std::string, std::string> modes_of(const fs::path& root) {
 }
 
 // Copies, moved copies, backups and restored backups have their source's permission bits (never its
-// set-id or sticky bits), whatever the umask, also for read-only folders copied by a plain user.
+// set-id or sticky bits), whatever the umask, also for read-only folders copied by a plain user. A
+// folder that others may write only because its sticky bit guards their files loses that write
+// access with the sticky bit, so that nobody can delete another's files in the copy.
 TEST_F(RunTest, CopiesKeepTheSourcesPermissionBits) {
   struct Case {
     const char* name;
@@ -232,20 +234,31 @@ TEST_F(RunTest, CopiesKeepTheSourcesPermissionBits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path world_path = g.game / "saves" / c.name;
-    const std::vector<std::pair<std::string, mode_t>> tree =
+    struct Bits {
+      std::string relative;
+      mode_t source;
+      mode_t copy;
+    };
+    const std::vector<Bits> tree =
         c.read_only_root
-            ? std::vector<std::pair<std::string, mode_t>>{{"playerdata/u.dat", 0400}, {"playerdata", 0500},
-                                                          {"level.dat", 0444}, {"", 0555}}
-            : std::vector<std::pair<std::string, mode_t>>{{"playerdata/u.dat", 0600}, {"playerdata", 0700},
-                                                          {"region/r.0.0.mca", 04755}, {"region", 01777},
-                                                          {"level.dat", 0640}, {"", 02750}};
-    for (const auto& [relative, mode] : tree) {
-      if (relative.find('.') != std::string::npos) g.temp.write(world_path.lexically_relative(g.temp.path()) / relative, relative);
+            ? std::vector<Bits>{{"playerdata/u.dat", 0400, 0400}, {"playerdata", 0500, 0500},
+                                {"level.dat", 0444, 0444}, {"", 0555, 0555}}
+            : std::vector<Bits>{{"playerdata/u.dat", 0600, 0600}, {"playerdata", 0700, 0700},
+                                {"region/r.0.0.mca", 04755, 0755}, {"region", 01777, 0755},
+                                {"shared/s.txt", 0666, 0666}, {"shared", 03777, 0755},
+                                {"guarded/g.txt", 0644, 0644}, {"guarded", 01775, 0755},
+                                {"kept/k.txt", 0644, 0644}, {"kept", 01755, 0755},
+                                {"open/o.txt", 0644, 0644}, {"open", 0777, 0777},
+                                {"level.dat", 0640, 0640}, {"", 02750, 0750}};
+    for (const Bits& b : tree) {
+      if (b.relative.find('.') != std::string::npos) {
+        g.temp.write(world_path.lexically_relative(g.temp.path()) / b.relative, b.relative);
+      }
     }
     std::map<std::string, std::string> expected;
-    for (const auto& [relative, mode] : tree) {
-      ASSERT_EQ(::chmod((world_path / relative).c_str(), mode), 0);
-      expected[relative] = octal_mode(mode & 0777);
+    for (const Bits& b : tree) {
+      ASSERT_EQ(::chmod((world_path / b.relative).c_str(), b.source), 0);
+      expected[b.relative] = octal_mode(b.copy);
     }
 
     records::Plan p = plan({g.item(ItemKind::World, world_path)}, c.action,
