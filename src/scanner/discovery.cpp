@@ -10,6 +10,7 @@
 #include "paths/paths.hpp"
 #include "platform/path_text.hpp"
 #include "scanner/content_folder.hpp"
+#include "scanner/game_dir_refusal.hpp"
 #include "scanner/launcher_profiles.hpp"
 #include "scanner/list_dir.hpp"
 #include "scanner/make_item.hpp"
@@ -41,7 +42,7 @@ bool names_directory(const std::filesystem::path& path) {
 
 class Walk {
  public:
-  explicit Walk(const CancelCheck& cancelled) : cancelled_(cancelled) {}
+  Walk(const CancelCheck& cancelled, GameDirRefusal refused) : cancelled_(cancelled), refused_(std::move(refused)) {}
 
   void source(const Source& source) {
     const std::string key = paths::compare_key(source.path);
@@ -176,6 +177,10 @@ class Walk {
         result_.issues.push_back("gameDir 不是目录：" + *profile.game_dir);
         continue;
       }
+      if (std::optional<std::string> refused = refused_.refusal(*game_dir, *profile.game_dir)) {
+        result_.issues.push_back(std::move(*refused));
+        continue;
+      }
       game_dirs.push_back(GameDir{*game_dir, std::string(kProfileOwnership) + profile.name.value_or("")});
     }
   }
@@ -233,6 +238,7 @@ class Walk {
   }
 
   const CancelCheck& cancelled_;
+  const GameDirRefusal refused_;
   Discovery result_;
   std::unordered_set<std::string> version_folders_;
   std::unordered_set<std::string> game_dirs_;
@@ -253,7 +259,7 @@ Discovery discover(const std::vector<Source>& sources, const CancelCheck& cancel
   std::stable_sort(ordered.begin(), ordered.end(), [](const Source& a, const Source& b) {
     return a.kind == SourceKind::Root && b.kind == SourceKind::Custom;
   });
-  Walk walk(cancelled);
+  Walk walk(cancelled, GameDirRefusal(sources, home_from_environment()));
   for (const Source& source : ordered) {
     if (walk.cancelled()) break;
     walk.source(source);

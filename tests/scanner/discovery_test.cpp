@@ -8,6 +8,7 @@
 #include "paths/paths.hpp"
 #include "scanner_fixture.hpp"
 #include "support/plain_user.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
 
@@ -186,6 +187,65 @@ TEST(Discover, ProfilesAddGameDirectories) {
   EXPECT_EQ(world->source, paths::compare_key(mc));
   EXPECT_THAT(d.issues, ElementsAre("请选择绝对路径：relative/dir", "gameDir 不是目录：" + file.string()));
   EXPECT_THAT(d.complete_sources, ElementsAre(paths::compare_key(mc)));
+}
+
+// A profiles file is downloaded content: a gameDir naming the whole system, a system folder, the
+// user's home or a folder that holds a registered source is refused with an issue (compared in
+// canonical form, so a link to one is refused too); other folders outside the root still count.
+TEST(Discover, ProfilesRefuseSystemFoldersTheHomeAndFoldersHoldingASource) {
+  TempDir dir;
+  const std::filesystem::path top = std::filesystem::canonical(dir.path());
+  const std::filesystem::path mc = dir.mkdir("games/mc");
+  const std::filesystem::path custom = dir.mkdir("worlds/custom");
+  const std::filesystem::path home = dir.mkdir("home");
+  const std::filesystem::path outside = dir.mkdir("outside");
+  std::filesystem::create_directory_symlink(home, top / "home-link");
+  testing::ScopedEnv home_env("HOME", (top / "home-link").string());
+
+  struct Case {
+    std::string game_dir;
+    const char* refusal;  // nullptr: accepted as a game directory
+  };
+  const std::string system = "gameDir 是系统目录或主目录，已跳过：";
+  const std::string holding = "gameDir 包含已添加的目录，已跳过：";
+  std::vector<Case> cases = {
+      {"/", "system"},
+      {"/etc", "system"},
+      {"/usr", "system"},
+      {"/var", "system"},
+      {"/proc", "system"},
+      {"/dev", "system"},
+      {std::filesystem::canonical("/bin").string(), "system"},  // /usr/bin where /bin links there
+      {std::filesystem::canonical("/lib").string(), "system"},
+      {home.string(), "system"},
+      {(top / "games").string(), "holding"},
+      {(top / "worlds").string(), "holding"},
+      {top.string(), "holding"},
+      {outside.string(), nullptr},
+      {custom.string(), nullptr},  // the source itself: taken once, by the source
+  };
+  std::string profiles;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    profiles += std::string(i ? "," : "") + "\"p" + std::to_string(10 + i) + "\":{\"name\":\"P\",\"gameDir\":\"" +
+                cases[i].game_dir + "\"}";
+  }
+  dir.write("games/mc/launcher_profiles.json", "{\"profiles\":{" + profiles + "}}");
+
+  const Discovery d = run({root_source(mc), custom_source(custom)});
+  std::vector<std::string> expected_issues;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game_dir);
+    const records::Item* instance = find_item(d, ItemKind::Instance, c.game_dir);
+    if (c.refusal == nullptr) {
+      EXPECT_NE(instance, nullptr);
+      continue;
+    }
+    EXPECT_EQ(instance, nullptr);
+    expected_issues.push_back((std::string(c.refusal) == "system" ? system : holding) + c.game_dir);
+  }
+  EXPECT_EQ(d.issues, expected_issues);
+  EXPECT_EQ(find_item(d, ItemKind::Instance, outside)->ownership, "官方自定义 gameDir · P");
+  EXPECT_EQ(items_of(d, ItemKind::Instance).size(), 3u);
 }
 
 TEST(Discover, BadLauncherProfilesGiveAnIssueAndTheRootIsStillRead) {
