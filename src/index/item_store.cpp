@@ -204,6 +204,27 @@ Status delete_source_items(Index& index, std::string_view source) {
   return run_with_text(index, "DELETE FROM items WHERE source=?1", source);
 }
 
+Status delete_items_of_other_sources(Index& index, const std::vector<std::string>& sources) {
+  const std::unordered_set<std::string_view> kept(sources.begin(), sources.end());
+  std::vector<std::string> others;
+  {
+    auto statement = index.connection().cached("SELECT DISTINCT source FROM items");
+    if (!statement) return statement.error();
+    for (;;) {
+      auto stepped = statement->step();
+      if (!stepped) return stepped.error();
+      if (*stepped == sql::StepResult::Done) break;
+      auto source = statement->column_text(0);
+      if (!source) return source.error();
+      if (!kept.contains(*source)) others.emplace_back(*source);
+    }
+  }
+  for (const std::string& source : others) {
+    if (Status deleted = delete_source_items(index, source); !deleted) return deleted;
+  }
+  return {};
+}
+
 Status mark_source_offline(Index& index, std::string_view source) {
   ItemQuery query;
   query.source = std::string(source);

@@ -27,6 +27,9 @@ Status delete_items(Index& index, const std::vector<std::string>& ids);
 // Deletes every row of the source.
 Status delete_source_items(Index& index, std::string_view source);
 
+// Deletes every row whose source is not one of `sources`.
+Status delete_items_of_other_sources(Index& index, const std::vector<std::string>& sources);
+
 // Rewrites every row of the source as an unavailable, cached entry of generation 0.
 Status mark_source_offline(Index& index, std::string_view source);
 

@@ -10,6 +10,7 @@
 #include "index/item_store.hpp"
 #include "paths/clock.hpp"
 #include "paths/files.hpp"
+#include "paths/paths.hpp"
 #include "platform/helper_threads.hpp"
 #include "scanner/discovery.hpp"
 #include "scanner/incremental.hpp"
@@ -170,6 +171,10 @@ Result<bool> refresh_index(RefreshJob& job) {
     for (const std::string& source : summary.scanned_sources) {
       if (Status deleted = index::delete_stale_items(index, source, generation); !deleted) return deleted.error();
     }
+    // Rows of a source that was removed, or of settings that were lost, would stay listed for ever.
+    std::vector<std::string> registered;
+    for (const records::Source& source : job.settings.sources) registered.push_back(paths::compare_key(source.path));
+    if (Status deleted = index::delete_items_of_other_sources(index, registered); !deleted) return deleted.error();
   } else if (!vanished.empty()) {
     if (Status deleted = index::delete_items(index, vanished); !deleted) return deleted.error();
   }

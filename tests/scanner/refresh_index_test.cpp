@@ -172,6 +172,30 @@ TEST_F(RefreshFixture, FullRunDeletesStaleRowsAndKeepsOfflineSourcesAsCachedRows
   EXPECT_EQ(stored_items(index_path).size(), 5u + 5u);
 }
 
+// Rows of a source that the settings no longer hold (removed, or settings lost) go with a full run;
+// an incremental run and a cancelled one leave them.
+TEST_F(RefreshFixture, FullRunDeletesRowsOfSourcesNoLongerInTheSettings) {
+  const auto a = std::filesystem::canonical(test::make_root(dir, "a", 2));
+  const auto b = std::filesystem::canonical(test::make_root(dir, "b", 1));
+  ASSERT_TRUE(run_refresh(index_path, settings_for({a, b})).outcome.ok());
+  ASSERT_EQ(stored_items(index_path).size(), 6u + 5u);
+
+  ASSERT_TRUE(run_refresh(index_path, settings_for({a}), std::vector<std::filesystem::path>{a / "mods"},
+                          stored_items(index_path)).outcome.ok());
+  EXPECT_EQ(stored_items(index_path).size(), 6u + 5u) << "an incremental run";
+  ASSERT_TRUE(run_refresh(index_path, settings_for({a}), std::nullopt, {}, nullptr, true).outcome.ok());
+  EXPECT_EQ(stored_items(index_path).size(), 6u + 5u) << "a cancelled run";
+
+  const test::RunResult run = run_refresh(index_path, settings_for({a}));
+  ASSERT_TRUE(run.outcome.ok());
+  EXPECT_EQ(run.statuses(), std::vector<std::string>{"扫描完成：6 个条目"});
+  for (const records::Item& item : stored_items(index_path)) EXPECT_EQ(item.source, paths::compare_key(a)) << item.id;
+  EXPECT_EQ(stored_items(index_path).size(), 6u);
+
+  ASSERT_TRUE(run_refresh(index_path, records::Settings{}).outcome.ok());
+  EXPECT_TRUE(stored_items(index_path).empty()) << "no source left";
+}
+
 TEST_F(RefreshFixture, CancelledRunKeepsOlderGenerationsAndReportsCancel) {
   const auto root = std::filesystem::canonical(test::make_root(dir, "mc", 2));
   const auto settings = settings_for({root});
