@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -63,14 +64,16 @@ Status make_folder_in(const DirHandle& dir, const char* name) {
 Status sync_dir(const DirHandle& dir) { return sync_directory(dir.fd()); }
 
 // A per-user trash folder (already open, not a link) becomes a trash: it must belong to the user and
-// lie on the item's device; its files and info folders are made when missing.
-Result<TrashDir> open_trash(DirHandle own, dev_t dev, uid_t uid, std::optional<fs::path> top) {
+// lie on the item's device; its files and info folders are made when missing (when `create`).
+Result<TrashDir> open_trash(DirHandle own, dev_t dev, uid_t uid, std::optional<fs::path> top, bool create = true) {
   struct stat st {};
   if (::fstat(own.fd(), &st) != 0) return last_os_error();
   if (st.st_uid != uid) return os_error(EPERM);
   if (st.st_dev != dev) return os_error(EXDEV);
-  if (Status ok = make_folder_in(own, "files"); !ok) return ok.error();
-  if (Status ok = make_folder_in(own, "info"); !ok) return ok.error();
+  if (create) {
+    if (Status ok = make_folder_in(own, "files"); !ok) return ok.error();
+    if (Status ok = make_folder_in(own, "info"); !ok) return ok.error();
+  }
   Result<DirHandle> files = own.open_dir("files");
   if (!files) return files.error();
   Result<DirHandle> info = own.open_dir("info");
@@ -78,7 +81,8 @@ Result<TrashDir> open_trash(DirHandle own, dev_t dev, uid_t uid, std::optional<f
   Result<FileStat> files_stat = files->stat_self();
   if (!files_stat) return files_stat.error();
   if (files_stat->dev != dev) return os_error(EXDEV);
-  return TrashDir{own.path(), std::move(files).value(), std::move(info).value(), std::move(top)};
+  fs::path root = own.path();
+  return TrashDir{std::move(root), std::move(own), std::move(files).value(), std::move(info).value(), std::move(top)};
 }
 
 Result<std::optional<TrashDir>> home_trash(dev_t dev, const TrashPlaces& places) {
@@ -169,21 +173,22 @@ std::string candidate_name(const std::string& name, int attempt) {
 }
 
 // The information file while it is written and until its item is in the trash: a temporary file of
-// ours in the info folder, locked as long as this object lives so that a tidy-up by another run
-// leaves it alone. Its final name is a second link to it, so the temporary name proves the final one
-// ours until the item has arrived; a kill in between leaves both names for tidy_leftovers.
+// ours in the trash folder itself (beside files/ and info/, so no other trash client ever sees it in
+// info/), locked as long as this object lives so that a tidy-up by another run leaves it alone. Its
+// final name in info/ is a second link to it, so the temporary name proves the final one ours until
+// the item has arrived; a kill in between leaves both names for tidy_trash.
 class InfoDraft {
  public:
   // Creates the draft with `text`, flushed to disk.
-  static Result<InfoDraft> write(const DirHandle& info, const std::string& text) {
+  static Result<InfoDraft> write(const TrashDir& trash, const std::string& text) {
     for (int attempt = 0; attempt < 16; ++attempt) {
       std::string name = random_temp_name();
-      UniqueFd fd(::openat(info.fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      UniqueFd fd(::openat(trash.dir.fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (!fd.valid()) {
         if (errno == EEXIST) continue;
         return last_os_error();
       }
-      InfoDraft draft(info.fd(), std::move(fd), std::move(name));
+      InfoDraft draft(trash.dir.fd(), trash.info.fd(), std::move(fd), std::move(name));
       if (::flock(draft.file_.get(), LOCK_EX | LOCK_NB) != 0) return last_os_error();
       if (Status ok = write_all(draft.file_.get(), text); !ok) return ok.error();
       if (Status ok = sync_file(draft.file_.get()); !ok) return ok.error();
@@ -193,19 +198,20 @@ class InfoDraft {
   }
 
   InfoDraft(InfoDraft&& other) noexcept
-      : dir_fd_(other.dir_fd_), file_(std::move(other.file_)), name_(std::move(other.name_)),
+      : dir_fd_(other.dir_fd_), info_fd_(other.info_fd_), file_(std::move(other.file_)), name_(std::move(other.name_)),
         holds_name_(std::exchange(other.holds_name_, false)), linked_(other.linked_) {}
   InfoDraft& operator=(InfoDraft&&) = delete;
   ~InfoDraft() { discard(); }
 
-  // Gives the file the name `info_name` too, never replacing anything; false when the name is taken.
-  // Where the file system has no hard links the draft is renamed instead (it then proves nothing).
+  // Gives the file the name `info_name` in info/ too, never replacing anything; false when the name
+  // is taken. Where the file system has no hard links the draft is moved there instead (it then
+  // proves nothing).
   Result<bool> publish(const std::string& info_name) {
-    linked_ = ::linkat(dir_fd_, name_.c_str(), dir_fd_, info_name.c_str(), 0) == 0;
+    linked_ = ::linkat(dir_fd_, name_.c_str(), info_fd_, info_name.c_str(), 0) == 0;
     if (linked_) return true;
     if (errno == EEXIST) return false;
     if (errno != EPERM && errno != EOPNOTSUPP) return last_os_error();
-    if (::renameat2(dir_fd_, name_.c_str(), dir_fd_, info_name.c_str(), RENAME_NOREPLACE) != 0) {
+    if (::renameat2(dir_fd_, name_.c_str(), info_fd_, info_name.c_str(), RENAME_NOREPLACE) != 0) {
       if (errno == EEXIST) return false;
       return last_os_error();
     }
@@ -216,9 +222,9 @@ class InfoDraft {
   // Takes the name given by publish() back; the draft is then as before.
   Status withdraw(const std::string& info_name) {
     if (linked_) {
-      if (::unlinkat(dir_fd_, info_name.c_str(), 0) != 0) return last_os_error();
+      if (::unlinkat(info_fd_, info_name.c_str(), 0) != 0) return last_os_error();
     } else {
-      if (::renameat2(dir_fd_, info_name.c_str(), dir_fd_, name_.c_str(), RENAME_NOREPLACE) != 0) {
+      if (::renameat2(info_fd_, info_name.c_str(), dir_fd_, name_.c_str(), RENAME_NOREPLACE) != 0) {
         return last_os_error();
       }
       holds_name_ = true;
@@ -233,10 +239,11 @@ class InfoDraft {
   }
 
  private:
-  InfoDraft(int dir_fd, UniqueFd file, std::string name)
-      : dir_fd_(dir_fd), file_(std::move(file)), name_(std::move(name)), holds_name_(true) {}
+  InfoDraft(int dir_fd, int info_fd, UniqueFd file, std::string name)
+      : dir_fd_(dir_fd), info_fd_(info_fd), file_(std::move(file)), name_(std::move(name)), holds_name_(true) {}
 
-  int dir_fd_;  // the info folder, owned by the TrashDir
+  int dir_fd_;   // the trash folder, owned by the TrashDir
+  int info_fd_;  // its info folder, likewise
   UniqueFd file_;
   std::string name_;
   bool holds_name_ = false;
@@ -250,22 +257,20 @@ Error withdraw_info(InfoDraft& draft, const DirHandle& info, const std::string& 
   return primary;
 }
 
-// Removes what a run killed while moving an item into this trash left in its info folder: each of our
-// temporary information files that no live run holds, and the information file that is a second name
-// of it when that item never reached files/. Information files that cannot be proven ours are left
-// alone. Best effort: what cannot be tidied now stays for the next run.
-void tidy_leftovers(const TrashDir& trash) {
-  Result<std::vector<DirEntry>> entries = trash.info.list();
-  if (!entries) return;
+// Removes, of the entries `listed` of folder `drafts_fd`, each of our temporary information files
+// that no live run holds, and the information file that is a second name of it when that item never
+// reached files/. True when anything was removed.
+bool tidy_drafts(const TrashDir& trash, int drafts_fd, const std::vector<DirEntry>& listed,
+                 const std::vector<DirEntry>& infos) {
   bool removed = false;
-  for (const DirEntry& draft : *entries) {
+  for (const DirEntry& draft : listed) {
     if (!draft.name.starts_with(kTempPrefix) || draft.stat.type != EntryType::File) continue;
-    UniqueFd fd(::openat(trash.info.fd(), draft.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::openat(drafts_fd, draft.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat own {};
     if (!fd.valid() || ::fstat(fd.get(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid()) continue;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    for (const DirEntry& info : *entries) {
-      if (&info == &draft || !info.name.ends_with(kInfoSuffix)) continue;
+    for (const DirEntry& info : infos) {
+      if (info.name == draft.name || !info.name.ends_with(kInfoSuffix)) continue;
       if (info.stat.dev != static_cast<uint64_t>(own.st_dev) || info.stat.ino != static_cast<uint64_t>(own.st_ino)) {
         continue;
       }
@@ -273,12 +278,26 @@ void tidy_leftovers(const TrashDir& trash) {
       struct stat st {};
       if (::fstatat(trash.files.fd(), item.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
         ::unlinkat(trash.info.fd(), info.name.c_str(), 0);
+        removed = true;
       }
     }
-    ::unlinkat(trash.info.fd(), draft.name.c_str(), 0);
+    ::unlinkat(drafts_fd, draft.name.c_str(), 0);
     removed = true;
   }
-  if (removed) (void)sync_dir(trash.info);
+  return removed;
+}
+
+// The user's trash in folder `name` of `parent` when it exists as a trash already (a folder of the
+// user's, not a link, with files/ and info/); nothing is created.
+std::optional<TrashDir> existing_trash_in(const DirHandle& parent, const std::string& name, uid_t uid,
+                                          std::optional<fs::path> top) {
+  Result<DirHandle> own = parent.open_dir(name);
+  if (!own) return std::nullopt;
+  Result<FileStat> st = own->stat_self();
+  if (!st) return std::nullopt;
+  Result<TrashDir> trash = open_trash(std::move(own).value(), static_cast<dev_t>(st->dev), uid, std::move(top), false);
+  if (!trash) return std::nullopt;
+  return std::move(trash).value();
 }
 
 }  // namespace
@@ -333,6 +352,49 @@ TrashSearch find_trash(const fs::path& item, dev_t dev, const TrashPlaces& place
   return search;
 }
 
+void tidy_trash(const TrashDir& trash) {
+  Result<std::vector<DirEntry>> infos = trash.info.list();
+  if (!infos) return;
+  bool removed = false;
+  // Drafts are written beside files/ and info/; earlier versions wrote them into info/.
+  if (Result<std::vector<DirEntry>> top = trash.dir.list(); top) removed = tidy_drafts(trash, trash.dir.fd(), *top, *infos);
+  if (removed) {
+    infos = trash.info.list();
+    if (!infos) return;
+  }
+  removed = tidy_drafts(trash, trash.info.fd(), *infos, *infos) || removed;
+  if (removed) (void)sync_dir(trash.info);
+}
+
+std::vector<TrashDir> existing_trashes(const TrashPlaces& places, const std::vector<fs::path>& on_devices_of) {
+  std::vector<TrashDir> found;
+  std::vector<fs::path> seen;
+  auto add = [&](std::optional<TrashDir> trash) {
+    if (!trash || std::find(seen.begin(), seen.end(), trash->root) != seen.end()) return;
+    seen.push_back(trash->root);
+    found.push_back(std::move(*trash));
+  };
+  if (places.data_home && places.data_home->is_absolute()) {
+    if (Result<DirHandle> home = DirHandle::open(*places.data_home); home) {
+      add(existing_trash_in(*home, "Trash", places.uid, std::nullopt));
+    }
+  }
+  const std::string uid = std::to_string(places.uid);
+  for (const fs::path& path : on_devices_of) {
+    Result<fs::path> top = mount_top(path);
+    if (!top) continue;
+    Result<DirHandle> top_dir = DirHandle::open(*top);
+    if (!top_dir) continue;
+    struct stat st {};
+    if (::fstatat(top_dir->fd(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_ISVTX) != 0) {
+      if (Result<DirHandle> shared = top_dir->open_dir(".Trash"); shared) add(existing_trash_in(*shared, uid, places.uid, *top));
+    }
+    add(existing_trash_in(*top_dir, ".Trash-" + uid, places.uid, *top));
+  }
+  return found;
+}
+
 std::string percent_encode_path(const std::string& bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -357,8 +419,8 @@ std::string trash_info_text(const std::string& encoded_path, const std::string& 
 
 Result<TrashedItem> put_in_trash(const TrashDir& trash, const DirHandle& parent, const std::string& name,
                                  const fs::path& item, const FileStat& expected) {
-  tidy_leftovers(trash);
-  Result<InfoDraft> draft = InfoDraft::write(trash.info, trash_info_text(info_path_value(trash, item), local_time_now()));
+  tidy_trash(trash);
+  Result<InfoDraft> draft = InfoDraft::write(trash, trash_info_text(info_path_value(trash, item), local_time_now()));
   if (!draft) return draft.error();
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     const std::string candidate = candidate_name(name, attempt);
@@ -393,10 +455,13 @@ Result<TrashedItem> put_in_trash(const TrashDir& trash, const DirHandle& parent,
       }
       return withdraw_info(*draft, trash.info, info_name, os_error(error));
     }
-    // The item is in the trash from here on: a failing flush no longer undoes that.
+    // The item is in the trash from here on: a failing flush no longer undoes that. The note names
+    // the folder whose new state may not have reached the disk.
     std::optional<Error> unflushed;
     auto flush = [&](const DirHandle& dir) {
-      if (Status ok = sync_dir(dir); !ok && !unflushed) unflushed = ok.error();
+      if (Status ok = sync_dir(dir); !ok && !unflushed) {
+        unflushed = Error("项目已安全移入回收站；但此目录未能写入磁盘：" + shown_path(dir.path()), ok.error());
+      }
     };
     flush(trash.files);
     flush(parent);

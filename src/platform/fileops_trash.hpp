@@ -9,12 +9,15 @@
 // this user; links are never followed below the data home.
 //
 // Moving an item in writes its information first, complete and flushed, under a temporary name
-// (".larkspan-…") and links it to "<name>.trashinfo" (never replacing), so that the information is
-// never seen half-written; then it renames the item into files/<name> in one rename that refuses to
-// replace anything, and only then drops the temporary name. On a name clash another name is chosen,
-// the same for both. The item is never copied and never deleted: when the rename fails, only the
-// information just written is removed again. A run killed on the way leaves its temporary name next
-// to the information; the next move into that trash removes both when the item never arrived.
+// (".larkspan-…") in the trash folder itself, beside files/ and info/, and links it to
+// "info/<name>.trashinfo" (never replacing), so that the information is never seen half-written and
+// no other trash client finds a stray file in info/; then it renames the item into files/<name> in
+// one rename that refuses to replace anything, and only then drops the temporary name. On a name
+// clash another name is chosen, the same for both. The item is never copied and never deleted: when
+// the rename fails, only the information just written is removed again. A run killed on the way
+// leaves its temporary name next to the information; tidy_trash (run by the next move into that
+// trash, and by the program at start-up and before it reads its history) removes both when the item
+// never arrived.
 //
 // Fault seam: each attempt to rename an item into the trash counts one FaultStep::Trash step, and the
 // information's write and the flushes count Write and Flush steps (platform/fileops_fault.hpp); the
@@ -25,6 +28,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dir_handle.hpp"
 #include "records/error.hpp"
@@ -45,6 +49,7 @@ TrashPlaces trash_places_from_environment();
 // information files start from (absent for the home trash, whose paths are absolute).
 struct TrashDir {
   std::filesystem::path root;
+  DirHandle dir;  // the trash folder itself
   DirHandle files;
   DirHandle info;
   std::optional<std::filesystem::path> top;
@@ -74,6 +79,16 @@ std::string trash_info_text(const std::string& encoded_path, const std::string& 
 // A path percent-encoded as the information file's Path= value (bytes outside A-Z a-z 0-9 - _ . ~ /
 // become %XX).
 std::string percent_encode_path(const std::string& bytes);
+
+// Removes what runs killed while moving an item into this trash left: each temporary information file
+// of ours that no live run holds, and the information file linked to it when its item never arrived
+// in files/. Information that cannot be proven ours is left alone. Best effort: what cannot be tidied
+// now stays for the next time.
+void tidy_trash(const TrashDir& trash);
+
+// The user's trashes that exist already: the home trash, and the top-directory trashes of the devices
+// holding the paths `on_devices_of`. Nothing is created.
+std::vector<TrashDir> existing_trashes(const TrashPlaces& places, const std::vector<std::filesystem::path>& on_devices_of);
 
 // Moves the entry `name` of `parent` (the item at canonical path `item`) into `trash`. The entry
 // must still be the object `expected` (same device and inode, not a link) right before the rename.

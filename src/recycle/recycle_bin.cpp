@@ -69,4 +69,12 @@ Result<platform::TrashedItem> move_to_recycle_bin(const fs::path& path, const st
   return move_to_recycle_bin(path, cancel, platform::trash_places_from_environment());
 }
 
+void tidy_recycle_leftovers(const std::vector<fs::path>& folders, const platform::TrashPlaces& places) {
+  for (const platform::TrashDir& trash : platform::existing_trashes(places, folders)) platform::tidy_trash(trash);
+}
+
+void tidy_recycle_leftovers(const std::vector<fs::path>& folders) {
+  tidy_recycle_leftovers(folders, platform::trash_places_from_environment());
+}
+
 }  // namespace larkspan::recycle

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <vector>
 
 #include "platform/fileops_trash.hpp"
 #include "records/error.hpp"
@@ -25,5 +26,12 @@ Result<platform::TrashedItem> move_to_recycle_bin(const std::filesystem::path& p
 // The same with the user's trash places given; returns where the item went.
 Result<platform::TrashedItem> move_to_recycle_bin(const std::filesystem::path& path, const std::atomic<bool>& cancel,
                                                   const platform::TrashPlaces& places);
+
+// Removes what recycles killed on the way left in the user's trashes that exist (the home trash and
+// the trashes of the devices holding `folders`), so that no other trash client sees a draft or an
+// entry without its item. Creates nothing; best effort.
+void tidy_recycle_leftovers(const std::vector<std::filesystem::path>& folders, const platform::TrashPlaces& places);
+// The same for the user running the program (XDG_DATA_HOME or HOME).
+void tidy_recycle_leftovers(const std::vector<std::filesystem::path>& folders);
 
 }  // namespace larkspan::recycle

@@ -202,9 +202,10 @@ bool complete_info(const std::string& text) {
          std::count(text.begin(), text.end(), '\n') == 3 && text.size() > date + 15;
 }
 
-// A kill at any point of a recycle leaves no empty information file, and the next recycle tidies what
-// the killed one left: no information file of ours without its item, no temporary file. The item is
-// in place or in the trash with its information, never lost.
+// A kill at any point of a recycle leaves no empty information file and nothing but information
+// files in info/; the tidy-up (at start-up, before the history is read, or by the next recycle)
+// removes what the killed one left: no information file of ours without its item, no temporary
+// file. The item is in place or in the trash with its information, never lost.
 TEST_F(RecycleBinTest, AKillAtAnyStepLeavesNoBrokenOrPhantomEntry) {
   struct StopPoint {
     const char* name;
@@ -233,20 +234,29 @@ TEST_F(RecycleBinTest, AKillAtAnyStepLeavesNoBrokenOrPhantomEntry) {
     EXPECT_EQ(status, platform::kFaultExitStatus) << "the stop point was never reached";
     const fs::path info = data / "Trash" / "info";
     for (const std::string& name : names_in(info)) {
+      EXPECT_TRUE(name.ends_with(".trashinfo")) << "another trash client would warn of " << name;
       if (name.ends_with(".trashinfo")) {
         EXPECT_TRUE(complete_info(read_file(info / name))) << name;
       }
+    }
+    const auto tidied = [&] {
+      for (const std::string& name : names_in(data / "Trash")) EXPECT_FALSE(name.starts_with(".larkspan-")) << name;
+      for (const std::string& name : names_in(info)) {
+        EXPECT_FALSE(name.starts_with(".larkspan-")) << name;
+        if (!name.ends_with(".trashinfo")) continue;
+        const std::string base = name.substr(0, name.size() - std::string(".trashinfo").size());
+        EXPECT_TRUE(fs::exists(fs::symlink_status(data / "Trash" / "files" / base))) << "phantom " << name;
+      }
+    };
+    if (i % 2 == 0) {
+      tidy_recycle_leftovers({item.parent_path()}, own);
+      tidied();
     }
 
     const fs::path other = temp_.write("game" + std::to_string(i) + "/mods/other.jar", "other");
     Result<platform::TrashedItem> next = move_to_recycle_bin(other, cancel_, own);
     ASSERT_TRUE(next) << next.error().chain();
-    for (const std::string& name : names_in(info)) {
-      EXPECT_FALSE(name.starts_with(".larkspan-")) << name;
-      if (!name.ends_with(".trashinfo")) continue;
-      const std::string base = name.substr(0, name.size() - std::string(".trashinfo").size());
-      EXPECT_TRUE(fs::exists(fs::symlink_status(data / "Trash" / "files" / base))) << "phantom " << name;
-    }
+    tidied();
     if (!fs::exists(fs::symlink_status(item))) {
       EXPECT_EQ(read_file(data / "Trash" / "files" / "mod.jar"), "jar");
       EXPECT_TRUE(complete_info(read_file(info / "mod.jar.trashinfo")));
@@ -275,18 +285,27 @@ TEST_F(RecycleBinTest, TidyingLeavesAloneWhatItCannotProveALeftover) {
             (std::vector<std::string>{"a.jar.trashinfo", "b.jar.trashinfo", "foreign.jar.trashinfo"}));
 }
 
-// Once the item is in the trash the recycle is done; a flush that fails afterwards comes with it.
+// Once the item is in the trash the recycle is done; a flush that fails afterwards comes with it as a
+// note that says the item is safe and names the folder that may not be on disk.
 TEST_F(RecycleBinTest, AFlushFailingAfterTheMoveIsANoteOfADoneRecycle) {
-  const fs::path item = temp_.write("game/mods/mod.jar", "jar-bytes");
-  // Flushes: the information, the info folder, then the trash's files folder after the move.
-  platform::fault_arm(platform::FaultStep::Flush, 3);
-  Result<platform::TrashedItem> moved = recycle(item);
-  ASSERT_TRUE(moved) << moved.error().chain();
-  ASSERT_TRUE(moved->unflushed.has_value());
-  EXPECT_EQ(moved->unflushed->chain(), "Input/output error (os error 5)");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
-  EXPECT_EQ(read_file(moved->files_path), "jar-bytes");
-  EXPECT_TRUE(complete_info(read_file(moved->info_path)));
+  // Flushes: the information, the info folder, then after the move the trash's files folder, the
+  // item's own folder and the info folder again.
+  const std::pair<uint64_t, fs::path> flushes[] = {
+      {3, trash() / "files"}, {4, temp_.path() / "game" / "mods"}, {5, trash() / "info"}};
+  for (const auto& [n, folder] : flushes) {
+    SCOPED_TRACE(n);
+    const fs::path item = temp_.write("game/mods/mod" + std::to_string(n) + ".jar", "jar-bytes");
+    platform::fault_arm(platform::FaultStep::Flush, n);
+    Result<platform::TrashedItem> moved = recycle(item);
+    platform::fault_reset();
+    ASSERT_TRUE(moved) << moved.error().chain();
+    ASSERT_TRUE(moved->unflushed.has_value());
+    EXPECT_EQ(moved->unflushed->chain(),
+              "项目已安全移入回收站；但此目录未能写入磁盘：" + folder.string() + ": Input/output error (os error 5)");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
+    EXPECT_EQ(read_file(moved->files_path), "jar-bytes");
+    EXPECT_TRUE(complete_info(read_file(moved->info_path)));
+  }
 }
 
 TEST_F(RecycleBinTest, RefusalsLeaveEverythingInPlace) {
