@@ -322,10 +322,11 @@ Result<Notes> recycle_moved_source(const CopyUnitStep& step) {
     return Error("原件变化；保留源与已提交目标，请检查两份数据");
   }
   // The world locks stay held through the recycle (a locked folder can be moved here).
-  Result<Notes> recycled = step.services->move_to_recycle_bin(step.source, *step.cancel);
+  Result<Recycled> recycled = step.services->move_to_recycle_bin(step.source, *step.cancel);
   if (!recycled) return Error("目标已保留；原件无法移入回收站，未永久删除，请检查两份数据", recycled.error());
+  if (step.recycled_to != nullptr) *step.recycled_to = recycled->trash_path;
   report.outcomes.pop_back();
-  return recycled;
+  return std::move(recycled->notes);
 }
 
 }  // namespace

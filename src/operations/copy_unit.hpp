@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "operations/context.hpp"
@@ -32,6 +33,8 @@ struct CopyUnitStep {
   const OperationContext* context = nullptr;
   WorldLocks* locks = nullptr;  // released before a moved source is recycled
   const RunServices* services = nullptr;
+  // Set to where a moved source went once it is in the Recycle Bin (optional).
+  std::optional<std::filesystem::path>* recycled_to = nullptr;
 };
 
 // Succeeds once the unit is committed (and, for a Move, its source recycled), with what went wrong

@@ -8,6 +8,7 @@
 #include "platform/fileops_commit.hpp"
 #include "platform/fileops_copy.hpp"
 #include "platform/os_error.hpp"
+#include "platform/private_dir.hpp"
 
 namespace larkspan::operations {
 
@@ -25,9 +26,8 @@ Status write_report(const OperationContext& context, const records::Report& repo
   if (!is_plain_id(report.plan.id)) {
     return Error("无法解析路径：" + paths::display_text(context.journal_dir / (report.plan.id + ".json")));
   }
-  std::error_code ec;
-  fs::create_directories(context.journal_dir, ec);
-  if (ec) return platform::os_error(ec.value());
+  // The journal lies in the program's own data folder, readable by its owner alone.
+  if (Status made = platform::create_private_dirs(context.journal_dir); !made) return made;
   Result<fs::path> folder = paths::guard_no_links(context.journal_dir);
   if (!folder) return folder.error();
   const std::string final_name = report.plan.id + ".json";
@@ -37,6 +37,7 @@ Status write_report(const OperationContext& context, const records::Report& repo
   Result<platform::UniqueFd> file = platform::create_new_file(dir->fd(), temp_name);
   if (!file) return file.error();
   const int fd = file->get();
+  if (Status ok = platform::set_permissions(fd, 0600); !ok) return ok;
   if (Status ok = write_pretty_to_fd(fd, report, "\n"); !ok) return ok;
   if (Status ok = platform::sync_file(fd); !ok) return ok;
   if (Status ok = platform::close_written(*file); !ok) return ok;

@@ -79,6 +79,24 @@ RunFailed failed(std::vector<fs::path> touched, const Error& error) {
   return RunFailed{std::move(touched), "文件操作失败：" + error.chain() + "；请查看操作记录和真实路径"};
 }
 
+// What a unit that succeeded did: its notes, and where its item (a recycled one, or the original of a
+// move) went when it is in the Recycle Bin now.
+struct UnitDone {
+  Notes notes;
+  std::optional<fs::path> in_trash;
+};
+
+// The run failed writing the journal after a unit put its item in the Recycle Bin: the history will
+// not say so, the result must.
+RunFailed failed_after(std::vector<fs::path> touched, const Error& error, const Unit& unit, const UnitDone& done) {
+  RunFailed result = failed(std::move(touched), error);
+  if (done.in_trash) {
+    result.message += "\n操作记录未能写入；" + paths::display_text(unit.source) + " 已在回收站中：" +
+                      paths::display_text(*done.in_trash);
+  }
+  return result;
+}
+
 bool exists_no_follow(const fs::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
@@ -86,9 +104,9 @@ bool exists_no_follow(const fs::path& path) {
 
 // Carries out one copy-type unit around its staging folder. A staging folder that cannot be removed
 // fails the unit when the step failed, and is a note of a step that committed its result.
-Result<Notes> run_copy_unit(const OperationContext& context, records::Report& report, std::size_t position,
-                            const std::atomic<bool>& cancel, uint64_t& done, ProgressReporter& progress,
-                            WorldLocks& locks, const RunServices& services) {
+Result<UnitDone> run_copy_unit(const OperationContext& context, records::Report& report, std::size_t position,
+                               const std::atomic<bool>& cancel, uint64_t& done, ProgressReporter& progress,
+                               WorldLocks& locks, const RunServices& services) {
   const Unit& unit = report.plan.units[position];
   if (!unit.destination) return Error("缺少目标");
   std::optional<fs::path> parent = parent_of(*unit.destination);
@@ -114,6 +132,8 @@ Result<Notes> run_copy_unit(const OperationContext& context, records::Report& re
   step.context = &context;
   step.locks = &locks;
   step.services = &services;
+  std::optional<fs::path> recycled_to;
+  step.recycled_to = &recycled_to;
   Result<Notes> result = copy_unit(step);
   if (exists_no_follow(temp)) {
     if (Status removed = remove_temp_dir(temp); !removed) {
@@ -123,7 +143,8 @@ Result<Notes> run_copy_unit(const OperationContext& context, records::Report& re
       result->push_back(std::move(retained));
     }
   }
-  return result;
+  if (!result) return result.error();
+  return UnitDone{std::move(*result), std::move(recycled_to)};
 }
 
 // The message of a unit that succeeded: "{action}完成", then each note on a line of its own.
@@ -167,7 +188,7 @@ RunResult run_plan(const OperationContext& context, const records::Plan& plan, c
 
   for (std::size_t i = 0; i < plan.units.size(); ++i) {
     const Unit& unit = plan.units[i];
-    Result<Notes> result = Notes{};
+    Result<UnitDone> result = UnitDone{};
     if (cancel.load()) {
       result = Error(std::string(kCancelledText));
     } else {
@@ -175,7 +196,7 @@ RunResult run_plan(const OperationContext& context, const records::Plan& plan, c
       if (!locks) {
         result = locks.error();
       } else {
-        result = [&]() -> Result<Notes> {
+        result = [&]() -> Result<UnitDone> {
           Result<std::vector<records::Entry>> now = snapshot_tree(unit.source, cancel, snapshot_options_for(unit.kind));
           if (!now) return now.error();
           if (now->size() != unit.entries.size() || !entries_equal(*now, unit.entries)) {
@@ -186,16 +207,19 @@ RunResult run_plan(const OperationContext& context, const records::Plan& plan, c
               if (!unit.destination) return Error("缺少重命名目标");
               // Here a folder with open files can be renamed, so the locks stay held through the rename.
               if (Status ok = commit_rename(unit.source, *unit.destination); !ok) return ok.error();
-              return Notes{};
-            case Action::Recycle:
-              return services.move_to_recycle_bin(unit.source, cancel);
+              return UnitDone{};
+            case Action::Recycle: {
+              Result<Recycled> recycled = services.move_to_recycle_bin(unit.source, cancel);
+              if (!recycled) return recycled.error();
+              return UnitDone{std::move(recycled->notes), std::move(recycled->trash_path)};
+            }
             case Action::Copy:
             case Action::Move:
             case Action::Backup:
             case Action::Restore:
               return run_copy_unit(context, report, i, cancel, done, progress, *locks, services);
           }
-          return Notes{};
+          return UnitDone{};
         }();
         locks->clear();
       }
@@ -203,8 +227,10 @@ RunResult run_plan(const OperationContext& context, const records::Plan& plan, c
     const bool success = result.ok();
     report.outcomes.push_back(records::Outcome{
         unit.source, plan.action == Action::Recycle ? std::nullopt : unit.destination, success,
-        success ? done_message(plan.action, *result) : result.error().chain()});
-    if (Status ok = write_report(context, report); !ok) return failed(std::move(touched), ok.error());
+        success ? done_message(plan.action, result->notes) : result.error().chain()});
+    if (Status ok = write_report(context, report); !ok) {
+      return success ? failed_after(std::move(touched), ok.error(), unit, *result) : failed(std::move(touched), ok.error());
+    }
     if (!success || cancel.load()) break;
   }
 

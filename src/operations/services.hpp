@@ -22,12 +22,18 @@ using WorldLocks = std::vector<platform::UniqueFd>;
 // which did not undo it (a staging folder kept for review, a flush that failed after a move).
 using Notes = std::vector<Error>;
 
+// Where a recycled item went, and what went wrong after it was there.
+struct Recycled {
+  std::filesystem::path trash_path;
+  Notes notes;
+};
+
 struct RunServices {
   // Locks every world the units touch, without waiting; on failure holds no lock.
   std::function<Result<WorldLocks>(const std::vector<records::Unit>&)> lock_worlds;
   // Moves one file or folder to the Recycle Bin; never deletes permanently. Once the item is there
-  // the step succeeds, with what went wrong afterwards as notes.
-  std::function<Result<Notes>(const std::filesystem::path&, const std::atomic<bool>&)> move_to_recycle_bin;
+  // the step succeeds, with where it went and what went wrong afterwards as notes.
+  std::function<Result<Recycled>(const std::filesystem::path&, const std::atomic<bool>&)> move_to_recycle_bin;
 };
 
 }  // namespace larkspan::operations

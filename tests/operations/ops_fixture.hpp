@@ -67,14 +67,14 @@ struct GameLayout {
     s.lock_worlds = [](const std::vector<records::Unit>&) -> Result<operations::WorldLocks> {
       return operations::WorldLocks{};
     };
-    s.move_to_recycle_bin = [this](const fs::path& path, const std::atomic<bool>& cancel) -> Result<operations::Notes> {
+    s.move_to_recycle_bin = [this](const fs::path& path, const std::atomic<bool>& cancel) -> Result<operations::Recycled> {
       if (cancel.load()) return Error("操作已取消，未删除");
       if (platform::fault_due(platform::FaultStep::Trash)) return Error("trash refused");
       const fs::path target = trash / std::to_string(recycled++);
       std::error_code ec;
       fs::rename(path, target, ec);
       if (ec) return Error("recycle failed: " + ec.message());
-      return operations::Notes{};
+      return operations::Recycled{target, {}};
     };
     return s;
   }

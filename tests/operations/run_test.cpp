@@ -125,7 +125,7 @@ TEST_F(RunTest, MoveWhoseRecycleFailsKeepsBothCopies) {
   auto w = world("W");
   records::Plan p = plan({w}, Action::Move, other_saves());
   RunServices services = g.services();
-  services.move_to_recycle_bin = [](const fs::path&, const std::atomic<bool>&) -> Result<Notes> {
+  services.move_to_recycle_bin = [](const fs::path&, const std::atomic<bool>&) -> Result<Recycled> {
     return Error("no trash");
   };
   const auto result = run_plan(g.context(), p, cancel, sender, services);
@@ -150,7 +150,7 @@ TEST_F(RunTest, AMoveWhoseTrashFlushFailsAfterTheMoveIsDoneWithANote) {
   services.move_to_recycle_bin = [&](const fs::path& path, const std::atomic<bool>& c) {
     // Flushes: the information, the info folder, then the trash's files folder after the move.
     platform::fault_arm(platform::FaultStep::Flush, 3);
-    Result<Notes> recycled = real_recycle(path, c);
+    Result<Recycled> recycled = real_recycle(path, c);
     platform::fault_reset();
     return recycled;
   };
@@ -158,11 +158,40 @@ TEST_F(RunTest, AMoveWhoseTrashFlushFailsAfterTheMoveIsDoneWithANote) {
   const auto& report = finished(result);
   ASSERT_EQ(report.outcomes.size(), 1u);
   EXPECT_TRUE(report.outcomes[0].success);
-  EXPECT_EQ(report.outcomes[0].message, "移动完成\nInput/output error (os error 5)");
+  EXPECT_EQ(report.outcomes[0].message, "移动完成\n项目已安全移入回收站；但此目录未能写入磁盘：" +
+                                            (g.temp.path() / "xdg/Trash/files").string() +
+                                            ": Input/output error (os error 5)");
   EXPECT_TRUE(report.finished);
   EXPECT_FALSE(fs::exists(g.game / "saves" / "W"));
   EXPECT_EQ(tree_bytes(g.temp.path() / "xdg/Trash/files/W"), before);
   EXPECT_TRUE(fs::exists(g.temp.path() / "other/saves/W/level.dat"));
+}
+
+// The item is in the Recycle Bin but the journal write after it fails: the history cannot say so, so
+// the result says where the item is.
+TEST_F(RunTest, AJournalWriteFailingAfterTheItemIsInTheTrashSaysWhereItIs) {
+  for (Action action : {Action::Recycle, Action::Move}) {
+    SCOPED_TRACE(action_word(action));
+    auto w = world(action == Action::Recycle ? "R" : "M");
+    records::Plan p = plan({w}, action, action == Action::Move ? std::optional<fs::path>(other_saves()) : std::nullopt);
+    RunServices services = g.services();
+    const auto recycle = services.move_to_recycle_bin;
+    fs::path trashed;
+    services.move_to_recycle_bin = [&](const fs::path& path, const std::atomic<bool>& c) {
+      Result<Recycled> recycled = recycle(path, c);
+      if (recycled) trashed = recycled->trash_path;
+      platform::fault_arm(platform::FaultStep::Flush, 1);  // the journal's next write
+      return recycled;
+    };
+    const RunResult result = run_plan(g.context(), p, cancel, sender, services);
+    platform::fault_reset();
+    ASSERT_TRUE(std::holds_alternative<RunFailed>(result));
+    EXPECT_EQ(std::get<RunFailed>(result).message,
+              "文件操作失败：Input/output error (os error 5)；请查看操作记录和真实路径\n操作记录未能写入；" +
+                  w.path.string() + " 已在回收站中：" + trashed.string());
+    EXPECT_FALSE(trashed.empty());
+    EXPECT_TRUE(fs::exists(trashed / "level.dat"));
+  }
 }
 
 TEST_F(RunTest, BackupLeavesAManifestAndRestoresIntoAContentFolder) {
@@ -286,6 +315,19 @@ TEST_F(RunTest, CopiesKeepTheSourcesPermissionBits) {
     EXPECT_EQ(modes_of(*restore->units[0].destination), expected);
   }
   ::umask(umask_before);
+}
+
+// The journal lies in the program's data folder: its folder and records are the owner's alone,
+// whatever the umask.
+TEST_F(RunTest, TheJournalIsPrivateWhateverTheUmask) {
+  auto w = world("W");
+  records::Plan p = plan({w}, Action::Backup, g.outside);
+  const mode_t before = ::umask(0);
+  const RunResult result = run(p);
+  ::umask(before);
+  ASSERT_TRUE(finished(result).finished);
+  EXPECT_EQ(modes_of(g.data / "operations").at(""), "0700");
+  EXPECT_EQ(modes_of(g.data / "operations" / (p.id + ".json")).at(""), "0600");
 }
 
 // A read-only copy whose commit is refused (its target appeared) is removed with its staging folder.
