@@ -69,7 +69,8 @@ Result<int64_t> read_user_version(sql::Connection& connection) {
 
 }  // namespace
 
-Result<Index> open(const std::filesystem::path& path) {
+Result<Index> open(const std::filesystem::path& path, const OpenOptions& options) {
+  sql::Failure* failure = options.failure;
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   if (ec) return Error(ec.message());
@@ -78,33 +79,42 @@ Result<Index> open(const std::filesystem::path& path) {
     return Error("index path is not Unicode text or holds a NUL character: " + path.string());
   }
 
-  auto connection = sql::Connection::open(text);
+  auto connection = sql::Connection::open(text, failure);
   if (!connection) return connection.error();
-  if (auto status = connection->set_busy_timeout(kBusyTimeoutMs); !status) return status.error();
-  if (auto status = install_like(*connection); !status) return status.error();
+  // Every failure below comes from the connection: what lay behind it is read before it closes.
+  const auto failed = [&](Error error) -> Error {
+    if (failure != nullptr) *failure = connection->last_failure();
+    return error;
+  };
+  if (auto status = connection->wait_in_turns(options.turns, std::chrono::milliseconds(kBusyTimeoutMs)); !status) {
+    return failed(status.error());
+  }
+  if (auto status = install_like(*connection); !status) return failed(status.error());
 
   auto version = read_user_version(*connection);
-  if (!version) return version.error();
+  if (!version) return failed(version.error());
   if (*version < 0 || *version > kSchemaVersion) {
     return Error("索引格式版本 " + std::to_string(*version) +
                  " 高于此程序支持的版本 2；请使用更新的程序，不会覆盖现有索引");
   }
 
   if (*version == 0) {
-    if (auto status = connection->exec(kPageSizeBatch); !status) return status.error();
+    if (auto status = connection->exec(kPageSizeBatch); !status) return failed(status.error());
   }
-  if (auto status = connection->exec(kJournalBatch); !status) return status.error();
-  if (auto status = connection->exec(kCacheBatch); !status) return status.error();
+  if (auto status = connection->exec(kJournalBatch); !status) return failed(status.error());
+  if (auto status = connection->exec(kCacheBatch); !status) return failed(status.error());
 
   {
     // The batch reads before it writes; a deferred transaction would then fail at once with "database
     // is locked" while another connection writes, instead of waiting out the busy time-out.
     auto transaction = sql::Transaction::begin(*connection, "BEGIN IMMEDIATE");
-    if (!transaction) return transaction.error();
-    if (auto status = connection->exec(kSchemaBatch); !status) return status.error();
-    if (auto status = transaction->commit(); !status) return status.error();
+    if (!transaction) return failed(transaction.error());
+    if (auto status = connection->exec(kSchemaBatch); !status) return failed(status.error());
+    if (auto status = transaction->commit(); !status) return failed(status.error());
   }
   return Index(std::move(*connection));
 }
+
+Result<Index> open(const std::filesystem::path& path) { return open(path, OpenOptions{}); }
 
 }  // namespace larkspan::index

@@ -1,6 +1,8 @@
 #include "index/item_store.hpp"
 
+#include <chrono>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/helper_threads.hpp"
@@ -78,6 +80,59 @@ Status write_item_row(sql::Statement& upsert, const records::Item& item, const E
   return status;
 }
 
+// The transactions of a batch written in turns: each is committed once it is `longest` old (looked at
+// every few rows), and the writers waiting for the lock go first before the next one begins. Without
+// a limit the batch is one transaction.
+class BatchTransactions {
+ public:
+  BatchTransactions(Index& index, std::optional<std::chrono::milliseconds> longest)
+      : index_(index), longest_(longest) {}
+
+  Status begin() {
+    if (longest_) index_.connection().let_waiting_writers_in(kLetInLimit);
+    auto transaction = sql::Transaction::begin(index_.connection(), "BEGIN IMMEDIATE");
+    if (!transaction) return transaction.error();
+    open_.emplace(std::move(*transaction));
+    since_ = std::chrono::steady_clock::now();
+    rows_ = 0;
+    return {};
+  }
+
+  // Called once per row written or touched.
+  Status row_done() {
+    if (!longest_ || ++rows_ % kRowsPerLook != 0) return {};
+    if (std::chrono::steady_clock::now() - since_ < *longest_) return {};
+    if (Status committed = commit(); !committed) return committed;
+    return begin();
+  }
+
+  Status commit() {
+    if (!open_) return {};
+    Status committed = open_->commit();
+    open_.reset();  // rolls back only when the commit failed
+    return committed;
+  }
+
+  // Rolls the open transaction back; a failing ROLLBACK is reported in place of `cause`.
+  Status fail(Status cause) {
+    if (open_) {
+      if (Status rolled_back = open_->rollback(); !rolled_back) cause = rolled_back;
+      open_.reset();
+    }
+    return cause;
+  }
+
+ private:
+  static constexpr unsigned kRowsPerLook = 32;
+  static constexpr std::chrono::milliseconds kLetInLimit{250};
+
+  Index& index_;
+  std::optional<std::chrono::milliseconds> longest_;
+  std::optional<sql::Transaction> open_;
+  std::chrono::steady_clock::time_point since_;
+  unsigned rows_ = 0;
+};
+
 Result<bool> table_has_rows(Index& index) {
   auto statement = index.connection().cached("SELECT EXISTS(SELECT 1 FROM items)");
   if (!statement) return statement.error();
@@ -89,7 +144,7 @@ Result<bool> table_has_rows(Index& index) {
 // Positions of the items that have no row yet, in order. Of several items with one id only the first
 // is kept: it is the one a row-by-row store would write, the others would only find its row.
 Result<std::vector<std::size_t>> advance_existing_rows(Index& index, const std::vector<records::Item>& items,
-                                                       int64_t generation) {
+                                                       int64_t generation, BatchTransactions& transactions) {
   // In an empty table (the first refresh) no touch could change a row; the batch's own transaction
   // keeps it empty until the rows below are written.
   auto any_row = table_has_rows(index);
@@ -110,12 +165,14 @@ Result<std::vector<std::size_t>> advance_existing_rows(Index& index, const std::
     if (status) status = touch->run();
     if (!status) return status.error();
     if (index.connection().changes() == 0 && missing_ids.insert(items[i].id).second) missing.push_back(i);
+    if (Status turned = transactions.row_done(); !turned) return turned.error();
   }
   return missing;
 }
 
-Status run_batch(Index& index, const std::vector<records::Item>& items, int64_t generation) {
-  auto missing = advance_existing_rows(index, items, generation);
+Status run_batch(Index& index, const std::vector<records::Item>& items, int64_t generation,
+                 BatchTransactions& transactions) {
+  auto missing = advance_existing_rows(index, items, generation, transactions);
   if (!missing) return missing.error();
   if (missing->empty()) return {};
   auto upsert = index.connection().cached(kUpsert);
@@ -124,8 +181,17 @@ Status run_batch(Index& index, const std::vector<records::Item>& items, int64_t 
   for (std::size_t position = 0; position < missing->size(); ++position) {
     const records::Item& item = items[(*missing)[position]];
     if (auto written = write_item_row(*upsert, item, encoder.row(position), generation); !written) return written;
+    if (Status turned = transactions.row_done(); !turned) return turned;
   }
   return {};
+}
+
+Status store_batch(Index& index, const std::vector<records::Item>& items, int64_t generation,
+                   std::optional<std::chrono::milliseconds> longest) {
+  BatchTransactions transactions(index, longest);
+  if (Status begun = transactions.begin(); !begun) return begun;
+  if (Status status = run_batch(index, items, generation, transactions); !status) return transactions.fail(status);
+  return transactions.commit();
 }
 
 Status run_with_text(Index& index, std::string_view sql, std::string_view text) {
@@ -167,14 +233,12 @@ Status upsert_item(Index& index, const records::Item& item, int64_t generation) 
 }
 
 Status store_items(Index& index, const std::vector<records::Item>& items, int64_t generation) {
-  auto transaction = sql::Transaction::begin(index.connection(), "BEGIN IMMEDIATE");
-  if (!transaction) return transaction.error();
-  if (auto status = run_batch(index, items, generation); !status) {
-    // A failing ROLLBACK is reported in place of the failure that caused it.
-    if (auto rolled_back = transaction->rollback(); !rolled_back) return rolled_back;
-    return status;
-  }
-  return transaction->commit();
+  return store_batch(index, items, generation, std::nullopt);
+}
+
+Status store_items_in_turns(Index& index, const std::vector<records::Item>& items, int64_t generation,
+                            std::chrono::milliseconds longest) {
+  return store_batch(index, items, generation, longest);
 }
 
 Status delete_stale_items(Index& index, std::string_view source, int64_t generation) {

@@ -1,6 +1,7 @@
 #pragma once
 // Writing and removing item rows, each stamped with the scan generation that last wrote or confirmed it.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ Status upsert_item(Index& index, const records::Item& item, int64_t generation);
 // One BEGIN IMMEDIATE transaction: an item that has a row only gets its generation advanced; an item
 // without a row is written whole.
 Status store_items(Index& index, const std::vector<records::Item>& items, int64_t generation);
+
+// The same in BEGIN IMMEDIATE transactions of at most about `longest` each, so that the write lock is
+// never held longer than that: before each transaction after the first, writers of the index's turns
+// that wait for the lock go first. The rows come out as from store_items; after a failure, the
+// transactions committed before it stay.
+Status store_items_in_turns(Index& index, const std::vector<records::Item>& items, int64_t generation,
+                            std::chrono::milliseconds longest);
 
 // Deletes the source's rows whose generation differs from `generation`.
 Status delete_stale_items(Index& index, std::string_view source, int64_t generation);

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <climits>
+#include <thread>
 #include <utility>
 
 namespace larkspan::index::sql {
@@ -28,17 +30,38 @@ const char* storage_class_name(int type) {
 
 void Connection::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
-Result<Connection> Connection::open(const std::string& absolute_path) {
+bool Failure::damaged() const {
+  const int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool Failure::disk_full() const {
+  return (code & 0xff) == SQLITE_FULL || system_errno == ENOSPC || system_errno == EDQUOT;
+}
+
+Result<Connection> Connection::open(const std::string& absolute_path, Failure* failure) {
+  return open_with(absolute_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, failure);
+}
+
+Result<Connection> Connection::open_read_only(const std::string& absolute_path, Failure* failure) {
+  return open_with(absolute_path, SQLITE_OPEN_READONLY, failure);
+}
+
+Result<Connection> Connection::open_with(const std::string& absolute_path, int access, Failure* failure) {
   // The path must start with '/': this build of SQLite may interpret "file:" names as URIs globally,
   // and an absolute path can never be read as one.
   if (absolute_path.empty() || absolute_path.front() != '/') {
     return Error("database path is not absolute: " + absolute_path);
   }
   sqlite3* raw = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  const int flags = access | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   const int rc = sqlite3_open_v2(absolute_path.c_str(), &raw, flags, nullptr);
   Connection connection(raw);
-  if (rc != SQLITE_OK) return error_of(raw, rc);
+  if (rc != SQLITE_OK) {
+    if (failure != nullptr) *failure = Failure{raw != nullptr ? sqlite3_extended_errcode(raw) : rc,
+                                               raw != nullptr ? sqlite3_system_errno(raw) : 0};
+    return error_of(raw, rc);
+  }
   if (raw == nullptr) return Error(sqlite3_errstr(SQLITE_NOMEM));
   sqlite3_extended_result_codes(raw, 1);
   return connection;
@@ -50,8 +73,43 @@ Status Connection::set_busy_timeout(int milliseconds) {
   return {};
 }
 
+namespace {
+
+int wait_for_lock(void* data, int count) {
+  auto* wait = static_cast<BusyWait*>(data);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) wait->since = now;
+  if (now - wait->since >= wait->timeout) {
+    wait->over();
+    return 0;
+  }
+  if (!wait->marked) {
+    wait->marked = true;
+    if (wait->turns) wait->turns->waiting(wait);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
+}  // namespace
+
+Status Connection::wait_in_turns(std::shared_ptr<WriteTurns> turns, std::chrono::milliseconds timeout) {
+  auto busy = std::make_shared<BusyWait>();
+  busy->turns = std::move(turns);
+  busy->timeout = timeout;
+  const int rc = sqlite3_busy_handler(db_.get(), wait_for_lock, busy.get());
+  if (rc != SQLITE_OK) return error_of(db_.get(), rc);
+  busy_ = std::move(busy);
+  return {};
+}
+
+void Connection::let_waiting_writers_in(std::chrono::milliseconds limit) {
+  if (busy_ && busy_->turns) busy_->turns->let_waiting_writers_in(busy_.get(), limit);
+}
+
 Status Connection::exec(const char* sql) {
   const int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
+  if (busy_) busy_->over();
   if (rc != SQLITE_OK) return error_of(db_.get(), rc);
   return {};
 }
@@ -59,7 +117,9 @@ Status Connection::exec(const char* sql) {
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     cache_ = std::move(other.cache_);  // finalizes this connection's kept statements first
+    std::shared_ptr<BusyWait> busy = std::move(busy_);  // kept until the old handle is closed
     db_ = std::move(other.db_);
+    busy_ = std::move(other.busy_);
   }
   return *this;
 }
@@ -72,7 +132,7 @@ Result<Statement> Connection::prepare_with(std::string_view sql, unsigned flags)
   OwnedStatement owned(raw);
   if (rc != SQLITE_OK) return error_of(db_.get(), rc);
   if (raw == nullptr) return Error("statement text holds no statement");
-  return Statement(std::move(owned));
+  return Statement(std::move(owned), busy_);
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) { return prepare_with(sql, 0); }
@@ -80,27 +140,33 @@ Result<Statement> Connection::prepare(std::string_view sql) { return prepare_wit
 Result<Statement> Connection::cached(std::string_view sql) {
   if (std::shared_ptr<CachedSlot> slot = cache_.find(sql)) {
     if (slot->lent) return prepare(sql);
-    return Statement(std::move(slot));
+    return Statement(std::move(slot), busy_);
   }
   auto prepared = prepare_with(sql, SQLITE_PREPARE_PERSISTENT);
   if (!prepared) return prepared.error();
   auto slot = std::make_shared<CachedSlot>();
   slot->statement = std::move(prepared->owned_);
   prepared->stmt_ = nullptr;
-  if (!cache_.keep(sql, slot)) return Statement(std::move(slot->statement));
-  return Statement(std::move(slot));
+  if (!cache_.keep(sql, slot)) return Statement(std::move(slot->statement), busy_);
+  return Statement(std::move(slot), busy_);
 }
 
 int64_t Connection::changes() const { return sqlite3_changes64(db_.get()); }
 
 Error Connection::last_error() const { return Error(sqlite3_errmsg(db_.get())); }
 
-Statement::Statement(std::shared_ptr<CachedSlot> slot) : stmt_(slot->statement.get()), slot_(std::move(slot)) {
+Failure Connection::last_failure() const {
+  return Failure{sqlite3_extended_errcode(db_.get()), sqlite3_system_errno(db_.get())};
+}
+
+Statement::Statement(std::shared_ptr<CachedSlot> slot, std::shared_ptr<BusyWait> busy)
+    : stmt_(slot->statement.get()), slot_(std::move(slot)), busy_(std::move(busy)) {
   slot_->lent = true;
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), owned_(std::move(other.owned_)), slot_(std::move(other.slot_)) {}
+    : stmt_(std::exchange(other.stmt_, nullptr)), owned_(std::move(other.owned_)), slot_(std::move(other.slot_)),
+      busy_(std::move(other.busy_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
@@ -108,6 +174,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     stmt_ = std::exchange(other.stmt_, nullptr);
     owned_ = std::move(other.owned_);
     slot_ = std::move(other.slot_);
+    busy_ = std::move(other.busy_);
   }
   return *this;
 }
@@ -149,6 +216,7 @@ Status Statement::bind_optional_text(int index, const std::optional<std::string>
 
 Result<StepResult> Statement::step() {
   const int rc = sqlite3_step(stmt_);
+  if (busy_) busy_->over();
   if (rc == SQLITE_ROW) return StepResult::Row;
   if (rc == SQLITE_DONE) return StepResult::Done;
   return error_of(sqlite3_db_handle(stmt_), rc);
@@ -189,6 +257,13 @@ Result<std::string_view> Statement::column_text(int column) const {
   const int size = sqlite3_column_bytes(stmt_, column);
   if (text == nullptr) return error_of(sqlite3_db_handle(stmt_), SQLITE_NOMEM);
   return std::string_view(text, static_cast<size_t>(size));
+}
+
+std::string Statement::column_bytes(int column) const {
+  const void* bytes = sqlite3_column_blob(stmt_, column);
+  const int size = sqlite3_column_bytes(stmt_, column);
+  if (bytes == nullptr || size <= 0) return {};
+  return std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
 }
 
 Result<int64_t> Statement::column_int64(int column) const {

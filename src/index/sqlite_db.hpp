@@ -2,6 +2,7 @@
 // A thin owner of SQLite handles: a connection, a prepared statement and a transaction guard.
 // Every failure becomes an Error carrying SQLite's own text.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "index/statement_cache.hpp"
+#include "index/write_turns.hpp"
 #include "records/error.hpp"
 
 struct sqlite3;
@@ -18,18 +20,57 @@ namespace larkspan::index::sql {
 
 class Statement;
 
+// How a connection waits for a lock another connection holds: it looks again every millisecond until
+// its time-out, marked in its WriteTurns (when it has one) while it waits. Owned by the connection and
+// shared with its statements, which end the mark when the call that waited returns.
+struct BusyWait {
+  std::shared_ptr<WriteTurns> turns;
+  std::chrono::milliseconds timeout{0};
+  std::chrono::steady_clock::time_point since;
+  bool marked = false;  // used by the connection's thread only
+
+  // Ends the mark of a wait that is over.
+  void over() {
+    if (!marked) return;
+    marked = false;
+    if (turns) turns->done(this);
+  }
+};
+
+// What lay behind a failed call: SQLite's extended result code and the system's errno value (0 when
+// none), for callers that treat a damaged file or a full disk apart from other failures.
+struct Failure {
+  int code = 0;
+  int system_errno = 0;
+
+  // The file is not a database or its content is damaged.
+  bool damaged() const;
+  // The disk (or the user's quota) is full.
+  bool disk_full() const;
+};
+
 // One open database connection. Move-only; closes the handle on destruction.
 class Connection {
  public:
   // Opens (creating when missing) the database at `absolute_path`, read-write, without URI file names,
-  // without SQLite's per-connection mutex and with extended result codes.
-  static Result<Connection> open(const std::string& absolute_path);
+  // without SQLite's per-connection mutex and with extended result codes. On failure `failure` (when
+  // given) receives SQLite's result code and the system error behind it.
+  static Result<Connection> open(const std::string& absolute_path, Failure* failure = nullptr);
+  // The same for reading only: the file is never created or written (SQLite may still rebuild the
+  // shared-memory file of its write-ahead log, which holds nothing of its own).
+  static Result<Connection> open_read_only(const std::string& absolute_path, Failure* failure = nullptr);
 
   Connection(Connection&&) noexcept = default;
   Connection& operator=(Connection&& other) noexcept;
   ~Connection() = default;  // the kept statements are finalized before the handle closes
 
   Status set_busy_timeout(int milliseconds);
+  // Waits for another connection's lock by looking again every millisecond, up to `timeout`, marked in
+  // `turns` (which may be null) while it waits.
+  Status wait_in_turns(std::shared_ptr<WriteTurns> turns, std::chrono::milliseconds timeout);
+  // Before this connection takes the write lock again after a commit: lets the writers of its turns that
+  // wait for the lock have it first (at most `limit`). Nothing without turns.
+  void let_waiting_writers_in(std::chrono::milliseconds limit);
   // Runs a text of one or more statements, discarding any rows they yield.
   Status exec(const char* sql);
   // A statement of its own, finalized when it ends.
@@ -45,6 +86,8 @@ class Connection {
 
   // The connection's last error as an Error with SQLite's message.
   Error last_error() const;
+  // The result code and system error of the connection's last failed call.
+  Failure last_failure() const;
   sqlite3* handle() const { return db_.get(); }
 
  private:
@@ -52,7 +95,9 @@ class Connection {
     void operator()(sqlite3* db) const;
   };
   explicit Connection(sqlite3* db) : db_(db) {}
+  static Result<Connection> open_with(const std::string& absolute_path, int flags, Failure* failure);
   Result<Statement> prepare_with(std::string_view sql, unsigned flags);
+  std::shared_ptr<BusyWait> busy_;  // the busy handler's data: destroyed after the handle is closed
   std::unique_ptr<sqlite3, Closer> db_;
   StatementCache cache_;  // after db_: destroyed first
 };
@@ -86,13 +131,17 @@ class Statement {
   Result<int64_t> column_int64(int column) const;
   // An INTEGER, or nothing for NULL.
   Result<std::optional<int64_t>> column_optional_int64(int column) const;
+  // The value's bytes as stored, whatever its storage class (text as UTF-8, a number as its text, NULL
+  // as nothing).
+  std::string column_bytes(int column) const;
 
   sqlite3_stmt* handle() const { return stmt_; }
 
  private:
   friend class Connection;
-  explicit Statement(OwnedStatement owned) : stmt_(owned.get()), owned_(std::move(owned)) {}
-  explicit Statement(std::shared_ptr<CachedSlot> slot);
+  Statement(OwnedStatement owned, std::shared_ptr<BusyWait> busy)
+      : stmt_(owned.get()), owned_(std::move(owned)), busy_(std::move(busy)) {}
+  Statement(std::shared_ptr<CachedSlot> slot, std::shared_ptr<BusyWait> busy);
   // Hands a lent statement back to its slot, reset and without parameters.
   void give_back() noexcept;
   Status check_bind(int rc) const;
@@ -100,6 +149,7 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
   OwnedStatement owned_;              // set for a statement of its own
   std::shared_ptr<CachedSlot> slot_;  // set for a lent one
+  std::shared_ptr<BusyWait> busy_;    // the connection's, when it waits in turns
 };
 
 // An open transaction that is rolled back on destruction unless it was committed.

@@ -74,7 +74,7 @@ std::string final_status(const RefreshSummary& summary) {
 
 Result<bool> refresh_index(RefreshJob& job) {
   std::atomic<bool>& cancel = *job.cancel;
-  Result<index::Index> opened = index::open(job.index_path);
+  Result<index::Index> opened = index::open(job.index_path, index::OpenOptions{nullptr, job.turns});
   if (!opened) return opened.error();
   index::Index& index = *opened;
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "index/write_turns.hpp"
 #include "records/error.hpp"
 #include "records/item.hpp"
 #include "records/settings.hpp"
@@ -26,6 +27,9 @@ struct RefreshJob {
   std::vector<records::Item> known_items;
   std::optional<std::vector<std::filesystem::path>> changed;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  // The write turns of the program's other index connections (the controller's), which the run lets
+  // in between its transactions; none: the run waits for nobody.
+  std::shared_ptr<index::WriteTurns> turns;
 
   bool full() const { return !changed.has_value(); }
 };

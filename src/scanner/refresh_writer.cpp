@@ -25,7 +25,7 @@ Status store_batch(ScanWriter& writer, const std::vector<records::Item>& items) 
       if (Status deleted = index::delete_items(writer.index, stale); !deleted) return deleted;
     }
   }
-  return index::store_items(writer.index, items, writer.generation);
+  return index::store_items_in_turns(writer.index, items, writer.generation, kCommitInterval);
 }
 
 Status commit_pending(ScanWriter& writer) {
@@ -37,6 +37,8 @@ Status commit_pending(ScanWriter& writer) {
 
 Status begin_pending(ScanWriter& writer, ScanWriter::Clock::time_point now) {
   if (writer.pending) return {};
+  // The controller may have found the lock taken by the last transaction: it goes first.
+  writer.index.connection().let_waiting_writers_in(kLetInLimit);
   auto transaction = index::sql::Transaction::begin(writer.index.connection(), "BEGIN IMMEDIATE");
   if (!transaction) return transaction.error();
   writer.pending.emplace(std::move(*transaction));

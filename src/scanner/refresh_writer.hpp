@@ -7,7 +7,10 @@
 // (so every IndexChanged event finds them committed), before a batch, once the transaction is
 // kCommitInterval old, and by finish_scan_writes at the end of the run. One commit per item would
 // rewrite the same index pages thousands of times; a transaction kept open longer would hold the
-// index's write lock against the controller, whose own writes give up after the busy timeout.
+// index's write lock against the controller, whose own writes give up after the busy timeout. A batch
+// is written in transactions of at most kCommitInterval too, and before each transaction it begins,
+// the writer lets the other writers of the index's turns that wait for the lock go first, so that a
+// controller write waits about one transaction at most.
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +28,8 @@ namespace larkspan::scanner {
 inline constexpr std::chrono::milliseconds kProgressInterval{200};
 // The longest the writer keeps its item writes uncommitted, and with them the write lock.
 inline constexpr std::chrono::milliseconds kCommitInterval{100};
+// The longest the writer waits for waiting writers to have taken the lock before it begins anyway.
+inline constexpr std::chrono::milliseconds kLetInLimit{250};
 
 struct ScanWriter {
   using Clock = std::chrono::steady_clock;

@@ -4,7 +4,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
+#include "index/annotations.hpp"
+#include "index/index.hpp"
+#include "index/settings_row.hpp"
+#include "index/write_turns.hpp"
 #include "paths/paths.hpp"
 #include "scanner/refresh_fixture.hpp"
 #include "scanner/refresh_index.hpp"
@@ -194,6 +200,49 @@ TEST_F(RefreshFixture, FullRunDeletesRowsOfSourcesNoLongerInTheSettings) {
 
   ASSERT_TRUE(run_refresh(index_path, records::Settings{}).outcome.ok());
   EXPECT_TRUE(stored_items(index_path).empty()) << "no source left";
+}
+
+// The controller writes (a mark, a setting) while a refresh runs. The refresh writes in transactions
+// of about 100 ms and lets the waiting controller in after each: the controller waits about one
+// transaction, never for the whole batch. The bound is generous for a loaded test machine; the
+// figure itself is measured by bench/write_wait_bench.
+TEST_F(RefreshFixture, AnotherWriterWaitsAboutOneTransactionDuringARefresh) {
+  const auto root = std::filesystem::canonical(test::make_root(dir, "mc", 0));
+  for (int i = 0; i < 3000; ++i) dir.write("mc/mods/m" + std::to_string(i) + ".jar", "not a zip " + std::to_string(i));
+  ASSERT_TRUE(run_refresh(index_path, records::Settings{}).outcome.ok());  // the schema
+
+  auto turns = std::make_shared<index::WriteTurns>();
+  std::atomic<bool> refreshing{true};
+  std::chrono::steady_clock::duration longest{};
+  int writes = 0;
+  Status failed_write;
+  std::thread controller([&] {
+    Result<index::Index> own = index::open(index_path, index::OpenOptions{nullptr, turns});
+    if (!own) {
+      failed_write = own.error();
+      return;
+    }
+    while (refreshing) {
+      const auto start = std::chrono::steady_clock::now();
+      Status written = index::save_settings(*own, records::Settings{});
+      longest = std::max(longest, std::chrono::steady_clock::now() - start);
+      ++writes;
+      if (!written) failed_write = written;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  RefreshJob job;
+  job.index_path = index_path;
+  job.settings = settings_for({root});
+  job.turns = turns;
+  Result<bool> outcome = refresh_index(job);
+  refreshing = false;
+  controller.join();
+  ASSERT_TRUE(outcome.ok()) << outcome.error().chain();
+  ASSERT_TRUE(failed_write.ok()) << failed_write.error().chain();
+  EXPECT_GT(writes, 5);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 1000);
+  EXPECT_EQ(stored_items(index_path).size(), 3000u + 4u);
 }
 
 TEST_F(RefreshFixture, CancelledRunKeepsOlderGenerationsAndReportsCancel) {

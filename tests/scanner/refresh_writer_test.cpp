@@ -10,6 +10,9 @@
 #include "index/annotations.hpp"
 #include "index/index.hpp"
 #include "index/item_query.hpp"
+#include "index/item_store.hpp"
+#include "index/settings_row.hpp"
+#include "index/write_turns.hpp"
 #include "scanner/refresh_writer.hpp"
 #include "scanner/size_measure.hpp"
 #include "support/temp_dir.hpp"
@@ -100,17 +103,21 @@ TEST_F(WriterFixture, AFailedWriteKeepsTheWritesBeforeItAndDropsTheRest) {
 // A size walk through many directories and few files writes nothing for a long time. The writes
 // before it must not keep the write lock through it: the controller's own writes (here the "opened"
 // stamp, on the controller's connection and thread) wait at most for the busy timeout and would then
-// fail with "database is locked".
+// fail with "database is locked". The walk does not go on until the controller has written, which it
+// can only once the writer has committed: a writer that kept its transaction through the walk would
+// see the controller fail, whatever the timing of the threads.
 TEST_F(WriterFixture, AControllerWriteDuringALongWalkSucceeds) {
   ASSERT_TRUE(index.ok());
   for (int i = 0; i < 150; ++i) dir.mkdir("world/region-" + std::to_string(i) + "/empty");
   const std::filesystem::path world = std::filesystem::canonical(dir.path()) / "world";
 
   // Every reading of the writer's clock is one millisecond later. Once the walk has taken a tenth
-  // of a second, the controller writes.
+  // of a second, the controller writes; at the first reading after the writer has committed, the
+  // walk waits for that write.
   const auto start = ScanWriter::Clock::now();
   auto now = start;
   std::optional<std::thread> controller;
+  bool waited = false;
   Status controller_write = Error("never attempted: the walk never looked at the time");
   writer.clock = [&] {
     now += std::chrono::milliseconds(1);
@@ -119,6 +126,9 @@ TEST_F(WriterFixture, AControllerWriteDuringALongWalkSucceeds) {
         Result<index::Index> own = index::open(db);
         controller_write = own ? index::mark_opened(*own, item("a.jar").id) : Status(own.error());
       });
+    } else if (controller && !waited && !writer.pending) {
+      controller->join();
+      waited = true;
     }
     return now;
   };
@@ -132,12 +142,52 @@ TEST_F(WriterFixture, AControllerWriteDuringALongWalkSucceeds) {
   SizeCache cache;
   RefreshSummary summary;
   measure_size(measured, 1, cache, cancel, summary, writer);
-  if (controller) controller->join();
+  if (controller && !waited) controller->join();
 
+  EXPECT_TRUE(waited) << "the writer kept its transaction through the walk";
   EXPECT_TRUE(controller_write.ok()) << controller_write.error().chain();
   EXPECT_TRUE(finish_scan_writes(writer).ok());
   EXPECT_EQ(summary.completed, 1u);
   EXPECT_EQ(ids_seen(), (std::set<std::string>{"a.jar", "world"}));
+}
+
+// A batch is written in short transactions; before each one, a writer of the same turns that waits for
+// the lock goes first. A controller that is waiting when the batch begins writes before the batch's
+// first transaction, instead of after the whole batch.
+TEST_F(WriterFixture, ABatchLetsAWaitingControllerInBeforeItsTransactions) {
+  auto turns = std::make_shared<index::WriteTurns>();
+  Result<index::Index> refresh = index::open(db, index::OpenOptions{nullptr, turns});
+  ASSERT_TRUE(refresh.ok());
+  std::vector<records::Item> batch;
+  for (int i = 0; i < 400; ++i) batch.push_back(item("m" + std::to_string(i) + ".jar"));
+
+  // The controller starts its write while the refresh holds the lock; the refresh goes on once it
+  // sees the controller waiting.
+  auto hold = index::sql::Transaction::begin(refresh->connection(), "BEGIN IMMEDIATE");
+  ASSERT_TRUE(hold.ok());
+  Status controller_write = Error("not written");
+  std::atomic<bool> done{false};
+  std::size_t rows_before = 0;
+  std::thread controller([&] {
+    Result<index::Index> own = index::open(db, index::OpenOptions{nullptr, turns});
+    controller_write = own ? index::save_settings(*own, records::Settings{}) : Status(own.error());
+    if (own) {
+      Result<std::vector<records::Item>> rows = index::query_items(*own, index::ItemQuery{});
+      if (rows) rows_before = rows->size();
+    }
+    done = true;
+  });
+  while (turns->let_waiting_writers_in(nullptr, std::chrono::milliseconds(0)) && !done) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(hold->commit().ok());
+
+  Status stored = index::store_items_in_turns(*refresh, batch, 1, std::chrono::milliseconds(0));
+  controller.join();
+  ASSERT_TRUE(stored.ok()) << stored.error().chain();
+  ASSERT_TRUE(controller_write.ok()) << controller_write.error().chain();
+  EXPECT_LT(rows_before, batch.size()) << "the controller waited for the whole batch";
+  EXPECT_EQ(ids_seen().size(), 400u);
 }
 
 }  // namespace
