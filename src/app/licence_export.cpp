@@ -66,7 +66,7 @@ Result<std::filesystem::path> export_text(const std::filesystem::path& data_dir,
 
   // Written under a temporary name and renamed into place without replacing, so a failed write
   // never leaves a partial licence file behind.
-  Result<platform::PendingFile> pending = platform::PendingFile::create(*handle, 0644);
+  Result<platform::PendingFile> pending = platform::PendingFile::create(*handle, 0600);
   if (!pending) return Error("创建许可文件失败", pending.error());
   if (Status written = pending->write_all(text); !written) return Error("写入许可文件失败", written.error());
   if (Status flushed = pending->flush(); !flushed) return flushed.error();

@@ -35,7 +35,12 @@ Status create_private_dirs(const std::filesystem::path& dir) {
     if (at == at.parent_path()) break;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0700) == 0) continue;
+    if (::mkdir(it->c_str(), 0700) == 0) {
+      // The umask may have taken bits the owner needs (then the folder cannot even be opened to
+      // change them): the folder is set to exactly the owner's.
+      if (::chmod(it->c_str(), 0700) != 0) return Error("无法创建目录：" + it->string(), last_os_error());
+      continue;
+    }
     const int error = errno;
     if (error == EEXIST && is_existing_directory(*it)) continue;  // made meanwhile by someone else
     return Error("无法创建目录：" + it->string(), os_error(error));

@@ -37,6 +37,9 @@ TEST(LicenceExport, CreatesKeepsIdenticalAndRefusesDifferentOrLinkedFiles) {
   ASSERT_TRUE(first.ok()) << first.error().chain();
   EXPECT_EQ(*first, data / "Larkspan-1.0.2-licenses.txt");
   EXPECT_EQ(testing::read_file(*first), *inflate_notices());
+  EXPECT_EQ(std::filesystem::status(*first).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the data folder's files are its owner's";
   const auto written = std::filesystem::last_write_time(*first);
   ASSERT_TRUE(export_notices(data).ok());  // identical: kept as it is
   EXPECT_EQ(std::filesystem::last_write_time(*first), written);
