@@ -7,6 +7,7 @@
 
 #include "app/controller_handlers.hpp"
 #include "app/controller_watch.hpp"
+#include "app/settings_aside.hpp"
 #include "app/task_jobs.hpp"
 #include "i18n/i18n.hpp"
 #include "index/settings_row.hpp"
@@ -156,18 +157,25 @@ void controller_thread(ControllerStart start) {
     // Refreshes, analyses and the watcher's registrations hold many directory handles at once. A
     // limit that cannot be raised leaves the walks working with the one in force.
     (void)platform::raise_open_file_limit();
-    auto opened = index::open(start.index_path);
+    auto turns = std::make_shared<index::WriteTurns>();
+    auto opened = index::open(start.index_path, index::OpenOptions{nullptr, turns});
     if (!opened.ok()) {
       send_event(events, event::Status{"索引服务失败：" + opened.error().chain()});
       return;
     }
-    auto settings = index::load_settings(opened.value());
+    auto settings = index::load_start_settings(opened.value());
     if (!settings.ok()) {
       send_event(events, event::Status{"索引服务失败：" + settings.error().chain()});
       return;
     }
+    std::vector<std::string> notices;
+    if (settings->unreadable) {
+      // The row stays as it is until the first save; its bytes are kept aside before that can happen.
+      const std::filesystem::path data_dir = start.index_path.parent_path();
+      notices.push_back(unreadable_settings_notice(keep_unreadable_settings(data_dir, settings->stored)));
+    }
     Controller c{std::move(opened).value(),
-                 std::move(settings).value(),
+                 std::move(settings->settings),
                  start.index_path,
                  std::move(start.events),
                  std::move(start.commands),
@@ -180,9 +188,15 @@ void controller_thread(ControllerStart start) {
                  {},
                  false,
                  std::nullopt,
-                 {}};
+                 {},
+                 std::move(turns)};
     i18n::preload();
     c.send(event::SettingsChanged{c.settings});
+    for (const std::string& notice : notices) {
+      c.send(event::Issue{notice});
+      c.send(event::Status{notice});
+    }
+    tidy_trashes(c);
     WatchService watch = WatchService::start(c);
     run_loop(c, start.receiver, watch);
     c.cancel->store(true);

@@ -39,7 +39,7 @@ struct ControllerStart {
 
 // The controller's state, used by its thread alone.
 struct Controller {
-  index::Index index;
+  index::Index index;  // opened in `turns`
   records::Settings settings;
   std::filesystem::path index_path;
   EventSender events;
@@ -54,6 +54,9 @@ struct Controller {
   bool full_pending = false;
   std::optional<AnalysisTarget> pending_analysis;  // a directory just added, waiting for its refresh and analysis
   std::vector<launchers::LaunchedProcess> launched;
+  // Shared by the controller's connection and each refresh's, so that a refresh lets the controller's
+  // writes in between its transactions.
+  std::shared_ptr<index::WriteTurns> turns;
 
   void send(Event event) const { send_event(events, std::move(event)); }
   bool task_running() const { return running->load(); }

@@ -64,5 +64,10 @@ Result<std::vector<records::Item>> query_kind(Controller& c, records::ItemKind k
 Result<std::filesystem::path> require_data_dir(const Controller& c);
 // What a file operation needs of the settings, the indexed instances and the data directory.
 Result<operations::OperationContext> operation_context(Controller& c);
+// Removes what recycles killed on the way left in the user's trashes (the home trash and those of the
+// sources' devices), so that neither the history nor another trash client shows it.
+void tidy_trashes(const Controller& c);
+// The history page's text, read after the trashes were tidied.
+Result<std::string> history_text(Controller& c, const operations::OperationContext& context);
 
 }  // namespace larkspan::app

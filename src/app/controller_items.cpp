@@ -11,6 +11,8 @@
 #include "operations/context.hpp"
 #include "operations/history.hpp"
 #include "platform/os_error.hpp"
+#include "platform/private_dir.hpp"
+#include "recycle/recycle_bin.hpp"
 
 namespace larkspan::app {
 
@@ -135,10 +137,21 @@ Status handle(Controller& c, command::PickFolder& cmd) {
   return {};
 }
 
+void tidy_trashes(const Controller& c) {
+  std::vector<std::filesystem::path> folders;
+  for (const records::Source& source : c.settings.sources) folders.push_back(source.path);
+  recycle::tidy_recycle_leftovers(folders);
+}
+
+Result<std::string> history_text(Controller& c, const operations::OperationContext& context) {
+  tidy_trashes(c);
+  return operations::history_text(context);
+}
+
 Status handle(Controller& c, command::LoadHistory&) {
   auto context = operation_context(c);
   if (!context.ok()) return context.error();
-  auto text = operations::history_text(context.value());
+  auto text = history_text(c, context.value());
   if (!text.ok()) return text.error();
   c.send(event::HistoryText{std::move(text).value()});
   return {};
@@ -147,11 +160,9 @@ Status handle(Controller& c, command::LoadHistory&) {
 Status handle(Controller& c, command::OpenHistoryFolder&) {
   auto context = operation_context(c);
   if (!context.ok()) return context.error();
-  std::error_code ec;
-  std::filesystem::create_directories(context.value().journal_dir, ec);
-  if (ec) return platform::os_error(ec.value());
+  if (Status made = platform::create_private_dirs(context.value().journal_dir); !made.ok()) return made;
   if (Status shown = c.desktop->reveal(context.value().journal_dir); !shown.ok()) return shown;
-  auto text = operations::history_text(context.value());
+  auto text = history_text(c, context.value());
   if (!text.ok()) return text.error();
   c.send(event::HistoryText{std::move(text).value()});
   return {};

@@ -59,6 +59,7 @@ Status start_refresh(Controller& c, std::optional<AnalysisTarget> analysis,
   RefreshThreadJob job;
   job.run.events = refresh_event_sink(c.events);
   job.run.index_path = c.index_path;
+  job.run.turns = c.turns;
   job.run.settings = c.settings;
   job.run.known_items = std::move(known);
   job.run.changed = std::move(changed);
@@ -228,7 +229,7 @@ Status handle(Controller& c, command::OperationFinished& cmd) {
   c.pending_paths.insert(c.pending_paths.end(), affected.begin(), affected.end());
 
   auto context = operation_context(c);
-  Result<std::string> history = context.ok() ? operations::history_text(context.value()) : context.error();
+  Result<std::string> history = context.ok() ? history_text(c, context.value()) : context.error();
   if (!history.ok()) {
     if (!saved.ok()) c.send(event::Status{lines.back()});
     cmd.guard.release();

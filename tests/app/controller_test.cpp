@@ -1,6 +1,8 @@
 // The controller thread driven headless through its command and event channels.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "app/controller_fixture.hpp"
@@ -190,6 +192,102 @@ TEST(ControllerTest, AFailedSettingsSaveLeavesTheLiveSettingsUnchanged) {
   ASSERT_TRUE(stored.ok());
   EXPECT_TRUE(stored->sources.empty());
   EXPECT_FALSE(stored->watch_enabled);
+}
+
+// A settings row that cannot be read as settings: the controller keeps its bytes in a file of their
+// own, starts with the default settings, says so once (issues list and status line) and works on; the
+// row is only replaced by the first save.
+TEST(ControllerTest, AnUnreadableSettingsRowIsKeptAsideAndTheDefaultsServe) {
+  records::Settings with_source;
+  with_source.sources.push_back(records::Source{"/games/mc", records::SourceKind::Root, std::nullopt});
+  std::string unknown_kind = *records::write_settings(with_source);
+  unknown_kind.replace(unknown_kind.find("\"Root\""), 6, "\"Pack\"");
+  struct Case {
+    const char* name;
+    std::string stored;
+    bool as_text = true;
+  };
+  const Case cases[] = {
+      {"garbage", "{{ not json"},
+      {"empty", ""},
+      {"null", "null"},
+      {"an array", "[]"},
+      {"invalid UTF-8", "{\"sources\":[{\"path\":\"/g\xff\",\"kind\":\"Root\"}]}"},
+      {"wrong types", "{\"sources\":5,\"launchers\":\"x\",\"mappings\":{}}"},
+      {"an unknown kind", unknown_kind},
+      {"a number, not text", "42", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const std::filesystem::path data = dir.mkdir("data");
+    {
+      auto index = index::open(data / "index.db");
+      ASSERT_TRUE(index.ok());
+      auto insert = index->connection().prepare(c.as_text ? "INSERT INTO settings VALUES(1,?1)"
+                                                          : "INSERT INTO settings VALUES(1,CAST(?1 AS INTEGER))");
+      ASSERT_TRUE(insert.ok());
+      ASSERT_TRUE(insert->bind_text(1, c.stored).ok());
+      ASSERT_TRUE(insert->run().ok());
+    }
+    ControllerHarness h(ControllerHarness::Options{true, {}, data});
+    const auto* started = h.wait_for<event::SettingsChanged>();
+    ASSERT_NE(started, nullptr);
+    EXPECT_TRUE(started->settings.sources.empty());
+    EXPECT_TRUE(started->settings.watch_enabled);
+    const std::string notice_start = "设置无法读取，已改用默认设置；原设置已原样保存在：";
+    const auto* issue = h.wait_for<event::Issue>();
+    ASSERT_NE(issue, nullptr);
+    ASSERT_TRUE(issue->text.starts_with(notice_start)) << issue->text;
+    const std::filesystem::path kept = issue->text.substr(notice_start.size());
+    EXPECT_EQ(kept.parent_path(), data);
+    EXPECT_EQ(testing::read_file(kept), c.stored);
+    struct stat st {};
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(h.wait_status(issue->text), nullptr);
+
+    // Everything else works: a refresh, a change of the settings.
+    h.send(command::Refresh{});
+    EXPECT_NE(h.wait_status("扫描完成：0 个条目"), nullptr);
+    h.send(command::SetWatching{false});
+    EXPECT_NE(h.wait_for<event::SettingsChanged>([](const auto& s) { return !s.settings.watch_enabled; }), nullptr);
+    h.stop();
+    EXPECT_EQ(testing::read_file(kept), c.stored) << "the kept copy stays";
+    auto index = index::open(data / "index.db");
+    ASSERT_TRUE(index.ok());
+    auto stored = index::load_settings(*index);
+    ASSERT_TRUE(stored.ok()) << stored.error().chain();
+    EXPECT_FALSE(stored->watch_enabled);
+  }
+}
+
+// Until the first save the row stays as it was, and a restart keeps it in the same file.
+TEST(ControllerTest, AnUnreadableSettingsRowIsKeptOnceAndLeftUntilASave) {
+  testing::TempDir dir;
+  const std::filesystem::path data = dir.mkdir("data");
+  {
+    auto index = index::open(data / "index.db");
+    ASSERT_TRUE(index.ok());
+    ASSERT_TRUE(index->connection().exec("INSERT INTO settings VALUES(1,'[1,2')").ok());
+  }
+  for (int start = 0; start < 2; ++start) {
+    ControllerHarness h(ControllerHarness::Options{true, {}, data});
+    ASSERT_NE(h.wait_for<event::Issue>(), nullptr);
+    h.stop();
+  }
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(data)) {
+    if (entry.path().filename().native().starts_with("settings-unreadable-")) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(testing::read_file(kept[0]), "[1,2");
+  auto index = index::open(data / "index.db");
+  ASSERT_TRUE(index.ok());
+  auto stored = index->connection().prepare("SELECT json FROM settings");
+  ASSERT_TRUE(stored.ok());
+  ASSERT_EQ(*stored->step(), index::sql::StepResult::Row);
+  EXPECT_EQ(*stored->column_text(0), "[1,2");
 }
 
 TEST(ControllerTest, WhileATaskRunsSetupChangesAndSecondTasksAreRefusedAndWhileClosingNewTasksAre) {
