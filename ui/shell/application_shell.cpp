@@ -16,7 +16,8 @@ ApplicationShell::ApplicationShell(Key) {}
 
 ApplicationShell::~ApplicationShell() { (void)shut_down(); }
 
-Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::filesystem::path& index_path) {
+Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::filesystem::path& index_path,
+                                                                  std::vector<std::string> notices) {
   auto shell = std::make_unique<ApplicationShell>(Key{});
   ApplicationShell& s = *shell;
   s.win_ = std::make_unique<MainWindow>(s.text_, s.theme_);
@@ -33,6 +34,11 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
 
   s.threads_.start_image_loader(std::move(image_request_receiver), events);
   s.desktop_ = std::make_shared<desktop::QtDesktop>(QCoreApplication::instance());
+  // Start-up's notices are the first events the pump applies: each in the issues list and the status line.
+  for (const std::string& notice : notices) {
+    app::send_event(events, app::event::Issue{notice});
+    app::send_event(events, app::event::Status{notice});
+  }
   s.threads_.start_controller(app::ControllerStart{commands, std::move(events), std::move(command_receiver), index_path,
                                                    s.cancel_, s.closing_, s.desktop_});
   const auto controller_running = [threads = &s.threads_] { return threads->controller_running(); };

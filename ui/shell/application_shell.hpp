@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/commands.hpp"
 #include "app/image_loader.hpp"
@@ -23,7 +25,10 @@ class ApplicationShell {
  public:
   // Loads the window, starts both threads, installs the handlers and starts the pump. The window is
   // not shown yet.
-  static Result<std::unique_ptr<ApplicationShell>> start(const std::filesystem::path& index_path);
+  // `notices` are what start-up has to tell the user: each is shown once, in the issues list and the
+  // status line.
+  static Result<std::unique_ptr<ApplicationShell>> start(const std::filesystem::path& index_path,
+                                                         std::vector<std::string> notices = {});
 
   ~ApplicationShell();  // shuts down when that was not done
   ApplicationShell(const ApplicationShell&) = delete;

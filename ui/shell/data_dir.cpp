@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "index/index_check.hpp"
+#include "platform/data_folder.hpp"
 #include "platform/private_dir.hpp"
 
 namespace larkspan::ui::shell {
@@ -42,6 +44,24 @@ Result<std::filesystem::path> prepare_data_dir(const Environment& environment) {
   if (!dir.ok()) return dir;
   if (Status made = platform::create_private_dirs(dir.value()); !made.ok()) return made.error();
   return dir;
+}
+
+Result<HeldDataDir> hold_data_dir(const std::filesystem::path& dir) {
+  // The journal folder and the copies of launch scripts, which the program executes.
+  if (Status checked = platform::check_data_folder(dir, {"operations", "launch-scripts"}); !checked.ok()) {
+    return checked.error();
+  }
+  auto lock = platform::lock_data_folder(dir);
+  if (!lock.ok()) return lock.error();
+  return HeldDataDir{dir, std::move(lock).value()};
+}
+
+Result<std::vector<std::string>> prepare_index(const std::filesystem::path& index_path) {
+  auto checked = index::check_index_file(index_path);
+  if (!checked.ok()) return checked.error();
+  std::vector<std::string> notices;
+  if (checked->set_aside) notices.push_back(index::damaged_index_notice(*checked->set_aside));
+  return notices;
 }
 
 }  // namespace larkspan::ui::shell

@@ -6,7 +6,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/unique_fd.hpp"
 #include "records/error.hpp"
 
 namespace larkspan::ui::shell {
@@ -21,5 +23,20 @@ Result<std::filesystem::path> choose_data_dir(const Environment& environment);
 
 // Chooses the data directory and creates it (mode 0700 for each folder made).
 Result<std::filesystem::path> prepare_data_dir(const Environment& environment);
+
+// The data directory taken by this process: its lock is held while this lives.
+struct HeldDataDir {
+  std::filesystem::path dir;
+  platform::UniqueFd lock;
+};
+
+// Checks the data directory and the program's own folders in it (no link, the running user's, not
+// writable by group or others) and takes its lock, so that one program at a time uses it; fails
+// naming the folder, or saying that another Larkspan uses it.
+Result<HeldDataDir> hold_data_dir(const std::filesystem::path& dir);
+
+// Checks the index file in the data directory (a damaged one is moved aside and a fresh one made) and
+// returns what the user must be told about it.
+Result<std::vector<std::string>> prepare_index(const std::filesystem::path& index_path);
 
 }  // namespace larkspan::ui::shell

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "index/index.hpp"
 #include "shell/data_dir.hpp"
 #include "shell/run.hpp"
 #include "shell/startup_failure.hpp"
@@ -131,14 +132,61 @@ TEST_F(RunFailure, NoDataFolderVariableStopsStartUp) {
   EXPECT_EQ(outcome.error().message(), "缺少 LocalAppData；可设置 LARKSPAN_DATA 指定缓存目录");
 }
 
-TEST_F(RunFailure, AnIndexThatCannotBeOpenedStopsStartUpAndStaysUnchanged) {
+TEST_F(RunFailure, AnIndexOfANewerProgramStopsStartUpAndStaysUnchanged) {
   testing::TempDir temp;
-  const std::string junk(8192, 'j');
-  const std::filesystem::path index = temp.write("index.db", junk);
+  {
+    auto made = index::open(temp.path() / "index.db");
+    ASSERT_TRUE(made.ok());
+    ASSERT_TRUE(made->connection().exec("PRAGMA user_version=3").ok());
+  }
+  const std::string bytes = testing::read_file(temp.path() / "index.db");
   ::setenv("LARKSPAN_DATA", temp.path().c_str(), 1);
   Status outcome = run_program();
   ASSERT_FALSE(outcome.ok());
-  EXPECT_EQ(testing::read_file(index), junk);
+  EXPECT_EQ(outcome.error().chain(), "索引格式版本 3 高于此程序支持的版本 2；请使用更新的程序，不会覆盖现有索引");
+  EXPECT_EQ(testing::read_file(temp.path() / "index.db"), bytes);
+}
+
+// A data folder that others could change is refused before anything in it is opened, naming it.
+TEST_F(RunFailure, AnUnsafeDataFolderStopsStartUpNamingIt) {
+  testing::TempDir temp;
+  const std::filesystem::path real = temp.mkdir("real");
+  std::filesystem::create_directory_symlink(real, temp.path() / "link");
+  const std::filesystem::path shared = temp.mkdir("shared");
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  const std::filesystem::path journal = temp.mkdir("own/operations");
+  ASSERT_EQ(::chmod(journal.c_str(), 0777), 0);
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {temp.path() / "link", "数据目录或其子目录是链接，已拒绝使用：" + (temp.path() / "link").string()},
+      {shared, "数据目录或其子目录可被其他用户写入，已拒绝使用；请改为仅本人可写（chmod go-w）：" + shared.string()},
+      {temp.path() / "own", "数据目录或其子目录可被其他用户写入，已拒绝使用；请改为仅本人可写（chmod go-w）：" +
+                                journal.string()},
+  };
+  for (const auto& [data, refusal] : cases) {
+    ::setenv("LARKSPAN_DATA", data.c_str(), 1);
+    Status outcome = run_program();
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().chain(), refusal);
+  }
+  EXPECT_FALSE(std::filesystem::exists(real / "index.db"));
+  EXPECT_FALSE(std::filesystem::exists(shared / "index.db"));
+}
+
+// A damaged index does not stop start-up: it is moved aside and the user is told where it is.
+TEST(StartupIndex, ADamagedIndexIsMovedAsideWithANotice) {
+  testing::TempDir temp;
+  const std::string junk(8192, 'j');
+  const std::filesystem::path index = temp.write("index.db", junk);
+  auto notices = prepare_index(index);
+  ASSERT_TRUE(notices.ok()) << notices.error().chain();
+  ASSERT_EQ(notices->size(), 1u);
+  const std::string start = "索引文件已损坏，已新建索引；旧文件（含收藏、标签和设置）保留在：";
+  ASSERT_TRUE(notices->front().starts_with(start)) << notices->front();
+  EXPECT_EQ(testing::read_file(notices->front().substr(start.size())), junk);
+  EXPECT_TRUE(index::open(index).ok());
+  auto again = prepare_index(index);
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(again->empty());
 }
 
 }  // namespace
