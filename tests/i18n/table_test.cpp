@@ -72,21 +72,21 @@ TEST(TableDocument, HasTheStoredForm) {
     if (last) break;
     start = end + 2;
   }
-  EXPECT_EQ(members, 519u);
+  EXPECT_EQ(members, 528u);
 }
 
-TEST(TableDocument, ReadsInto519UniqueEntriesAnd105Templates) {
+TEST(TableDocument, ReadsInto528UniqueEntriesAnd114Templates) {
   auto table = parse_table(embedded_table_document());
   ASSERT_TRUE(table.ok()) << table.error().chain();
-  EXPECT_EQ(table->size(), 519u);
+  EXPECT_EQ(table->size(), 528u);
   std::set<std::string> keys;
   for (const auto& e : table->entries()) keys.insert(e.key);
-  EXPECT_EQ(keys.size(), 519u);
+  EXPECT_EQ(keys.size(), 528u);
   auto templates = prepare_templates(*table);
   ASSERT_TRUE(templates.ok()) << templates.error().chain();
-  EXPECT_EQ(templates->size(), 105u);
-  EXPECT_EQ(english_table().size(), 519u);
-  EXPECT_EQ(template_list().size(), 105u);
+  EXPECT_EQ(templates->size(), 114u);
+  EXPECT_EQ(english_table().size(), 528u);
+  EXPECT_EQ(template_list().size(), 114u);
 }
 
 TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
@@ -117,15 +117,15 @@ TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
       longest_bytes = e.key.size();
     }
   }
-  EXPECT_EQ(total, 166u);
-  std::map<std::string, int> expected{{"{}", 121},     {"{error}", 7},  {"{e}", 6},        {"{error:#}", 4},
+  EXPECT_EQ(total, 176u);
+  std::map<std::string, int> expected{{"{}", 130},     {"{error}", 7},  {"{e}", 6},        {"{error:#}", 5},
                                       {"{e:#}", 4},    {"{name}", 4},   {"{files}", 3},    {"{id}", 3},
                                       {"{exit}", 2},   {"{:08X}", 2},   {"{path}", 2},     {"{ownership}", 1},
                                       {"{version}", 1}, {"{field}", 1}, {"{key}", 1},      {"{loader}", 1},
                                       {"{message}", 1}, {"{seconds}", 1}, {"{directory}", 1}};
   EXPECT_EQ(by_text, expected);
-  EXPECT_EQ(flagged, 22u);
-  EXPECT_EQ(flagged_templates, 22u);
+  EXPECT_EQ(flagged, 23u);
+  EXPECT_EQ(flagged_templates, 23u);
   EXPECT_EQ(with_feed, 19u);
   EXPECT_EQ(templates_with_feed, 13u);
   EXPECT_EQ(leading_feed, 8u);

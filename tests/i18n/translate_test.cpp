@@ -67,6 +67,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unknown Chinese text", "这不是界面文本", "这不是界面文本"},
         Case{"key with a trailing space is not trimmed", "扫描已取消 ", "扫描已取消 "},
         Case{"a refused command names its value", "未知的目录类型：7", "Unknown directory kind: 7"},
+        Case{"unreadable settings kept aside", "设置无法读取，已改用默认设置；原设置已原样保存在：/d/settings-unreadable-1.json",
+             "The settings could not be read; the default settings are in use. The original settings were kept "
+             "unchanged in: /d/settings-unreadable-1.json"},
+        Case{"unreadable settings not kept, the reason translated",
+             "设置无法读取，已改用默认设置；原设置未能另存：文件已存在且内容不同：/d/s.json",
+             "The settings could not be read; the default settings are in use. The original settings could not be "
+             "kept: A file with other content already exists: /d/s.json"},
+        Case{"a damaged index set aside", "索引文件已损坏，已新建索引；旧文件（含收藏、标签和设置）保留在：/d/index-damaged-1.db",
+             "The index file was damaged and a new index was created; the old file, with your favorites, tags and "
+             "settings, is kept at: /d/index-damaged-1.db"},
+        Case{"a recycle whose flush failed", "项目已安全移入回收站；但此目录未能写入磁盘：/t/files: Input/output error (os error 5)",
+             "The item is safely in the Trash, but this folder could not be flushed to disk: /t/files: "
+             "Input/output error (os error 5)"},
         Case{"a refused Java path names the link", "Java 路径上的链接不属于 root 或当前用户：/tmp/x/java",
              "A link on the Java path is not owned by root or the current user: /tmp/x/java"}));
 
