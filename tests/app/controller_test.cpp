@@ -10,6 +10,7 @@
 #include "index/index.hpp"
 #include "index/settings_row.hpp"
 #include "paths/paths.hpp"
+#include "support/scoped_env.hpp"
 
 namespace larkspan::app::test {
 namespace {
@@ -288,6 +289,39 @@ TEST(ControllerTest, AnUnreadableSettingsRowIsKeptOnceAndLeftUntilASave) {
   ASSERT_TRUE(stored.ok());
   ASSERT_EQ(*stored->step(), index::sql::StepResult::Row);
   EXPECT_EQ(*stored->column_text(0), "[1,2");
+}
+
+// What a recycle killed on the way left in the user's trash (its draft beside files/ and info/, and an
+// information file of that draft whose item never arrived) is tidied when the controller starts and
+// before the history is read, so that neither the history nor another trash client shows it.
+TEST(ControllerTest, TrashLeftoversAreTidiedAtStartAndBeforeTheHistoryIsRead) {
+  testing::TempDir dir;
+  const std::filesystem::path trash = dir.mkdir("xdg/Trash");
+  dir.mkdir("xdg/Trash/files");
+  dir.mkdir("xdg/Trash/info");
+  const larkspan::testing::ScopedEnv data_home("XDG_DATA_HOME", (dir.path() / "xdg").string());
+  const auto leave_draft = [&](const std::string& item) {
+    const std::filesystem::path draft =
+        dir.write("xdg/Trash/.larkspan-draft-" + item, "[Trash Info]\nPath=/x/" + item + "\nDeletionDate=2024-01-01T00:00:00\n");
+    std::filesystem::create_hard_link(draft, trash / "info" / (item + ".trashinfo"));
+    return draft;
+  };
+  const auto left = [&](const std::filesystem::path& draft, const std::string& item) {
+    return std::filesystem::exists(draft) || std::filesystem::exists(trash / "info" / (item + ".trashinfo"));
+  };
+  const std::filesystem::path at_start = leave_draft("start.jar");
+
+  ControllerHarness h;
+  ASSERT_NE(h.wait_for<event::SettingsChanged>(), nullptr);
+  h.send(command::SetWatching{false});  // handled after the start-up steps
+  ASSERT_NE(h.wait_status("目录监控已关闭，可使用 F5 手动刷新"), nullptr);
+  EXPECT_FALSE(left(at_start, "start.jar"));
+
+  const std::filesystem::path later = leave_draft("later.jar");
+  h.mark();
+  h.send(command::LoadHistory{});
+  ASSERT_NE(h.wait_for<event::HistoryText>(), nullptr);
+  EXPECT_FALSE(left(later, "later.jar"));
 }
 
 TEST(ControllerTest, WhileATaskRunsSetupChangesAndSecondTasksAreRefusedAndWhileClosingNewTasksAre) {
