@@ -1,8 +1,8 @@
 // write_wait_bench [COUNT...]: how long another writer of the index waits while a full refresh runs.
 // For each count (default 4000 and 20000) a Minecraft root with that many mod files is refreshed on a
 // fresh index while a second connection, as the controller's, saves the settings every 20 ms. The run
-// is made twice: with the two connections sharing their write turns, as the program opens them, and
-// without. Prints key=value lines: the items stored, the refresh's time, the number of writes and the
+// is made twice, after one uncounted run that reads the folders once: with the two connections sharing
+// their write turns, as the program opens them, and without. Prints key=value lines: the items stored, the refresh's time, the number of writes and the
 // longest and median wait of one write, in milliseconds.
 
 #include <unistd.h>
@@ -59,8 +59,9 @@ std::filesystem::path make_root(const std::filesystem::path& base, int count) {
   return root;
 }
 
-Waits measure(const std::filesystem::path& base, const std::filesystem::path& root, bool shared_turns) {
-  const std::filesystem::path index_path = base / (shared_turns ? "turns.db" : "plain.db");
+Waits measure(const std::filesystem::path& base, const std::filesystem::path& root, bool shared_turns,
+              const std::string& name) {
+  const std::filesystem::path index_path = base / (name + ".db");
   {
     Result<index::Index> created = index::open(index_path);
     if (!created) fail("index: " + created.error().chain());
@@ -127,8 +128,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = base / std::to_string(count);
     const std::filesystem::path root = make_root(folder, count);
     const std::string name = "mods_" + std::to_string(count);
-    print(name + "_turns", measure(folder, root, true));
-    print(name + "_no_turns", measure(folder, root, false));
+    (void)measure(folder, root, true, "warm-up");  // the folders read once, as by an earlier refresh
+    print(name + "_turns", measure(folder, root, true, "turns"));
+    print(name + "_no_turns", measure(folder, root, false, "plain"));
     std::fflush(stdout);
   }
   std::error_code ignored;

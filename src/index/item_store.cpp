@@ -80,13 +80,14 @@ Status write_item_row(sql::Statement& upsert, const records::Item& item, const E
   return status;
 }
 
-// The transactions of a batch written in turns: each is committed once it is `longest` old (looked at
-// every few rows), and the writers waiting for the lock go first before the next one begins. Without
-// a limit the batch is one transaction.
+// The transactions of a batch written in turns: each is committed once it has written for three
+// quarters of `longest` (looked at every few rows; writing out its pages at the commit takes a good
+// part of the rest), and the writers waiting for the lock go first before the next one begins.
+// Without a limit the batch is one transaction.
 class BatchTransactions {
  public:
   BatchTransactions(Index& index, std::optional<std::chrono::milliseconds> longest)
-      : index_(index), longest_(longest) {}
+      : index_(index), longest_(longest ? std::optional<std::chrono::milliseconds>(*longest * 3 / 4) : std::nullopt) {}
 
   Status begin() {
     if (longest_) index_.connection().let_waiting_writers_in(kLetInLimit);
@@ -127,7 +128,7 @@ class BatchTransactions {
   static constexpr std::chrono::milliseconds kLetInLimit{250};
 
   Index& index_;
-  std::optional<std::chrono::milliseconds> longest_;
+  std::optional<std::chrono::milliseconds> longest_;  // of the writing, before the commit
   std::optional<sql::Transaction> open_;
   std::chrono::steady_clock::time_point since_;
   unsigned rows_ = 0;
@@ -227,9 +228,13 @@ std::string item_search_text(const records::Item& item) {
 }
 
 Status upsert_item(Index& index, const records::Item& item, int64_t generation) {
+  return upsert_encoded_item(index, item, encode_row(item), generation);
+}
+
+Status upsert_encoded_item(Index& index, const records::Item& item, const EncodedRow& row, int64_t generation) {
   auto upsert = index.connection().cached(kUpsert);
   if (!upsert) return upsert.error();
-  return write_item_row(*upsert, item, encode_row(item), generation);
+  return write_item_row(*upsert, item, row, generation);
 }
 
 Status store_items(Index& index, const std::vector<records::Item>& items, int64_t generation) {

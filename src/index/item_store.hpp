@@ -8,20 +8,23 @@
 #include <vector>
 
 #include "index/index.hpp"
+#include "index/row_encoder.hpp"
 #include "records/item.hpp"
 
 namespace larkspan::index {
 
 // Inserts the item's row, or replaces every column of the row with the same id.
 Status upsert_item(Index& index, const records::Item& item, int64_t generation);
+// The same with the row's values made beforehand by encode_row.
+Status upsert_encoded_item(Index& index, const records::Item& item, const EncodedRow& row, int64_t generation);
 
 // One BEGIN IMMEDIATE transaction: an item that has a row only gets its generation advanced; an item
 // without a row is written whole.
 Status store_items(Index& index, const std::vector<records::Item>& items, int64_t generation);
 
-// The same in BEGIN IMMEDIATE transactions of at most about `longest` each, so that the write lock is
-// never held longer than that: before each transaction after the first, writers of the index's turns
-// that wait for the lock go first. The rows come out as from store_items; after a failure, the
+// The same in BEGIN IMMEDIATE transactions of at most about `longest` each, commit included, so that
+// the write lock is never held much longer than that: before each transaction, writers of the index's
+// turns that wait for the lock go first. The rows come out as from store_items; after a failure, the
 // transactions committed before it stay.
 Status store_items_in_turns(Index& index, const std::vector<records::Item>& items, int64_t generation,
                             std::chrono::milliseconds longest);

@@ -28,41 +28,62 @@ Status store_batch(ScanWriter& writer, const std::vector<records::Item>& items) 
   return index::store_items_in_turns(writer.index, items, writer.generation, kCommitInterval);
 }
 
-Status commit_pending(ScanWriter& writer) {
-  if (!writer.pending) return {};
-  Status committed = writer.pending->commit();
-  writer.pending.reset();  // rolls back only when the commit failed
-  return committed;
-}
-
-Status begin_pending(ScanWriter& writer, ScanWriter::Clock::time_point now) {
-  if (writer.pending) return {};
-  // The controller may have found the lock taken by the last transaction: it goes first.
-  writer.index.connection().let_waiting_writers_in(kLetInLimit);
-  auto transaction = index::sql::Transaction::begin(writer.index.connection(), "BEGIN IMMEDIATE");
-  if (!transaction) return transaction.error();
-  writer.pending.emplace(std::move(*transaction));
-  writer.pending_since = now;
-  return {};
-}
-
-Status commit_if_due(ScanWriter& writer, ScanWriter::Clock::time_point now) {
-  if (!writer.pending || now - writer.pending_since < kCommitInterval) return {};
-  return commit_pending(writer);
-}
-
 void keep_first_error(ScanWriter& writer, const Error& error) {
   if (writer.first_error) return;
   writer.first_error = error;
   writer.cancel.store(true);
 }
 
-Status upsert_keeping_size(ScanWriter& writer, records::Item& item) {
-  if (Result<std::optional<records::Item>> stored = index::get_item(writer.index, item.id); stored && *stored) {
-    item.size = (*stored)->size;
-    item.size_complete = (*stored)->size_complete;
+Status write_one(ScanWriter& writer, ScanWriter::PendingWrite& write) {
+  if (write.keep_size) {
+    if (Result<std::optional<records::Item>> stored = index::get_item(writer.index, write.item.id); stored && *stored) {
+      write.item.size = (*stored)->size;
+      write.item.size_complete = (*stored)->size_complete;
+    }
+    return index::upsert_item(writer.index, write.item, writer.generation);
   }
-  return index::upsert_item(writer.index, item, writer.generation);
+  return index::upsert_encoded_item(writer.index, write.item, *write.row, writer.generation);
+}
+
+// Writes the pending item writes in one transaction. A failed write ends it: the writes before it are
+// committed (a failed statement has undone its own changes), it and the writes after it are dropped.
+Status commit_pending(ScanWriter& writer) {
+  if (writer.pending.empty()) return {};
+  std::vector<ScanWriter::PendingWrite> writes = std::move(writer.pending);
+  writer.pending.clear();
+  // The controller may have found the lock taken by the last transaction: it goes first.
+  writer.index.connection().let_waiting_writers_in(kLetInLimit);
+  auto transaction = index::sql::Transaction::begin(writer.index.connection(), "BEGIN IMMEDIATE");
+  if (!transaction) return transaction.error();
+  writer.in_transaction = true;
+  Status written;
+  for (ScanWriter::PendingWrite& write : writes) {
+    written = write_one(writer, write);
+    if (!written) break;
+  }
+  Status committed = transaction->commit();
+  writer.in_transaction = false;
+  if (!written) return written;
+  return committed;
+}
+
+Status commit_if_due(ScanWriter& writer, ScanWriter::Clock::time_point now) {
+  if (writer.pending.empty() || now - writer.pending_since < kCommitInterval) return {};
+  return commit_pending(writer);
+}
+
+void hold(ScanWriter& writer, ScanWriter::PendingWrite write, ScanWriter::Clock::time_point now) {
+  if (writer.pending.empty()) writer.pending_since = now;
+  writer.pending.push_back(std::move(write));
+}
+
+// Holds a write of the item as it is; a row that cannot be made (a path without a UTF-8 form) fails
+// here, before anything later is held.
+Status hold_upsert(ScanWriter& writer, records::Item item, ScanWriter::Clock::time_point now) {
+  index::EncodedRow row = index::encode_row(item);
+  if (!row.json) return row.json.error();
+  hold(writer, ScanWriter::PendingWrite{std::move(item), false, std::move(row)}, now);
+  return {};
 }
 
 Status progress(ScanWriter& writer, const ScanProgress& message, ScanWriter::Clock::time_point now) {
@@ -92,11 +113,10 @@ void apply_scan_message_at(ScanWriter& writer, ScanMessage message, ScanWriter::
           if (Status committed = commit_pending(writer); !committed) return committed;
           return store_batch(writer, m.items);
         } else if constexpr (std::is_same_v<M, ScanUpsertKeepingSize>) {
-          if (Status begun = begin_pending(writer, now); !begun) return begun;
-          return upsert_keeping_size(writer, m.item);
+          hold(writer, ScanWriter::PendingWrite{std::move(m.item), true, std::nullopt}, now);
+          return {};
         } else if constexpr (std::is_same_v<M, ScanUpsert>) {
-          if (Status begun = begin_pending(writer, now); !begun) return begun;
-          return index::upsert_item(writer.index, m.item, writer.generation);
+          return hold_upsert(writer, std::move(m.item), now);
         } else if constexpr (std::is_same_v<M, ScanProgress>) {
           return progress(writer, m, now);
         } else {
@@ -107,14 +127,13 @@ void apply_scan_message_at(ScanWriter& writer, ScanMessage message, ScanWriter::
       message);
   if (!written) {
     keep_first_error(writer, written.error());
-    // The writes before the failed one stay, as they would have with one commit each; a failed
-    // statement has already undone its own changes.
+    // The writes before the failed one stay, as they would have with one commit each.
     (void)commit_pending(writer);
   }
 }
 
 void commit_due_writes(ScanWriter& writer) {
-  if (!writer.pending || writer.first_error) return;
+  if (writer.pending.empty() || writer.first_error) return;
   if (Status committed = commit_if_due(writer, writer.clock()); !committed) keep_first_error(writer, committed.error());
 }
 

@@ -101,11 +101,12 @@ TEST_F(WriterFixture, AFailedWriteKeepsTheWritesBeforeItAndDropsTheRest) {
 }
 
 // A size walk through many directories and few files writes nothing for a long time. The writes
-// before it must not keep the write lock through it: the controller's own writes (here the "opened"
-// stamp, on the controller's connection and thread) wait at most for the busy timeout and would then
+// before it must not keep the write lock through it: the controller's own writes (here the settings,
+// on the controller's connection and thread) wait at most for the busy timeout and would then
 // fail with "database is locked". The walk does not go on until the controller has written, which it
-// can only once the writer has committed: a writer that kept its transaction through the walk would
-// see the controller fail, whatever the timing of the threads.
+// can only while the writer holds no transaction: a writer that kept one open through the walk would
+// see the controller fail, whatever the timing of the threads. What the writer held back reaches the
+// index while the walk goes on.
 TEST_F(WriterFixture, AControllerWriteDuringALongWalkSucceeds) {
   ASSERT_TRUE(index.ok());
   for (int i = 0; i < 150; ++i) dir.mkdir("world/region-" + std::to_string(i) + "/empty");
@@ -124,9 +125,9 @@ TEST_F(WriterFixture, AControllerWriteDuringALongWalkSucceeds) {
     if (!controller && now - start >= kCommitInterval) {
       controller.emplace([&] {
         Result<index::Index> own = index::open(db);
-        controller_write = own ? index::mark_opened(*own, item("a.jar").id) : Status(own.error());
+        controller_write = own ? index::save_settings(*own, records::Settings{}) : Status(own.error());
       });
-    } else if (controller && !waited && !writer.pending) {
+    } else if (controller && !waited && !writer.in_transaction) {
       controller->join();
       waited = true;
     }
@@ -145,6 +146,7 @@ TEST_F(WriterFixture, AControllerWriteDuringALongWalkSucceeds) {
   if (controller && !waited) controller->join();
 
   EXPECT_TRUE(waited) << "the writer kept its transaction through the walk";
+  EXPECT_EQ(ids_seen(), (std::set<std::string>{"a.jar"})) << "written during the walk; the world's own write waits";
   EXPECT_TRUE(controller_write.ok()) << controller_write.error().chain();
   EXPECT_TRUE(finish_scan_writes(writer).ok());
   EXPECT_EQ(summary.completed, 1u);

@@ -43,6 +43,7 @@ struct SizeFixture : ::testing::Test {
 
   records::Item measured(const records::Item& in) {
     measure_size(in, 1, cache, cancel, summary, writer, nullptr, through);
+    EXPECT_TRUE(finish_scan_writes(writer).ok());  // the writer holds its item writes back until then
     Result<std::optional<records::Item>> out = index::get_item(*index, in.id);
     EXPECT_TRUE(out.ok() && out->has_value()) << in.id;
     return out.ok() && out->has_value() ? **out : records::Item{};
