@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The About box: product line, subtitle, licence hint, the licence export and the close button.
 DialogCover {
     id: dialog
-
-    Theme { id: theme }
 
     Rectangle {
         objectName: "aboutCard"
@@ -15,7 +14,7 @@ DialogCover {
         x: (dialog.width - width) / 2
         y: (dialog.height - height) / 2
         radius: 9
-        color: theme.card
+        color: Theme.card
 
         ColumnLayout {
             anchors.fill: parent
@@ -27,8 +26,8 @@ DialogCover {
                 Layout.fillWidth: true
                 text: "Larkspan 1.0.2"
                 textFormat: Text.PlainText
-                font.pixelSize: theme.dialogTitleFontSize
-                color: theme.cardTitle
+                font.pixelSize: Theme.dialogTitleFontSize
+                color: Theme.cardTitle
             }
             MutedText {
                 objectName: "aboutSubtitle"
@@ -45,13 +44,13 @@ DialogCover {
                 objectName: "exportLicensesButton"
                 Layout.fillWidth: true
                 text: qsTr("导出第三方许可")
-                onClicked: win.export_licenses()
+                onClicked: MainWindow.export_licenses()
             }
             Button {
                 objectName: "aboutCloseButton"
                 Layout.fillWidth: true
                 text: qsTr("关闭")
-                onClicked: win.about_open = false
+                onClicked: MainWindow.about_open = false
             }
         }
     }

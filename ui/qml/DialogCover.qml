@@ -1,13 +1,12 @@
 import QtQuick
+import Larkspan
 
 // The top of every dialog: a dimmed backdrop over the whole window and an input shield that keeps
 // pointer presses and wheel turns from the window beneath. The dialog's card goes inside.
 Item {
-    Theme { id: coverTheme }
-
     Rectangle {
         anchors.fill: parent
-        color: coverTheme.backdrop
+        color: Theme.backdrop
     }
     MouseArea {
         anchors.fill: parent

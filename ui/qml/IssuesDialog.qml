@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The scan and monitoring issues kept from this run, with "清空" and "关闭".
 DialogCover {
     id: dialog
-
-    Theme { id: theme }
 
     Rectangle {
         objectName: "issuesCard"
@@ -15,7 +14,7 @@ DialogCover {
         width: dialog.width - 120
         height: dialog.height - 100
         radius: 9
-        color: theme.card
+        color: Theme.card
 
         ColumnLayout {
             anchors.fill: parent
@@ -27,8 +26,8 @@ DialogCover {
                 Layout.fillWidth: true
                 text: qsTr("扫描与监控问题")
                 textFormat: Text.PlainText
-                font.pixelSize: theme.dialogTitleFontSize
-                color: theme.cardTitle
+                font.pixelSize: Theme.dialogTitleFontSize
+                color: Theme.cardTitle
             }
             MutedText {
                 objectName: "issuesHint"
@@ -49,12 +48,12 @@ DialogCover {
                 Text {
                     objectName: "issuesText"
                     width: issueArea.availableWidth
-                    text: win.issues_text
+                    text: MainWindow.issues_text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     verticalAlignment: Text.AlignTop
-                    color: theme.issueText
-                    Accessible.name: win.issues_text
+                    color: Theme.issueText
+                    Accessible.name: MainWindow.issues_text
                 }
             }
             RowLayout {
@@ -68,8 +67,8 @@ DialogCover {
                     text: qsTr("清空")
                     // The handler empties the kept issues; the dialog closes whatever it did.
                     onClicked: {
-                        win.clear_issues()
-                        win.issues_open = false
+                        MainWindow.clear_issues()
+                        MainWindow.issues_open = false
                     }
                 }
                 Button {
@@ -77,7 +76,7 @@ DialogCover {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     text: qsTr("关闭")
-                    onClicked: win.issues_open = false
+                    onClicked: MainWindow.issues_open = false
                 }
             }
         }

@@ -1,14 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // Binds the selected item to a launcher installation, a target version, a game directory and
 // optionally a launch script. A new choice in any of the three selectors empties both script fields
 // and starts the detection again; save and clear close the dialog once the controller has stored them.
 DialogCover {
     id: dialog
-
-    Theme { id: theme }
 
     Rectangle {
         objectName: "bindingCard"
@@ -17,7 +16,7 @@ DialogCover {
         x: (dialog.width - width) * 0.5
         y: (dialog.height - height) * 0.5
         radius: 9
-        color: theme.card
+        color: Theme.card
 
         ColumnLayout {
             anchors.fill: parent
@@ -29,8 +28,8 @@ DialogCover {
                 Layout.fillWidth: true
                 text: qsTr("关联所选条目 / 设置默认启动器")
                 textFormat: Text.PlainText
-                font.pixelSize: theme.dialogTitleFontSize
-                color: theme.cardTitle
+                font.pixelSize: Theme.dialogTitleFontSize
+                color: Theme.cardTitle
             }
             MutedText {
                 Layout.fillWidth: true
@@ -49,8 +48,8 @@ DialogCover {
                     Layout.fillWidth: true
                     Layout.minimumHeight: 32
                     windowProperty: modelData.property
-                    model: win[modelData.options]
-                    onActivated: win.binding_selection_changed()
+                    model: MainWindow[modelData.options]
+                    onActivated: MainWindow.binding_selection_changed()
                 }
             }
             MutedText {
@@ -65,15 +64,15 @@ DialogCover {
                 windowProperty: "binding_script_path"
                 placeholderText: qsTr("该版本的启动脚本路径")
                 buttonText: qsTr("选择脚本")
-                onChooseClicked: win.choose_path(3)
+                onChooseClicked: MainWindow.choose_path(FilePurpose.Script)
 
                 Button {
                     objectName: "detectScriptButton"
                     Layout.minimumWidth: 32
                     Layout.minimumHeight: 32
                     text: qsTr("自动识别")
-                    enabled: !win.busy
-                    onClicked: win.detect_launch_script()
+                    enabled: !MainWindow.busy
+                    onClicked: MainWindow.detect_launch_script()
                 }
             }
             PathFieldRow {
@@ -82,13 +81,13 @@ DialogCover {
                 windowProperty: "binding_working_dir"
                 placeholderText: qsTr("脚本工作目录（默认脚本所在目录）")
                 buttonText: qsTr("选择工作目录")
-                onChooseClicked: win.choose_path(4)
+                onChooseClicked: MainWindow.choose_path(FilePurpose.ScriptWorkingDir)
             }
             MutedText {
                 objectName: "bindingMessage"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
-                text: win.binding_message
+                text: MainWindow.binding_message
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -99,21 +98,21 @@ DialogCover {
                     Layout.fillWidth: true
                     Layout.minimumHeight: 32
                     text: qsTr("保存关联")
-                    onClicked: win.save_binding()
+                    onClicked: MainWindow.save_binding()
                 }
                 Button {
                     objectName: "clearBindingButton"
                     Layout.fillWidth: true
                     Layout.minimumHeight: 32
                     text: qsTr("清除关联")
-                    onClicked: win.clear_binding()
+                    onClicked: MainWindow.clear_binding()
                 }
                 Button {
                     objectName: "bindingCloseButton"
                     Layout.fillWidth: true
                     Layout.minimumHeight: 32
                     text: qsTr("关闭")
-                    onClicked: win.binding_dialog_open = false
+                    onClicked: MainWindow.binding_dialog_open = false
                 }
             }
         }

@@ -1,13 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // Adds or edits one launcher installation. Every field is a window property; "验证并保存" hands them
 // to the application, which closes the dialog only once the controller has stored the installation.
 DialogCover {
     id: dialog
-
-    Theme { id: theme }
 
     Rectangle {
         objectName: "launcherEditorCard"
@@ -16,7 +15,7 @@ DialogCover {
         x: (dialog.width - width) * 0.5
         y: (dialog.height - height) * 0.5
         radius: 9
-        color: theme.card
+        color: Theme.card
 
         ColumnLayout {
             anchors.fill: parent
@@ -28,8 +27,8 @@ DialogCover {
                 Layout.fillWidth: true
                 text: qsTr("启动器安装")
                 textFormat: Text.PlainText
-                font.pixelSize: theme.dialogTitleFontSize
-                color: theme.cardTitle
+                font.pixelSize: Theme.dialogTitleFontSize
+                color: Theme.cardTitle
             }
             // The kind names are the same in every language.
             LinkedComboBox {
@@ -45,7 +44,7 @@ DialogCover {
                 windowProperty: "launcher_edit_path"
                 placeholderText: qsTr("启动器 EXE / HMCL JAR 的绝对路径")
                 buttonText: qsTr("选择文件")
-                onChooseClicked: win.choose_path(0)
+                onChooseClicked: MainWindow.choose_path(FilePurpose.LauncherProgram)
             }
             PathFieldRow {
                 objectName: "launcherWorkingDir"
@@ -53,7 +52,7 @@ DialogCover {
                 windowProperty: "launcher_edit_working_dir"
                 placeholderText: qsTr("工作目录（通常为启动器所在目录）")
                 buttonText: qsTr("选择目录")
-                onChooseClicked: win.choose_path(1)
+                onChooseClicked: MainWindow.choose_path(FilePurpose.LauncherWorkingDir)
             }
             PathFieldRow {
                 objectName: "launcherJava"
@@ -61,7 +60,7 @@ DialogCover {
                 windowProperty: "launcher_edit_java"
                 placeholderText: qsTr("HMCL JAR 使用的 java.exe / javaw.exe")
                 buttonText: qsTr("选择 Java")
-                onChooseClicked: win.choose_path(2)
+                onChooseClicked: MainWindow.choose_path(FilePurpose.Java)
             }
             MutedText {
                 objectName: "launcherRootCaption"
@@ -73,7 +72,7 @@ DialogCover {
                 Layout.fillWidth: true
                 Layout.minimumHeight: 32
                 windowProperty: "launcher_edit_root_index"
-                model: win.launcher_root_options
+                model: MainWindow.launcher_root_options
             }
             MutedText {
                 objectName: "launcherEditorHint"
@@ -91,14 +90,14 @@ DialogCover {
                     Layout.minimumHeight: 32
                     // The English text holds an "&", which a button would take for a shortcut mark.
                     text: qsTr("验证并保存").replace(/&/g, "&&")
-                    onClicked: win.save_launcher()
+                    onClicked: MainWindow.save_launcher()
                 }
                 Button {
                     objectName: "launcherEditorCloseButton"
                     Layout.fillWidth: true
                     Layout.minimumHeight: 32
                     text: qsTr("关闭")
-                    onClicked: win.launcher_dialog_open = false
+                    onClicked: MainWindow.launcher_dialog_open = false
                 }
             }
         }

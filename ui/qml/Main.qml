@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The main window: sidebar, content column, progress strip and status bar inside the item that
 // carries the keyboard shortcuts, and the dialog layer above them.
@@ -34,37 +35,35 @@ ApplicationWindow {
     minimumHeight: 620
     width: 1260
     height: 790
-    color: theme.windowBackground
+    color: Theme.windowBackground
 
-    palette.window: theme.paletteWindow
-    palette.windowText: theme.paletteText
-    palette.base: theme.paletteBase
-    palette.alternateBase: theme.paletteAlternateBase
-    palette.text: theme.paletteText
-    palette.button: theme.paletteButton
-    palette.buttonText: theme.paletteText
-    palette.brightText: theme.paletteHighlightedText
-    palette.highlight: theme.paletteHighlight
-    palette.highlightedText: theme.paletteHighlightedText
-    palette.light: theme.paletteLight
-    palette.mid: theme.paletteMid
-    palette.dark: theme.paletteDark
-    palette.placeholderText: theme.palettePlaceholderText
-    palette.toolTipBase: theme.paletteBase
-    palette.toolTipText: theme.paletteText
-    palette.disabled.windowText: theme.palettePlaceholderText
-    palette.disabled.text: theme.palettePlaceholderText
-    palette.disabled.buttonText: theme.palettePlaceholderText
-
-    Theme { id: theme }
+    palette.window: Theme.paletteWindow
+    palette.windowText: Theme.paletteText
+    palette.base: Theme.paletteBase
+    palette.alternateBase: Theme.paletteAlternateBase
+    palette.text: Theme.paletteText
+    palette.button: Theme.paletteButton
+    palette.buttonText: Theme.paletteText
+    palette.brightText: Theme.paletteHighlightedText
+    palette.highlight: Theme.paletteHighlight
+    palette.highlightedText: Theme.paletteHighlightedText
+    palette.light: Theme.paletteLight
+    palette.mid: Theme.paletteMid
+    palette.dark: Theme.paletteDark
+    palette.placeholderText: Theme.palettePlaceholderText
+    palette.toolTipBase: Theme.paletteBase
+    palette.toolTipText: Theme.paletteText
+    palette.disabled.windowText: Theme.palettePlaceholderText
+    palette.disabled.text: Theme.palettePlaceholderText
+    palette.disabled.buttonText: Theme.palettePlaceholderText
 
     onClosing: (close) => {
         if (!window.closeDecided)
-            close.accepted = !win.close_requested()
+            close.accepted = !MainWindow.close_requested()
     }
 
     Connections {
-        target: win
+        target: MainWindow
         function onClose_now() {
             window.closeDecided = true
             window.close()

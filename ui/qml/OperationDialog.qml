@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The preview-and-confirm dialog of a file operation. Every value it shows or edits is a window
 // property; nothing runs before a preview was made, the box ticked and "确认执行" pressed.
 Item {
     id: dialog
 
-    readonly property int action: win.operation_action
+    readonly property int action: MainWindow.operation_action
 
     function titleFor(action) {
         switch (action) {
@@ -20,12 +21,10 @@ Item {
         }
     }
 
-    Theme { id: theme }
-
     Rectangle {
         objectName: "operationOverlay"
         anchors.fill: parent
-        color: theme.operationOverlay
+        color: Theme.operationOverlay
     }
     // Takes every pointer event outside the panel, so nothing beneath is reached.
     MouseArea {
@@ -43,7 +42,7 @@ Item {
         width: 780
         height: dialog.height - 64
         radius: 9
-        color: theme.card
+        color: Theme.card
 
         ColumnLayout {
             x: 22
@@ -57,8 +56,8 @@ Item {
                 Layout.fillWidth: true
                 text: dialog.titleFor(dialog.action)
                 textFormat: Text.PlainText
-                font.pixelSize: theme.operationTitleFontSize
-                color: theme.cardTitle
+                font.pixelSize: Theme.operationTitleFontSize
+                color: Theme.cardTitle
             }
             Loader {
                 objectName: "NewNameField"
@@ -91,7 +90,7 @@ Item {
                     LinkedComboBox {
                         objectName: "conflictSelector"
                         windowProperty: "operation_conflict_policy"
-                        enabled: !win.busy
+                        enabled: !MainWindow.busy
                         model: [qsTr("遇到重名则停止，不覆盖"), qsTr("自动加序号，保留两份")]
                     }
                 }
@@ -105,7 +104,7 @@ Item {
                     LinkedComboBox {
                         objectName: "versionScopeSelector"
                         windowProperty: "operation_version_scope"
-                        enabled: !win.busy
+                        enabled: !MainWindow.busy
                         model: [qsTr("版本：仅版本 JSON 与配套 JAR"), qsTr("版本：整个已确认的独立实例目录（含存档）")]
                     }
                 }
@@ -141,12 +140,12 @@ Item {
                         objectName: "previewText"
                         width: parent.width
                         y: (parent.height - height) / 2
-                        text: win.operation_text
+                        text: MainWindow.operation_text
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: theme.operationPreviewText
+                        color: Theme.operationPreviewText
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: win.operation_text
+                        Accessible.name: MainWindow.operation_text
                     }
                 }
             }
@@ -155,11 +154,11 @@ Item {
                 objectName: "reviewCheckBox"
                 Layout.fillWidth: true
                 text: qsTr("我已核对真实路径及操作范围，确认执行")
-                enabled: win.operation_preview_ready && !win.busy
-                checked: win.operation_confirmed
+                enabled: MainWindow.operation_preview_ready && !MainWindow.busy
+                checked: MainWindow.operation_confirmed
                 onToggled: {
-                    win.operation_confirmed = checked
-                    checked = Qt.binding(() => win.operation_confirmed)
+                    MainWindow.operation_confirmed = checked
+                    checked = Qt.binding(() => MainWindow.operation_confirmed)
                 }
             }
             RowLayout {
@@ -173,8 +172,8 @@ Item {
                     Layout.minimumWidth: 32
                     Layout.minimumHeight: 32
                     text: qsTr("生成 / 更新预览")
-                    enabled: !win.busy
-                    onClicked: win.request_preview()
+                    enabled: !MainWindow.busy
+                    onClicked: MainWindow.request_preview()
                 }
                 Button {
                     objectName: "confirmButton"
@@ -182,16 +181,16 @@ Item {
                     Layout.minimumWidth: 32
                     Layout.minimumHeight: 32
                     text: qsTr("确认执行")
-                    enabled: win.operation_preview_ready && win.operation_confirmed && !win.busy
-                    onClicked: win.confirm_operation()
+                    enabled: MainWindow.operation_preview_ready && MainWindow.operation_confirmed && !MainWindow.busy
+                    onClicked: MainWindow.confirm_operation()
                 }
                 Button {
                     objectName: "operationCloseButton"
                     Layout.fillWidth: true
                     Layout.minimumWidth: 32
                     Layout.minimumHeight: 32
-                    text: win.busy ? qsTr("取消未完成部分") : qsTr("关闭")
-                    onClicked: win.cancel_or_close_operation()
+                    text: MainWindow.busy ? qsTr("取消未完成部分") : qsTr("关闭")
+                    onClicked: MainWindow.cancel_or_close_operation()
                 }
             }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Larkspan
 
 // The nine actions of a row. The item id is taken when the menu opens, so a choice acts on that item
 // even when the rows below the menu have changed since.
@@ -14,13 +15,21 @@ Menu {
     }
 
     Repeater {
-        model: [qsTr("定位目录"), qsTr("复制路径 Ctrl+C"), qsTr("重命名 F2"), qsTr("复制"), qsTr("移动"), qsTr("备份"),
-                qsTr("回收 Delete"), qsTr("切换收藏"), qsTr("打开所选启动器")]
+        model: [
+            { text: qsTr("定位目录"), action: RowAction.ShowInFolder },
+            { text: qsTr("复制路径 Ctrl+C"), action: RowAction.CopyPath },
+            { text: qsTr("重命名 F2"), action: RowAction.Rename },
+            { text: qsTr("复制"), action: RowAction.Copy },
+            { text: qsTr("移动"), action: RowAction.Move },
+            { text: qsTr("备份"), action: RowAction.Backup },
+            { text: qsTr("回收 Delete"), action: RowAction.Recycle },
+            { text: qsTr("切换收藏"), action: RowAction.ToggleFavorite },
+            { text: qsTr("打开所选启动器"), action: RowAction.OpenLauncher }
+        ]
         MenuItem {
-            required property int index
-            required property string modelData
-            text: modelData
-            onTriggered: win.row_action(menu.itemId, index)
+            required property var modelData
+            text: modelData.text
+            onTriggered: MainWindow.row_action(menu.itemId, modelData.action)
         }
     }
 }
