@@ -46,7 +46,7 @@ RowLayout {
         active: MainWindow.current_page === Page.Duplicates
         visible: active
         Layout.fillHeight: true
-        Layout.minimumWidth: Math.max(32, item ? item.implicitWidth : 0)
+        Layout.minimumWidth: Math.max(32, item ? (item as Item).implicitWidth : 0)
         sourceComponent: Component {
             Button {
                 text: qsTr("检测重复候选")

@@ -14,22 +14,40 @@ Menu {
         menu.popup(x, y)
     }
 
-    Repeater {
-        model: [
-            { text: qsTr("定位目录"), action: RowAction.ShowInFolder },
-            { text: qsTr("复制路径 Ctrl+C"), action: RowAction.CopyPath },
-            { text: qsTr("重命名 F2"), action: RowAction.Rename },
-            { text: qsTr("复制"), action: RowAction.Copy },
-            { text: qsTr("移动"), action: RowAction.Move },
-            { text: qsTr("备份"), action: RowAction.Backup },
-            { text: qsTr("回收 Delete"), action: RowAction.Recycle },
-            { text: qsTr("切换收藏"), action: RowAction.ToggleFavorite },
-            { text: qsTr("打开所选启动器"), action: RowAction.OpenLauncher }
-        ]
-        MenuItem {
-            required property var modelData
-            text: modelData.text
-            onTriggered: MainWindow.row_action(menu.itemId, modelData.action)
-        }
+    MenuItem {
+        text: qsTr("定位目录")
+        onTriggered: MainWindow.row_action(menu.itemId, RowAction.ShowInFolder)
+    }
+    MenuItem {
+        text: qsTr("复制路径 Ctrl+C")
+        onTriggered: MainWindow.row_action(menu.itemId, RowAction.CopyPath)
+    }
+    MenuItem {
+        text: qsTr("重命名 F2")
+        onTriggered: MainWindow.row_action(menu.itemId, RowAction.Rename)
+    }
+    MenuItem {
+        text: qsTr("复制")
+        onTriggered: MainWindow.row_action(menu.itemId, RowAction.Copy)
+    }
+    MenuItem {
+        text: qsTr("移动")
+        onTriggered: MainWindow.row_action(menu.itemId, RowAction.Move)
+    }
+    MenuItem {
+        text: qsTr("备份")
+        onTriggered: MainWindow.row_action(menu.itemId, RowAction.Backup)
+    }
+    MenuItem {
+        text: qsTr("回收 Delete")
+        onTriggered: MainWindow.row_action(menu.itemId, RowAction.Recycle)
+    }
+    MenuItem {
+        text: qsTr("切换收藏")
+        onTriggered: MainWindow.row_action(menu.itemId, RowAction.ToggleFavorite)
+    }
+    MenuItem {
+        text: qsTr("打开所选启动器")
+        onTriggered: MainWindow.row_action(menu.itemId, RowAction.OpenLauncher)
     }
 }

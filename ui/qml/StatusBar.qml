@@ -26,7 +26,7 @@ Rectangle {
             visible: active
             Layout.fillHeight: true
             Layout.minimumWidth: 32
-            Layout.preferredWidth: item ? Math.ceil(item.implicitWidth) : 0
+            Layout.preferredWidth: item ? Math.ceil((item as Item).implicitWidth) : 0
             sourceComponent: Component { IssuesButton {} }
         }
     }
