@@ -54,7 +54,8 @@ Result<std::unique_ptr<LoadedWindow>> load_window(MainWindow& win, TextGlobal& t
   if (QGuiApplication::instance() == nullptr) return Error("界面工具包尚未初始化");
   void (*volatile keep_module)() = &qml_register_types_Larkspan;
   (void)keep_module;
-  QQuickStyle::setStyle(QStringLiteral("Basic"));
+  // Once per process: the style can no longer change after the first window has loaded.
+  if (QQuickStyle::name() != QLatin1String("Basic")) QQuickStyle::setStyle(QStringLiteral("Basic"));
   apply_application_font();
 
   win.attach_globals(text, theme);
