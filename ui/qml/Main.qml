@@ -143,12 +143,6 @@ ApplicationWindow {
         objectName: "dialogLayer"
         anchors.fill: parent
         onDialogClosed: Qt.callLater(window.returnFocusToFrame)
-    }
-
-    // Escape closes the dialogs wherever the focus is, also inside a dialog.
-    Shortcut {
-        sequence: "Escape"
-        context: Qt.WindowShortcut
-        onActivated: keyHandler.closeDialogs()
+        onEscapePressed: keyHandler.closeDialogs()
     }
 }
