@@ -32,15 +32,11 @@ void on_issues_cleared(const HandlerParts& parts) {
   publish_issues(*win, (*state)->issues);
 }
 
-void forget_target(MainWindow& win) {
-  win.set_target_item_id(QString());
-  win.set_selected_row(-1);
-}
-
 }  // namespace
 
 void select_page(const HandlerParts& parts, MainWindow& win, UiState& state) {
-  forget_target(win);
+  win.set_target_item_id(QString());
+  win.set_selected_row(-1);
   clear_content_selection(state);
   win.set_checked_count(0);
   if (win.current_page() == Page::History) (void)parts.commands.send(app::command::LoadHistory{});
@@ -64,8 +60,6 @@ void install_frame_handlers(MainWindow& win, const HandlerParts& parts) {
   win.on_cancel_task([parts] { on_cancel_task_clicked(parts); });
   win.on_search_edited([parts] { on_search_edited(parts); });
   win.on_page_selected([parts](int) {
-    // The target goes even while the state is in use.
-    if (MainWindow* w = parts.win.data()) forget_target(*w);
     with_state(parts, [&](MainWindow& w, UiState& s) { select_page(parts, w, s); });
   });
   win.on_clear_issues([parts] { on_issues_cleared(parts); });

@@ -1,11 +1,18 @@
 // What the loader adds around the QML: the toolkit's palette following the theme, the window icon,
 // and a load that fails with a reason rather than a window.
+#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 #include "window/window_loader.hpp"
 
 namespace larkspan::ui {
@@ -25,6 +32,36 @@ TEST(WindowLoader, ThePaletteFollowsTheThemeWithoutAnyOtherAction) {
   EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor("#10141B"));
   EXPECT_FALSE(loaded.value()->window()->icon().isNull());
   EXPECT_EQ(QGuiApplication::font().pixelSize(), 13);
+}
+
+// The window's QML is compiled into the program: loading it, every page and every dialog, leaves no
+// compiled file in the user's cache.
+TEST(WindowLoader, NothingIsCompiledIntoTheUsersCache) {
+  testing::TempDir cache;
+  testing::ScopedEnv cache_home("XDG_CACHE_HOME", cache.path().string());
+  TextGlobal text;
+  ThemeGlobal theme;
+  MainWindow win;
+  auto loaded = load_window(win, text, theme);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().chain();
+  loaded.value()->window()->show();
+  for (int page = 0; page <= 12; ++page) {
+    win.set_current_page(page);
+    QCoreApplication::processEvents();
+  }
+  win.set_operation_dialog_open(true);
+  win.set_binding_dialog_open(true);
+  win.set_launcher_dialog_open(true);
+  win.set_about_open(true);
+  win.set_issues_open(true);
+  QCoreApplication::processEvents();
+
+  std::vector<std::string> compiled;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(cache.path())) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".qmlc" || extension == ".jsc") compiled.push_back(entry.path().string());
+  }
+  EXPECT_TRUE(compiled.empty()) << compiled.size() << " files, the first " << compiled.front();
 }
 
 }  // namespace
