@@ -23,7 +23,7 @@ struct HandlerParts {
   app::CommandSender commands;
   app::SharedFlag cancel;
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
-  std::shared_ptr<IconCacheCell> icons;  // the content page's handlers need it
+  std::shared_ptr<IconCacheCell> icons = nullptr;  // the content page's handlers need it
 };
 
 // Runs `handler` with the window and the interface state. Does nothing once the window is gone, or
