@@ -37,13 +37,18 @@ ApplicationWindow {
     height: 790
     color: Theme.windowBackground
 
+    // The text roles are set per group: a value for all groups would overwrite the disabled colour
+    // whenever it changes after it.
     palette.window: Theme.paletteWindow
-    palette.windowText: Theme.paletteText
+    palette.active.windowText: Theme.paletteText
+    palette.inactive.windowText: Theme.paletteText
     palette.base: Theme.paletteBase
     palette.alternateBase: Theme.paletteAlternateBase
-    palette.text: Theme.paletteText
+    palette.active.text: Theme.paletteText
+    palette.inactive.text: Theme.paletteText
     palette.button: Theme.paletteButton
-    palette.buttonText: Theme.paletteText
+    palette.active.buttonText: Theme.paletteText
+    palette.inactive.buttonText: Theme.paletteText
     palette.brightText: Theme.paletteHighlightedText
     palette.highlight: Theme.paletteHighlight
     palette.highlightedText: Theme.paletteHighlightedText
