@@ -1,5 +1,7 @@
 #include "window/window_singletons.hpp"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace larkspan::ui {

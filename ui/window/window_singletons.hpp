@@ -4,10 +4,8 @@
 // the shell made before the engine loads anything; each singleton's create() returns that object
 // (the engine never makes one of its own, and never deletes one).
 
-#include <QObject>
-#include <QQmlEngine>
-#include <QPointer>
 #include <QAbstractItemModel>
+#include <QQmlEngine>
 
 #include "window/main_window.hpp"
 #include "window/text_global.hpp"
