@@ -75,7 +75,8 @@ inline void apply_and_scroll(std::vector<larkspan::records::Item> items, std::FI
   auto [requests, request_receiver] = platform::make_channel<app::ImageRequest>(app::kImageRequestCapacity);
   std::optional<platform::Sender<app::ImageRequest>> request_sender(std::move(requests));
   ui::shell::install_content_handlers(
-      win, ui::shell::ContentParts{&win, &state, commands, ui::shell::make_icon_cache(request_sender)});
+      win, ui::shell::HandlerParts{&win, &state, commands, {}, [] { return ui::shell::Clock::now(); },
+                                   ui::shell::make_icon_cache(request_sender)});
   ui::shell::EventPump pump(ui::shell::PumpParts{&win, &state, std::move(event_receiver), commands,
                                                  [] { return ui::shell::Clock::now(); }, [] {}, [] { return true; }});
   window->grabWindow();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/channel.hpp"
+#include "app/file_purpose.hpp"
 #include "app/task_guard.hpp"
 #include "operations/plan_builder.hpp"
 #include "records/operation.hpp"
@@ -30,9 +31,6 @@ struct ItemQuery {
   uint8_t kind = 255;  // 0 to 6 one item kind; anything else every kind
 };
 
-// What a PickFile asks for: 0 the launcher program, 1 its working directory, 2 the Java program,
-// 3 a launch script, 4 the script's working directory; other values are refused.
-enum class FilePurpose : uint32_t { LauncherProgram = 0, LauncherWorkingDir = 1, Java = 2, Script = 3, ScriptWorkingDir = 4 };
 
 // The operation dialog's request for a preview.
 struct OperationRequest {
@@ -137,7 +135,7 @@ struct ShowItem {
   std::string item_id;
 };
 struct PickFile {
-  uint32_t purpose = 0;
+  FilePurpose purpose = FilePurpose::LauncherProgram;  // a value outside the list is refused
   // The kind chosen in the launcher dialog when the button was pressed: it decides which program
   // files the chooser offers first.
   records::LauncherKind launcher_kind = records::LauncherKind::Pcl2;

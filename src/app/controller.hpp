@@ -3,22 +3,17 @@
 // settings, handles one command at a time, starts at most one background task at a time and answers
 // everything with events.
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <vector>
 
 #include "app/commands.hpp"
+#include "app/controller_state.hpp"
 #include "app/desktop.hpp"
 #include "app/events.hpp"
-#include "app/refresh_thread.hpp"
 #include "app/task_guard.hpp"
-#include "index/index.hpp"
 #include "launchers/launched_process.hpp"
 #include "platform/process_starter.hpp"
-#include "records/settings.hpp"
 
 namespace larkspan::app {
 
@@ -35,33 +30,6 @@ struct ControllerStart {
   platform::ProcessStarter* starter = &platform::system_process_starter();
   // How long a started launcher or script is left alone before it is looked at once.
   std::chrono::milliseconds launch_wait = launchers::kLaunchWait;
-};
-
-// The controller's state, used by its thread alone.
-struct Controller {
-  index::Index index;  // opened in `turns`
-  records::Settings settings;
-  std::filesystem::path index_path;
-  EventSender events;
-  CommandSender commands;
-  SharedFlag running;
-  SharedFlag cancel;
-  SharedFlag closing;
-  std::shared_ptr<Desktop> desktop;
-  platform::ProcessStarter* starter;
-  std::chrono::milliseconds launch_wait;
-  std::vector<std::filesystem::path> pending_paths;
-  bool full_pending = false;
-  std::optional<AnalysisTarget> pending_analysis;  // a directory just added, waiting for its refresh and analysis
-  std::vector<launchers::LaunchedProcess> launched;
-  // Shared by the controller's connection and each refresh's, so that a refresh lets the controller's
-  // writes in between its transactions.
-  std::shared_ptr<index::WriteTurns> turns;
-
-  void send(Event event) const { send_event(events, std::move(event)); }
-  bool task_running() const { return running->load(); }
-  // The data directory: the parent of the index path, or nothing when it has none.
-  std::optional<std::filesystem::path> data_dir() const;
 };
 
 // The body of the controller thread. Returns when the window closes and no task runs (or at once

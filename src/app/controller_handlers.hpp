@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controller.hpp"
+#include "app/controller_state.hpp"
 #include "operations/context.hpp"
 #include "records/item.hpp"
 

@@ -119,13 +119,13 @@ Status handle(Controller& c, command::CopyToClipboard& cmd) {
 
 Status handle(Controller& c, command::PickFile& cmd) {
   // The answer carries the purpose back; one outside the range would come back as another purpose.
-  if (cmd.purpose > static_cast<uint32_t>(FilePurpose::ScriptWorkingDir)) {
-    return Error("未知的文件选择用途：" + std::to_string(cmd.purpose));
+  const auto purpose = static_cast<uint32_t>(cmd.purpose);
+  if (purpose > static_cast<uint32_t>(FilePurpose::ScriptWorkingDir)) {
+    return Error("未知的文件选择用途：" + std::to_string(purpose));
   }
-  const std::optional<FileChoice> choice =
-      file_choice_for(static_cast<FilePurpose>(cmd.purpose), cmd.launcher_kind, c.settings.english);
+  const std::optional<FileChoice> choice = file_choice_for(cmd.purpose, cmd.launcher_kind, c.settings.english);
   std::optional<std::filesystem::path> chosen = choice ? c.desktop->choose_file(*choice) : c.desktop->choose_folder("");
-  if (chosen) c.send(event::FilePicked{std::move(*chosen), static_cast<uint8_t>(cmd.purpose)});
+  if (chosen) c.send(event::FilePicked{std::move(*chosen), cmd.purpose});
   return {};
 }
 

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/controller.hpp"
+#include "app/controller_state.hpp"
 #include "app/controller_handlers.hpp"
 #include "paths/paths.hpp"
 

@@ -12,6 +12,7 @@
 
 #include "platform/channel.hpp"
 #include "app/events_image_data.hpp"
+#include "app/file_purpose.hpp"
 #include "records/item.hpp"
 #include "records/operation.hpp"
 #include "records/settings.hpp"
@@ -86,7 +87,7 @@ struct ItemDetails {
 };
 struct FilePicked {
   std::filesystem::path path;
-  uint8_t purpose = 0;
+  FilePurpose purpose = FilePurpose::LauncherProgram;
 };
 struct LaunchersChanged {};
 struct RefreshRequested {};

@@ -100,8 +100,8 @@ TEST(ControllerLaunchTest, PayloadsOutOfRangeAreRefusedBeforeAnyDialogOrWrite) {
   } cases[] = {
       {command::AddSource{static_cast<records::SourceKind>(7), std::nullopt}, "操作失败：未知的目录类型：7"},
       {command::SaveLauncher{unknown_kind}, "操作失败：未知的启动器类型：7"},
-      {command::PickFile{5}, "操作失败：未知的文件选择用途：5"},
-      {command::PickFile{259}, "操作失败：未知的文件选择用途：259"},
+      {command::PickFile{FilePurpose{5}}, "操作失败：未知的文件选择用途：5"},
+      {command::PickFile{FilePurpose{259}}, "操作失败：未知的文件选择用途：259"},
       {command::PickFolder{2}, "操作失败：未知的目录选择用途：2"},
       {command::PickFolder{257}, "操作失败：未知的目录选择用途：257"},
   };
@@ -124,10 +124,10 @@ TEST(ControllerLaunchTest, PayloadsOutOfRangeAreRefusedBeforeAnyDialogOrWrite) {
 
   // The last purpose of each range is still served and answered with itself.
   h.mark();
-  h.send(command::PickFile{4});
+  h.send(command::PickFile{FilePurpose::ScriptWorkingDir});
   const auto* file = h.wait_for<event::FilePicked>();
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->purpose, 4);
+  EXPECT_EQ(file->purpose, FilePurpose::ScriptWorkingDir);
   h.send(command::PickFolder{1});
   const auto* picked = h.wait_for<event::FolderPicked>();
   ASSERT_NE(picked, nullptr);
@@ -139,8 +139,10 @@ TEST(ControllerLaunchTest, PayloadsOutOfRangeAreRefusedBeforeAnyDialogOrWrite) {
 TEST(ControllerLaunchTest, AFileChooserOffersTheFilesOfThePurposeAndKindFirst) {
   ControllerHarness h(ControllerHarness::Options{.watching = false});
   ASSERT_NE(h.wait_for<event::SettingsChanged>(), nullptr);
-  const command::PickFile picks[] = {{0, LauncherKind::Hmcl}, {0, LauncherKind::PclCe}, {2, LauncherKind::Pcl2},
-                                     {3, LauncherKind::Hmcl}};
+  const command::PickFile picks[] = {{FilePurpose::LauncherProgram, LauncherKind::Hmcl},
+                                     {FilePurpose::LauncherProgram, LauncherKind::PclCe},
+                                     {FilePurpose::Java, LauncherKind::Pcl2},
+                                     {FilePurpose::Script, LauncherKind::Hmcl}};
   for (const command::PickFile& pick : picks) {
     h.desktop().answer_file(fs::path("/opt/x/notes.txt"));
     h.mark();

@@ -1,58 +1,52 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The About box: product line, subtitle, licence hint, the licence export and the close button.
-DialogCover {
-    id: dialog
+CardDialog {
+    x: (parent.width - width) / 2
+    y: (parent.height - height) / 2
+    width: 440
+    height: 390
+    cardName: "aboutCard"
+    coverName: "aboutCover"
+    onDismissed: MainWindow.about_open = false
 
-    Theme { id: theme }
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
 
-    Rectangle {
-        objectName: "aboutCard"
-        width: 440
-        height: 390
-        x: (dialog.width - width) / 2
-        y: (dialog.height - height) / 2
-        radius: 9
-        color: theme.card
-
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 22
-            spacing: 12
-
-            Text {
-                objectName: "aboutProduct"
-                Layout.fillWidth: true
-                text: "Larkspan 1.0.2"
-                textFormat: Text.PlainText
-                font.pixelSize: theme.dialogTitleFontSize
-                color: theme.cardTitle
-            }
-            MutedText {
-                objectName: "aboutSubtitle"
-                Layout.fillWidth: true
-                text: qsTr("本地内容与安全文件管理")
-            }
-            MutedText {
-                objectName: "aboutLicenceHint"
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
-                text: qsTr("许可原文已嵌入程序；导出后在资源管理器中双击查看。")
-            }
-            Button {
-                objectName: "exportLicensesButton"
-                Layout.fillWidth: true
-                text: qsTr("导出第三方许可")
-                onClicked: win.export_licenses()
-            }
-            Button {
-                objectName: "aboutCloseButton"
-                Layout.fillWidth: true
-                text: qsTr("关闭")
-                onClicked: win.about_open = false
-            }
+        Text {
+            objectName: "aboutProduct"
+            Layout.fillWidth: true
+            text: "Larkspan 1.0.2"
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.dialogTitleFontSize
+            color: Theme.cardTitle
+        }
+        MutedText {
+            objectName: "aboutSubtitle"
+            Layout.fillWidth: true
+            text: qsTr("本地内容与安全文件管理")
+        }
+        MutedText {
+            objectName: "aboutLicenceHint"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: qsTr("许可原文已嵌入程序；导出后在资源管理器中双击查看。")
+        }
+        Button {
+            objectName: "exportLicensesButton"
+            Layout.fillWidth: true
+            text: qsTr("导出第三方许可")
+            onClicked: MainWindow.export_licenses()
+        }
+        Button {
+            objectName: "aboutCloseButton"
+            Layout.fillWidth: true
+            text: qsTr("关闭")
+            onClicked: MainWindow.about_open = false
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // How many rows are ticked, ticking or clearing the whole list, and the file operation previewed for
 // them.
@@ -11,7 +12,7 @@ RowLayout {
 
     MutedText {
         objectName: "checkedCount"
-        text: qsTr("已勾选 ") + win.checked_count + qsTr(" 项")
+        text: qsTr("已勾选 ") + MainWindow.checked_count + qsTr(" 项")
         verticalAlignment: Text.AlignVCenter
         Layout.preferredWidth: 100
         Layout.minimumWidth: 100
@@ -21,15 +22,15 @@ RowLayout {
     Button {
         objectName: "checkAllButton"
         text: qsTr("全选当前列表")
-        enabled: !win.busy
-        onClicked: win.check_all()
+        enabled: !MainWindow.busy
+        onClicked: MainWindow.check_all()
         Layout.fillHeight: true
         Layout.minimumHeight: 32
     }
     Button {
         objectName: "clearChecksButton"
         text: qsTr("清空")
-        onClicked: win.clear_checked()
+        onClicked: MainWindow.clear_checked()
         Layout.fillHeight: true
         Layout.minimumHeight: 32
     }
@@ -46,8 +47,8 @@ RowLayout {
     Button {
         objectName: "previewOperationButton"
         text: qsTr("预览操作…")
-        enabled: !win.busy && (win.checked_count >= 1 || win.target_item_id !== "")
-        onClicked: win.open_operation_dialog(win.batch_action, false)
+        enabled: !MainWindow.busy && (MainWindow.checked_count >= 1 || MainWindow.target_item_id !== "")
+        onClicked: MainWindow.open_operation_dialog(MainWindow.batch_action, false)
         Layout.fillHeight: true
         Layout.minimumHeight: 32
     }

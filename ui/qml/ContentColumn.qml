@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Larkspan
 
 // The right-hand column: the top bar, then the regions the current page asks for, top to bottom.
 // A region exists only while its condition holds; an absent region takes neither room nor spacing.
@@ -8,10 +9,10 @@ import QtQuick.Layouts
 Item {
     id: column
 
-    readonly property int page: win.current_page
+    readonly property int page: MainWindow.current_page
     // Pages 6, 7 and 8 are the storage, cleanup-and-backup and settings pages; every other value
     // shows the content list and its bars.
-    readonly property bool listPage: page !== 6 && page !== 7 && page !== 8
+    readonly property bool listPage: page !== Page.Storage && page !== Page.History && page !== Page.Settings
 
     function focusSearch() {
         topBar.focusSearch()
@@ -30,7 +31,7 @@ Item {
         }
         Loader {
             objectName: "ContentHeader"
-            active: column.page !== 8
+            active: column.page !== Page.Settings
             visible: active
             Layout.fillWidth: true
             sourceComponent: Component { ContentHeader {} }
@@ -44,7 +45,7 @@ Item {
         }
         Loader {
             objectName: "ListNotice"
-            active: column.page === 12
+            active: column.page === Page.Duplicates
             visible: active
             Layout.fillWidth: true
             sourceComponent: Component { ListNotice {} }
@@ -58,7 +59,7 @@ Item {
         }
         Loader {
             objectName: "ListStatus"
-            active: column.page === 0
+            active: column.page === Page.Overview
             visible: active
             Layout.fillWidth: true
             Layout.preferredHeight: 104
@@ -76,7 +77,7 @@ Item {
         }
         Loader {
             objectName: "StoragePage"
-            active: column.page === 6
+            active: column.page === Page.Storage
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -86,7 +87,7 @@ Item {
         }
         Loader {
             objectName: "HistoryPage"
-            active: column.page === 7
+            active: column.page === Page.History
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -94,7 +95,7 @@ Item {
         }
         Loader {
             objectName: "SettingsPage"
-            active: column.page === 8
+            active: column.page === Page.Settings
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -106,7 +107,7 @@ Item {
                     return
                 // The toolkit's own reason, in the program's failure message and the window's language.
                 const reason = Qt.createComponent(source).errorString().trim()
-                win.status_text = qsTr("操作失败：" + reason)
+                MainWindow.status_text = qsTr("操作失败：" + reason)
             }
         }
     }

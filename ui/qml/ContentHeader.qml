@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The heading row of every page but the settings page: the page title and, on the list pages, the
 // game-directory filter and the sort order at the right end.
 RowLayout {
     id: header
 
-    readonly property int page: win.current_page
-    readonly property bool showsSelectors: page !== 6 && page !== 7
+    readonly property int page: MainWindow.current_page
+    readonly property bool showsSelectors: page !== Page.Storage && page !== Page.History
     readonly property var sortOptions: [
         qsTr("名称 A → Z"), qsTr("大小 ↓"), qsTr("大小 ↑"), qsTr("时间 ↓"), qsTr("时间 ↑"),
         qsTr("所属目录"), qsTr("最近打开 ↓")
@@ -16,33 +17,31 @@ RowLayout {
 
     function pageTitle(page) {
         switch (page) {
-        case 0: return qsTr("总览 / 全局搜索")
-        case 1: return qsTr("游戏版本 / 实际游戏目录")
-        case 2: return qsTr("全部存档")
-        case 3: return qsTr("全部资源包")
-        case 4: return qsTr("全部模组")
-        case 5: return qsTr("全部光影包")
-        case 6: return qsTr("空间分析")
-        case 9: return qsTr("全部数据包")
-        case 10: return qsTr("收藏")
-        case 11: return qsTr("最近打开")
-        case 12: return qsTr("重复文件候选")
+        case Page.Overview: return qsTr("总览 / 全局搜索")
+        case Page.Versions: return qsTr("游戏版本 / 实际游戏目录")
+        case Page.Worlds: return qsTr("全部存档")
+        case Page.ResourcePacks: return qsTr("全部资源包")
+        case Page.Mods: return qsTr("全部模组")
+        case Page.ShaderPacks: return qsTr("全部光影包")
+        case Page.Storage: return qsTr("空间分析")
+        case Page.DataPacks: return qsTr("全部数据包")
+        case Page.Favorites: return qsTr("收藏")
+        case Page.Recent: return qsTr("最近打开")
+        case Page.Duplicates: return qsTr("重复文件候选")
         default: return qsTr("清理与备份 / 操作记录")
         }
     }
 
     spacing: 0
 
-    Theme { id: theme }
-
     Text {
         objectName: "pageTitle"
         Layout.fillHeight: true
         text: header.pageTitle(header.page)
         textFormat: Text.PlainText
-        font.pixelSize: theme.pageTitleFontSize
+        font.pixelSize: Theme.pageTitleFontSize
         font.weight: 600
-        color: theme.pageTitle
+        color: Theme.pageTitle
     }
     Item {
         Layout.fillWidth: true
@@ -59,7 +58,7 @@ RowLayout {
         sourceComponent: Component {
             LinkedComboBox {
                 windowProperty: "game_dir_filter_index"
-                model: win.game_dir_filter_options
+                model: MainWindow.game_dir_filter_options
             }
         }
     }

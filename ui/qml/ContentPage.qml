@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The list pages' body: the table (column header, rows, and the empty state while there is no row)
 // and, while an item is targeted, its detail panel at the right.
@@ -13,7 +14,7 @@ Item {
 
     // Keeps the selected row in view with the least scrolling; no selection goes back to the top.
     function scrollSelectedIntoView() {
-        const i = win.selected_row
+        const i = MainWindow.selected_row
         if (i < 0) {
             list.contentY = 0
             return
@@ -34,10 +35,8 @@ Item {
         }
     }
 
-    Theme { id: theme }
-
     Connections {
-        target: win
+        target: MainWindow
         function onSelected_rowChanged() { page.scrollSelectedIntoView() }
         // A new list: a menu opened on the old one acts on nothing.
         function onItem_rowsChanged() { rowMenu.dismiss() }
@@ -62,7 +61,7 @@ Item {
 
             Rectangle {
                 objectName: "tableHeader"
-                color: theme.tableHeader
+                color: Theme.tableHeader
                 Layout.fillWidth: true
                 Layout.preferredHeight: 35
                 Layout.minimumHeight: 35
@@ -80,7 +79,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.minimumHeight: 35
-                        onClicked: win.sort_index = 0
+                        onClicked: MainWindow.sort_index = 0
                     }
                     Button {
                         objectName: "sortBySize"
@@ -90,7 +89,8 @@ Item {
                         Layout.maximumWidth: 105
                         Layout.fillHeight: true
                         Layout.minimumHeight: 35
-                        onClicked: win.sort_index = win.sort_index === 1 ? 2 : 1
+                        onClicked: MainWindow.sort_index = MainWindow.sort_index === SortOrder.SizeDescending
+                                               ? SortOrder.SizeAscending : SortOrder.SizeDescending
                     }
                     Button {
                         objectName: "sortByTime"
@@ -100,14 +100,15 @@ Item {
                         Layout.maximumWidth: 140
                         Layout.fillHeight: true
                         Layout.minimumHeight: 35
-                        onClicked: win.sort_index = win.sort_index === 3 ? 4 : 3
+                        onClicked: MainWindow.sort_index = MainWindow.sort_index === SortOrder.TimeDescending
+                                               ? SortOrder.TimeAscending : SortOrder.TimeDescending
                     }
                 }
             }
             ListView {
                 id: list
                 objectName: "contentList"
-                model: win.item_rows
+                model: MainWindow.item_rows
                 clip: true
                 cacheBuffer: 0
                 boundsBehavior: Flickable.StopAtBounds
@@ -164,7 +165,7 @@ Item {
         }
         Loader {
             objectName: "DetailPanel"
-            active: win.target_item_id !== ""
+            active: MainWindow.target_item_id !== ""
             visible: active
             Layout.fillHeight: true
             Layout.preferredWidth: 330

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Larkspan
 
 // One item of the content list: check box, icon, the title line with size and time, the owner and
 // the path. A click picks the item, a double click also reveals it, a right press opens the row menu.
@@ -23,7 +24,7 @@ Rectangle {
     signal menuRequested(string itemId, real sceneX, real sceneY)
 
     readonly property string itemId: model.id
-    readonly property bool selected: itemId === win.target_item_id
+    readonly property bool selected: itemId === MainWindow.target_item_id
     // Any field of the record; the model reports a row only when its record really changed.
     readonly property string record: [available, checked, icon, icon_key, itemId, kind, owner, path, size, time,
                                       title].join("\u0001")
@@ -40,14 +41,12 @@ Rectangle {
         const scope = row.keyScope()
         if (scope)
             scope.forceActiveFocus(Qt.MouseFocusReason)
-        win.target_item_id = row.itemId
-        win.select_item(row.itemId)
+        MainWindow.target_item_id = row.itemId
+        MainWindow.select_item(row.itemId)
     }
 
-    Theme { id: theme }
-
     height: 74
-    color: selected ? theme.rowSelected : touch.containsMouse ? theme.rowHover : theme.rowPlain
+    color: selected ? Theme.rowSelected : touch.containsMouse ? Theme.rowHover : Theme.rowPlain
     Behavior on color { ColorAnimation { duration: 110 } }
 
     // The record the last icon request was made for: once at creation, then after each change.
@@ -57,7 +56,7 @@ Rectangle {
         if (row.requestedFor === row.record)
             return
         row.requestedFor = row.record
-        win.request_row_icon(row.itemId, row.icon_key)
+        MainWindow.request_row_icon(row.itemId, row.icon_key)
     }
 
     Component.onCompleted: requestIcon()
@@ -86,7 +85,7 @@ Rectangle {
         height: Math.max(54, implicitHeight)
         checked: row.checked
         onToggled: {
-            win.toggle_checked(row.itemId)
+            MainWindow.toggle_checked(row.itemId)
             checked = Qt.binding(() => row.checked)
         }
     }
@@ -97,7 +96,7 @@ Rectangle {
         width: 40
         height: 40
         radius: 4
-        color: theme.rowIconBox
+        color: Theme.rowIconBox
 
         Image {
             objectName: "rowIcon"
@@ -114,7 +113,7 @@ Rectangle {
             text: "▦"
             textFormat: Text.PlainText
             font.pixelSize: 24
-            color: theme.badgeGlyph
+            color: Theme.badgeGlyph
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
@@ -137,8 +136,8 @@ Rectangle {
                 text: row.kind + " · " + row.title
                 textFormat: Text.PlainText
                 font.weight: 600
-                font.pixelSize: theme.baseFontSize
-                color: row.available ? theme.rowTitle : theme.rowTitleOffline
+                font.pixelSize: Theme.baseFontSize
+                color: row.available ? Theme.rowTitle : Theme.rowTitleOffline
                 elide: Text.ElideRight
             }
             MutedText {
@@ -166,7 +165,7 @@ Rectangle {
             width: parent.width
             text: row.path
             font.pixelSize: 11
-            color: theme.rowPath
+            color: Theme.rowPath
         }
     }
     MouseArea {
@@ -192,9 +191,9 @@ Rectangle {
             if (mouse.button !== Qt.LeftButton)
                 return
             row.pick()
-            win.target_item_id = row.itemId
-            win.select_item(row.itemId)
-            win.show_in_explorer()
+            MainWindow.target_item_id = row.itemId
+            MainWindow.select_item(row.itemId)
+            MainWindow.show_in_explorer()
         }
     }
 }

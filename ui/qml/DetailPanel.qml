@@ -1,16 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The chosen item beside the list: its name, facts and picture, favourite and tags, the file
 // operations on it alone, and its launcher state and actions.
 Rectangle {
     id: panel
 
-    Theme { id: theme }
-
     radius: 7
-    color: theme.detailPanel
+    color: Theme.detailPanel
 
     ColumnLayout {
         x: 14
@@ -28,7 +27,7 @@ Rectangle {
 
             Rectangle {
                 objectName: "icon_box"
-                color: theme.detailIconBox
+                color: Theme.detailIconBox
                 radius: 5
                 Layout.preferredWidth: 48
                 Layout.preferredHeight: 48
@@ -36,19 +35,19 @@ Rectangle {
 
                 Image {
                     objectName: "DetailIcon"
-                    visible: win.detail_has_image
+                    visible: MainWindow.detail_has_image
                     anchors.fill: parent
-                    source: win.detail_has_image ? win.detail_image : ""
+                    source: MainWindow.detail_has_image ? MainWindow.detail_image : ""
                     fillMode: Image.PreserveAspectFit
                 }
                 Text {
                     objectName: "DetailBadge"
-                    visible: !win.detail_has_image
+                    visible: !MainWindow.detail_has_image
                     anchors.fill: parent
                     text: "▦"
                     textFormat: Text.PlainText
                     font.pixelSize: 27
-                    color: theme.detailBadgeGlyph
+                    color: Theme.detailBadgeGlyph
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
@@ -56,11 +55,11 @@ Rectangle {
             Text {
                 id: titleText
                 objectName: "title_text"
-                text: win.detail_title
+                text: MainWindow.detail_title
                 textFormat: Text.PlainText
                 font.pixelSize: 17
                 font.weight: 600
-                color: theme.detailTitle
+                color: Theme.detailTitle
                 wrapMode: Text.WordWrap
                 Layout.preferredWidth: 220
                 Layout.fillWidth: true
@@ -69,7 +68,7 @@ Rectangle {
             Button {
                 objectName: "close_button"
                 text: "×"
-                onClicked: win.target_item_id = ""
+                onClicked: MainWindow.target_item_id = ""
                 Layout.preferredWidth: 34
                 Layout.minimumWidth: 34
                 Layout.maximumWidth: 34
@@ -88,10 +87,10 @@ Rectangle {
             Text {
                 objectName: "details_text"
                 width: detailsView.availableWidth
-                text: win.detail_text
+                text: MainWindow.detail_text
                 textFormat: Text.PlainText
                 font.pixelSize: 12
-                color: theme.detailText
+                color: Theme.detailText
                 wrapMode: Text.WordWrap
             }
         }
@@ -99,8 +98,8 @@ Rectangle {
             objectName: "location_row"
             spacing: 0
             Layout.preferredWidth: 302
-            Button { objectName: "reveal_button"; text: qsTr("定位目录"); onClicked: win.show_in_explorer(); Layout.fillWidth: true }
-            Button { objectName: "copy_path_button"; text: qsTr("复制路径"); onClicked: win.copy_path(); Layout.fillWidth: true }
+            Button { objectName: "reveal_button"; text: qsTr("定位目录"); onClicked: MainWindow.show_in_explorer(); Layout.fillWidth: true }
+            Button { objectName: "copy_path_button"; text: qsTr("复制路径"); onClicked: MainWindow.copy_path(); Layout.fillWidth: true }
         }
         RowLayout {
             objectName: "favorite_row"
@@ -109,26 +108,26 @@ Rectangle {
             CheckBox {
                 objectName: "favorite_check"
                 text: qsTr("收藏")
-                checked: win.detail_favorite
+                checked: MainWindow.detail_favorite
                 onToggled: {
-                    win.detail_favorite = checked
-                    checked = Qt.binding(() => win.detail_favorite)
-                    win.save_annotations()
+                    MainWindow.detail_favorite = checked
+                    checked = Qt.binding(() => MainWindow.detail_favorite)
+                    MainWindow.save_annotations()
                 }
                 Layout.fillWidth: true
             }
             Button {
                 objectName: "save_tags_button"
                 text: qsTr("保存标签")
-                onClicked: win.save_annotations()
+                onClicked: MainWindow.save_annotations()
                 Layout.fillWidth: true
             }
         }
         TextField {
             objectName: "tags_field"
             placeholderText: qsTr("标签以逗号分隔")
-            text: win.detail_tags_text
-            onTextEdited: win.detail_tags_text = text
+            text: MainWindow.detail_tags_text
+            onTextEdited: MainWindow.detail_tags_text = text
             Layout.preferredWidth: 302
         }
         RowLayout {
@@ -138,36 +137,36 @@ Rectangle {
             Button {
                 objectName: "backup_button"
                 text: qsTr("备份此项…")
-                enabled: !win.busy
-                onClicked: win.open_operation_dialog(3, true)
+                enabled: !MainWindow.busy
+                onClicked: MainWindow.open_operation_dialog(3, true)
                 Layout.fillWidth: true
             }
             Button {
                 objectName: "recycle_button"
                 text: qsTr("回收此项…")
-                enabled: !win.busy
-                onClicked: win.open_operation_dialog(4, true)
+                enabled: !MainWindow.busy
+                onClicked: MainWindow.open_operation_dialog(4, true)
                 Layout.fillWidth: true
             }
         }
         LinkedComboBox {
             objectName: "launcher_combo"
             windowProperty: "selected_launcher_index"
-            model: win.launcher_options
+            model: MainWindow.launcher_options
             Layout.preferredWidth: 302
         }
         Text {
             objectName: "launcher_status_line"
-            text: win.launcher_status_title
+            text: MainWindow.launcher_status_title
             textFormat: Text.PlainText
-            font.pixelSize: theme.baseFontSize
+            font.pixelSize: Theme.baseFontSize
             font.weight: 600
-            color: theme.launcherStatus
+            color: Theme.launcherStatus
             Layout.preferredWidth: 302
         }
         MutedText {
             objectName: "launcher_hint_line"
-            text: win.launcher_status_text
+            text: MainWindow.launcher_status_text
             wrapMode: Text.WordWrap
             elide: Text.ElideNone
             Layout.preferredWidth: 302
@@ -175,27 +174,27 @@ Rectangle {
         Button {
             objectName: "run_script_button"
             text: qsTr("启动关联脚本")
-            enabled: win.can_run_linked_script && !win.busy
-            onClicked: win.run_linked_script()
+            enabled: MainWindow.can_run_linked_script && !MainWindow.busy
+            onClicked: MainWindow.run_linked_script()
             Layout.preferredWidth: 302
         }
         Button {
             objectName: "open_launcher_button"
             text: qsTr("打开所选启动器")
-            enabled: win.can_open_launcher
-            onClicked: win.open_launcher()
+            enabled: MainWindow.can_open_launcher
+            onClicked: MainWindow.open_launcher()
             Layout.preferredWidth: 302
         }
         RowLayout {
             objectName: "binding_row"
             spacing: 0
             Layout.preferredWidth: 302
-            Button { objectName: "bind_button"; text: qsTr("设置关联"); onClicked: win.open_binding_dialog(); Layout.fillWidth: true }
+            Button { objectName: "bind_button"; text: qsTr("设置关联"); onClicked: MainWindow.open_binding_dialog(); Layout.fillWidth: true }
             Button {
                 objectName: "copy_target_button"
                 text: qsTr("复制目标 ID")
-                enabled: win.binding_target_text !== ""
-                onClicked: win.copy_target_id()
+                enabled: MainWindow.binding_target_text !== ""
+                onClicked: MainWindow.copy_target_id()
                 Layout.fillWidth: true
             }
         }

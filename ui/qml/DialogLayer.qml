@@ -1,47 +1,79 @@
 import QtQuick
+import Larkspan
 
-// The five dialogs over the whole window, each present exactly while its flag is true. They are
-// drawn in this order, so a later dialog lies above an earlier one. The operation dialog is a host
-// whose component is not built yet.
+// The hosts of the five dialogs, each holding its dialog exactly while the dialog's flag is true. A
+// later dialog lies above an earlier one.
 Item {
-    id: layer
+    id: dialogLayer
 
     // Raised when a dialog closes, so that the keyboard focus can return to the window's frame.
     signal dialogClosed()
+    // Raised by Escape while a dialog is open, wherever the focus is.
+    signal escapePressed()
 
     Loader {
         objectName: "OperationDialog"
         anchors.fill: parent
-        active: win.operation_dialog_open
-        sourceComponent: Component { OperationDialog {} }
-        onActiveChanged: if (!active) layer.dialogClosed()
+        active: MainWindow.operation_dialog_open
+        sourceComponent: Component {
+            OperationDialog {
+                parent: dialogLayer
+                z: 1
+                onEscapePressed: dialogLayer.escapePressed()
+            }
+        }
+        onActiveChanged: if (!active) dialogLayer.dialogClosed()
     }
     Loader {
         objectName: "LaunchBindingDialog"
         anchors.fill: parent
-        active: win.binding_dialog_open
-        sourceComponent: Component { LaunchBindingDialog {} }
-        onActiveChanged: if (!active) layer.dialogClosed()
+        active: MainWindow.binding_dialog_open
+        sourceComponent: Component {
+            LaunchBindingDialog {
+                parent: dialogLayer
+                z: 2
+                onEscapePressed: dialogLayer.escapePressed()
+            }
+        }
+        onActiveChanged: if (!active) dialogLayer.dialogClosed()
     }
     Loader {
         objectName: "LauncherEditorDialog"
         anchors.fill: parent
-        active: win.launcher_dialog_open
-        sourceComponent: Component { LauncherEditorDialog {} }
-        onActiveChanged: if (!active) layer.dialogClosed()
+        active: MainWindow.launcher_dialog_open
+        sourceComponent: Component {
+            LauncherEditorDialog {
+                parent: dialogLayer
+                z: 3
+                onEscapePressed: dialogLayer.escapePressed()
+            }
+        }
+        onActiveChanged: if (!active) dialogLayer.dialogClosed()
     }
     Loader {
         objectName: "AboutDialog"
         anchors.fill: parent
-        active: win.about_open
-        sourceComponent: Component { AboutDialog {} }
-        onActiveChanged: if (!active) layer.dialogClosed()
+        active: MainWindow.about_open
+        sourceComponent: Component {
+            AboutDialog {
+                parent: dialogLayer
+                z: 4
+                onEscapePressed: dialogLayer.escapePressed()
+            }
+        }
+        onActiveChanged: if (!active) dialogLayer.dialogClosed()
     }
     Loader {
         objectName: "IssuesDialog"
         anchors.fill: parent
-        active: win.issues_open
-        sourceComponent: Component { IssuesDialog {} }
-        onActiveChanged: if (!active) layer.dialogClosed()
+        active: MainWindow.issues_open
+        sourceComponent: Component {
+            IssuesDialog {
+                parent: dialogLayer
+                z: 5
+                onEscapePressed: dialogLayer.escapePressed()
+            }
+        }
+        onActiveChanged: if (!active) dialogLayer.dialogClosed()
     }
 }

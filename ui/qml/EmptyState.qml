@@ -1,4 +1,5 @@
 import QtQuick
+import Larkspan
 
 // Why the list is empty: no source yet, the index is being built, or the filters match nothing.
 Item {
@@ -9,24 +10,22 @@ Item {
     readonly property bool hasSource: sourceCount > 0
 
     function recount() {
-        empty.sourceCount = win.source_rows ? win.source_rows.rowCount() : 0
+        empty.sourceCount = MainWindow.source_rows ? MainWindow.source_rows.rowCount() : 0
     }
 
     Component.onCompleted: recount()
 
     Connections {
-        target: win
+        target: MainWindow
         function onSource_rows_changed() { empty.recount() }
     }
     Connections {
-        target: win.source_rows
+        target: MainWindow.source_rows
         ignoreUnknownSignals: true
         function onRowsInserted() { empty.recount() }
         function onRowsRemoved() { empty.recount() }
         function onModelReset() { empty.recount() }
     }
-
-    Theme { id: theme }
 
     height: 120
 
@@ -35,10 +34,10 @@ Item {
         anchors.centerIn: parent
         text: !empty.hasSource
               ? qsTr("尚未添加目录\n在设置中添加 Minecraft 根目录或自定义游戏目录")
-              : win.busy ? qsTr("正在发现目录与读取元信息…")
+              : MainWindow.busy ? qsTr("正在发现目录与读取元信息…")
                          : qsTr("没有匹配结果\n可修改搜索条件或刷新；诊断信息在设置中查看")
         textFormat: Text.PlainText
-        color: theme.emptyStateText
+        color: Theme.emptyStateText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The list filters below the content header: the source, one exact tag, favourites only, and on the
 // duplicate-candidates page the button that starts the duplicate search.
@@ -12,7 +13,7 @@ RowLayout {
     LinkedComboBox {
         objectName: "sourceFilter"
         windowProperty: "source_filter_index"
-        model: win.source_filter_options
+        model: MainWindow.source_filter_options
         Layout.preferredWidth: 220
         Layout.minimumWidth: 220
         Layout.maximumWidth: 220
@@ -22,8 +23,8 @@ RowLayout {
     TextField {
         objectName: "tagFilter"
         placeholderText: qsTr("按完整标签筛选")
-        text: win.tag_filter_text
-        onTextEdited: win.tag_filter_text = text
+        text: MainWindow.tag_filter_text
+        onTextEdited: MainWindow.tag_filter_text = text
         Layout.fillWidth: true
         Layout.minimumWidth: Math.max(160, implicitWidth)
         Layout.fillHeight: true
@@ -32,25 +33,25 @@ RowLayout {
     CheckBox {
         objectName: "favoritesOnly"
         text: qsTr("仅收藏")
-        checked: win.favorites_only
+        checked: MainWindow.favorites_only
         onToggled: {
-            win.favorites_only = checked
-            checked = Qt.binding(() => win.favorites_only)
+            MainWindow.favorites_only = checked
+            checked = Qt.binding(() => MainWindow.favorites_only)
         }
         Layout.fillHeight: true
         Layout.minimumHeight: Math.max(18, implicitHeight)
     }
     Loader {
         objectName: "FindDuplicatesButton"
-        active: win.current_page === 12
+        active: MainWindow.current_page === Page.Duplicates
         visible: active
         Layout.fillHeight: true
-        Layout.minimumWidth: Math.max(32, item ? item.implicitWidth : 0)
+        Layout.minimumWidth: Math.max(32, item ? (item as Item).implicitWidth : 0)
         sourceComponent: Component {
             Button {
                 text: qsTr("检测重复候选")
-                enabled: !win.busy
-                onClicked: win.find_duplicates()
+                enabled: !MainWindow.busy
+                onClicked: MainWindow.find_duplicates()
             }
         }
     }

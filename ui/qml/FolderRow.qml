@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // A folder field with its choose button: the field is one value with the window property named by
 // `windowProperty` (typed, pasted or picked), the button asks for a native folder dialog.
@@ -21,16 +22,16 @@ RowLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         Layout.minimumHeight: 32
-        text: win[row.windowProperty]
-        enabled: !win.busy
-        onTextEdited: win[row.windowProperty] = text
+        text: MainWindow[row.windowProperty]
+        enabled: !MainWindow.busy
+        onTextEdited: MainWindow[row.windowProperty] = text
     }
     Button {
         id: chooseButton
         Layout.fillHeight: true
         Layout.minimumHeight: 32
         Layout.minimumWidth: 32
-        enabled: !win.busy
-        onClicked: win.choose_folder(row.purpose)
+        enabled: !MainWindow.busy
+        onClicked: MainWindow.choose_folder(row.purpose)
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The cleanup-and-backup page: restoring a directory backup, reading the history again, showing
 // its folder, and the operation history as the journals tell it.
@@ -8,8 +9,6 @@ ColumnLayout {
     id: page
 
     spacing: 0
-
-    Theme { id: theme }
 
     RowLayout {
         objectName: "historyButtons"
@@ -22,8 +21,8 @@ ColumnLayout {
             Layout.minimumWidth: 32
             Layout.minimumHeight: 32
             text: qsTr("从目录备份恢复…")
-            enabled: !win.busy
-            onClicked: win.open_operation_dialog(5, false)
+            enabled: !MainWindow.busy
+            onClicked: MainWindow.open_operation_dialog(5, false)
         }
         Button {
             objectName: "reloadHistoryButton"
@@ -31,7 +30,7 @@ ColumnLayout {
             Layout.minimumWidth: 32
             Layout.minimumHeight: 32
             text: qsTr("刷新记录")
-            onClicked: win.reload_history()
+            onClicked: MainWindow.reload_history()
         }
         Button {
             objectName: "historyFolderButton"
@@ -39,7 +38,7 @@ ColumnLayout {
             Layout.minimumWidth: 32
             Layout.minimumHeight: 32
             text: qsTr("打开记录目录")
-            onClicked: win.open_history_folder()
+            onClicked: MainWindow.open_history_folder()
         }
     }
     MutedText {
@@ -74,12 +73,12 @@ ColumnLayout {
                 objectName: "historyText"
                 width: parent.width
                 y: (parent.height - height) / 2
-                text: win.history_text
+                text: MainWindow.history_text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: theme.historyText
+                color: Theme.historyText
                 Accessible.role: Accessible.StaticText
-                Accessible.name: win.history_text
+                Accessible.name: MainWindow.history_text
             }
         }
     }

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
+import Larkspan
 
 // Shown in the status bar while issues are kept; opens the issues dialog.
 Button {
-    text: qsTr("查看问题") + " (" + win.issue_count + ")"
-    onClicked: win.issues_open = true
+    text: qsTr("查看问题") + " (" + MainWindow.issue_count + ")"
+    onClicked: MainWindow.issues_open = true
 }

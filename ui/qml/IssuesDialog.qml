@@ -1,84 +1,78 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The scan and monitoring issues kept from this run, with "清空" and "关闭".
-DialogCover {
-    id: dialog
+CardDialog {
+    x: 60
+    y: 50
+    width: parent.width - 120
+    height: parent.height - 100
+    cardName: "issuesCard"
+    coverName: "issuesCover"
+    onDismissed: MainWindow.issues_open = false
 
-    Theme { id: theme }
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
 
-    Rectangle {
-        objectName: "issuesCard"
-        x: 60
-        y: 50
-        width: dialog.width - 120
-        height: dialog.height - 100
-        radius: 9
-        color: theme.card
-
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 22
-            spacing: 12
+        Text {
+            objectName: "issuesTitle"
+            Layout.fillWidth: true
+            text: qsTr("扫描与监控问题")
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.dialogTitleFontSize
+            color: Theme.cardTitle
+        }
+        MutedText {
+            objectName: "issuesHint"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: qsTr("以下问题可能影响结果完整性。修正后可刷新重试；这里只保留本次运行最近 100 项。")
+        }
+        ScrollView {
+            id: issueArea
+            objectName: "issueArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 50
+            Layout.minimumWidth: 50
+            contentWidth: availableWidth
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
             Text {
-                objectName: "issuesTitle"
-                Layout.fillWidth: true
-                text: qsTr("扫描与监控问题")
+                objectName: "issuesText"
+                width: issueArea.availableWidth
+                text: MainWindow.issues_text
                 textFormat: Text.PlainText
-                font.pixelSize: theme.dialogTitleFontSize
-                color: theme.cardTitle
-            }
-            MutedText {
-                objectName: "issuesHint"
-                Layout.fillWidth: true
                 wrapMode: Text.Wrap
-                text: qsTr("以下问题可能影响结果完整性。修正后可刷新重试；这里只保留本次运行最近 100 项。")
+                verticalAlignment: Text.AlignTop
+                color: Theme.issueText
+                Accessible.name: MainWindow.issues_text
             }
-            ScrollView {
-                id: issueArea
-                objectName: "issueArea"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumHeight: 50
-                Layout.minimumWidth: 50
-                contentWidth: availableWidth
-                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
 
-                Text {
-                    objectName: "issuesText"
-                    width: issueArea.availableWidth
-                    text: win.issues_text
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    verticalAlignment: Text.AlignTop
-                    color: theme.issueText
-                    Accessible.name: win.issues_text
+            Button {
+                objectName: "clearIssuesButton"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: qsTr("清空")
+                // The handler empties the kept issues; the dialog closes whatever it did.
+                onClicked: {
+                    MainWindow.clear_issues()
+                    MainWindow.issues_open = false
                 }
             }
-            RowLayout {
+            Button {
+                objectName: "issuesCloseButton"
                 Layout.fillWidth: true
-                spacing: 0
-
-                Button {
-                    objectName: "clearIssuesButton"
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    text: qsTr("清空")
-                    // The handler empties the kept issues; the dialog closes whatever it did.
-                    onClicked: {
-                        win.clear_issues()
-                        win.issues_open = false
-                    }
-                }
-                Button {
-                    objectName: "issuesCloseButton"
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    text: qsTr("关闭")
-                    onClicked: win.issues_open = false
-                }
+                Layout.preferredWidth: 1
+                text: qsTr("关闭")
+                onClicked: MainWindow.issues_open = false
             }
         }
     }

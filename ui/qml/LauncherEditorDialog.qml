@@ -1,105 +1,99 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // Adds or edits one launcher installation. Every field is a window property; "验证并保存" hands them
 // to the application, which closes the dialog only once the controller has stored the installation.
-DialogCover {
-    id: dialog
+CardDialog {
+    x: (parent.width - width) * 0.5
+    y: (parent.height - height) * 0.5
+    width: 730
+    height: 460
+    cardName: "launcherEditorCard"
+    coverName: "launcherEditorCover"
+    onDismissed: MainWindow.launcher_dialog_open = false
 
-    Theme { id: theme }
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
 
-    Rectangle {
-        objectName: "launcherEditorCard"
-        width: 730
-        height: 460
-        x: (dialog.width - width) * 0.5
-        y: (dialog.height - height) * 0.5
-        radius: 9
-        color: theme.card
+        Text {
+            objectName: "launcherEditorTitle"
+            Layout.fillWidth: true
+            text: qsTr("启动器安装")
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.dialogTitleFontSize
+            color: Theme.cardTitle
+        }
+        // The kind names are the same in every language.
+        LinkedComboBox {
+            objectName: "launcherKindSelector"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 32
+            windowProperty: "launcher_edit_kind"
+            model: ["PCL2", "HMCL", "PCL CE"]
+        }
+        PathFieldRow {
+            objectName: "launcherPath"
+            Layout.fillWidth: true
+            windowProperty: "launcher_edit_path"
+            placeholderText: qsTr("启动器 EXE / HMCL JAR 的绝对路径")
+            buttonText: qsTr("选择文件")
+            onChooseClicked: MainWindow.choose_path(FilePurpose.LauncherProgram)
+        }
+        PathFieldRow {
+            objectName: "launcherWorkingDir"
+            Layout.fillWidth: true
+            windowProperty: "launcher_edit_working_dir"
+            placeholderText: qsTr("工作目录（通常为启动器所在目录）")
+            buttonText: qsTr("选择目录")
+            onChooseClicked: MainWindow.choose_path(FilePurpose.LauncherWorkingDir)
+        }
+        PathFieldRow {
+            objectName: "launcherJava"
+            Layout.fillWidth: true
+            windowProperty: "launcher_edit_java"
+            placeholderText: qsTr("HMCL JAR 使用的 java.exe / javaw.exe")
+            buttonText: qsTr("选择 Java")
+            onChooseClicked: MainWindow.choose_path(FilePurpose.Java)
+        }
+        MutedText {
+            objectName: "launcherRootCaption"
+            Layout.fillWidth: true
+            text: qsTr("关联 Minecraft 根目录（不会更改启动器自身的配置）")
+        }
+        LinkedComboBox {
+            objectName: "launcherRootSelector"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 32
+            windowProperty: "launcher_edit_root_index"
+            model: MainWindow.launcher_root_options
+        }
+        MutedText {
+            objectName: "launcherEditorHint"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: qsTr("验证文件和工作目录后保存。打开启动器不会自动选择或启动版本。")
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
 
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 22
-            spacing: 12
-
-            Text {
-                objectName: "launcherEditorTitle"
-                Layout.fillWidth: true
-                text: qsTr("启动器安装")
-                textFormat: Text.PlainText
-                font.pixelSize: theme.dialogTitleFontSize
-                color: theme.cardTitle
-            }
-            // The kind names are the same in every language.
-            LinkedComboBox {
-                objectName: "launcherKindSelector"
+            Button {
+                objectName: "saveLauncherButton"
                 Layout.fillWidth: true
                 Layout.minimumHeight: 32
-                windowProperty: "launcher_edit_kind"
-                model: ["PCL2", "HMCL", "PCL CE"]
+                // The English text holds an "&", which a button would take for a shortcut mark.
+                text: qsTr("验证并保存").replace(/&/g, "&&")
+                onClicked: MainWindow.save_launcher()
             }
-            PathFieldRow {
-                objectName: "launcherPath"
-                Layout.fillWidth: true
-                windowProperty: "launcher_edit_path"
-                placeholderText: qsTr("启动器 EXE / HMCL JAR 的绝对路径")
-                buttonText: qsTr("选择文件")
-                onChooseClicked: win.choose_path(0)
-            }
-            PathFieldRow {
-                objectName: "launcherWorkingDir"
-                Layout.fillWidth: true
-                windowProperty: "launcher_edit_working_dir"
-                placeholderText: qsTr("工作目录（通常为启动器所在目录）")
-                buttonText: qsTr("选择目录")
-                onChooseClicked: win.choose_path(1)
-            }
-            PathFieldRow {
-                objectName: "launcherJava"
-                Layout.fillWidth: true
-                windowProperty: "launcher_edit_java"
-                placeholderText: qsTr("HMCL JAR 使用的 java.exe / javaw.exe")
-                buttonText: qsTr("选择 Java")
-                onChooseClicked: win.choose_path(2)
-            }
-            MutedText {
-                objectName: "launcherRootCaption"
-                Layout.fillWidth: true
-                text: qsTr("关联 Minecraft 根目录（不会更改启动器自身的配置）")
-            }
-            LinkedComboBox {
-                objectName: "launcherRootSelector"
+            Button {
+                objectName: "launcherEditorCloseButton"
                 Layout.fillWidth: true
                 Layout.minimumHeight: 32
-                windowProperty: "launcher_edit_root_index"
-                model: win.launcher_root_options
-            }
-            MutedText {
-                objectName: "launcherEditorHint"
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
-                text: qsTr("验证文件和工作目录后保存。打开启动器不会自动选择或启动版本。")
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 0
-
-                Button {
-                    objectName: "saveLauncherButton"
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 32
-                    // The English text holds an "&", which a button would take for a shortcut mark.
-                    text: qsTr("验证并保存").replace(/&/g, "&&")
-                    onClicked: win.save_launcher()
-                }
-                Button {
-                    objectName: "launcherEditorCloseButton"
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 32
-                    text: qsTr("关闭")
-                    onClicked: win.launcher_dialog_open = false
-                }
+                text: qsTr("关闭")
+                onClicked: MainWindow.launcher_dialog_open = false
             }
         }
     }

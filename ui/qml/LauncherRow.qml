@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // One launcher installation on the settings page: kind (with the default mark) and executable, and
 // its "编辑" and "移除" buttons, which hand the installation's id to the application.
@@ -10,10 +11,8 @@ Rectangle {
 
     required property var model
 
-    Theme { id: theme }
-
     height: 49
-    color: theme.settingsRow
+    color: Theme.settingsRow
 
     RowLayout {
         anchors.fill: parent
@@ -32,14 +31,14 @@ Rectangle {
             Layout.minimumWidth: 32
             Layout.preferredHeight: 33
             text: qsTr("编辑")
-            onClicked: win.edit_launcher(row.model.id)
+            onClicked: MainWindow.edit_launcher(row.model.id)
         }
         Button {
             objectName: "launcherRowRemove"
             Layout.minimumWidth: 32
             Layout.preferredHeight: 33
             text: qsTr("移除")
-            onClicked: win.remove_launcher(row.model.id)
+            onClicked: MainWindow.remove_launcher(row.model.id)
         }
     }
 }

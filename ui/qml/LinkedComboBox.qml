@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Larkspan
 
 // A combo box whose current index is one value with the window property named by `windowProperty`:
 // a choice writes the property, and a value written into the property moves the selection. A new
@@ -10,10 +11,10 @@ ComboBox {
     required property string windowProperty
 
     function linkToWindow() {
-        box.currentIndex = Qt.binding(() => win[box.windowProperty])
+        box.currentIndex = Qt.binding(() => MainWindow[box.windowProperty])
     }
 
-    currentIndex: win[windowProperty]
+    currentIndex: MainWindow[windowProperty]
     // Options may come from outside (names, paths): the drop-down list shows them as plain text.
     delegate: ItemDelegate {
         id: option
@@ -33,9 +34,9 @@ ComboBox {
             color: option.highlighted ? box.palette.highlightedText : box.palette.text
         }
     }
-    onActivated: (index) => win[box.windowProperty] = index
+    onActivated: (index) => MainWindow[box.windowProperty] = index
     onCurrentIndexChanged: {
-        if (currentIndex !== win[windowProperty])
+        if (currentIndex !== MainWindow[windowProperty])
             Qt.callLater(box.linkToWindow)
     }
 }

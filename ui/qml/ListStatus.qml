@@ -1,14 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
+import Larkspan
 
 // The overview page's counts of the index and the note on the indexed world size.
 Rectangle {
     id: status
 
-    Theme { id: theme }
-
     radius: 7
-    color: theme.listStatusPanel
+    color: Theme.listStatusPanel
 
     ColumnLayout {
         anchors.fill: parent
@@ -20,16 +19,16 @@ Rectangle {
 
         Text {
             objectName: "statisticsText"
-            text: win.statistics_text
+            text: MainWindow.statistics_text
             textFormat: Text.PlainText
             font.pixelSize: 16
-            color: theme.listStatusText
+            color: Theme.listStatusText
             wrapMode: Text.WordWrap
             Layout.fillWidth: true
         }
         MutedText {
             objectName: "worldSizeText"
-            text: win.world_size_text
+            text: MainWindow.world_size_text
             Layout.fillWidth: true
         }
         Item {

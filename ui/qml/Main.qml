@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The main window: sidebar, content column, progress strip and status bar inside the item that
 // carries the keyboard shortcuts, and the dialog layer above them.
@@ -34,37 +35,40 @@ ApplicationWindow {
     minimumHeight: 620
     width: 1260
     height: 790
-    color: theme.windowBackground
+    color: Theme.windowBackground
 
-    palette.window: theme.paletteWindow
-    palette.windowText: theme.paletteText
-    palette.base: theme.paletteBase
-    palette.alternateBase: theme.paletteAlternateBase
-    palette.text: theme.paletteText
-    palette.button: theme.paletteButton
-    palette.buttonText: theme.paletteText
-    palette.brightText: theme.paletteHighlightedText
-    palette.highlight: theme.paletteHighlight
-    palette.highlightedText: theme.paletteHighlightedText
-    palette.light: theme.paletteLight
-    palette.mid: theme.paletteMid
-    palette.dark: theme.paletteDark
-    palette.placeholderText: theme.palettePlaceholderText
-    palette.toolTipBase: theme.paletteBase
-    palette.toolTipText: theme.paletteText
-    palette.disabled.windowText: theme.palettePlaceholderText
-    palette.disabled.text: theme.palettePlaceholderText
-    palette.disabled.buttonText: theme.palettePlaceholderText
-
-    Theme { id: theme }
+    // The text roles are set per group: a value for all groups would overwrite the disabled colour
+    // whenever it changes after it.
+    palette.window: Theme.paletteWindow
+    palette.active.windowText: Theme.paletteText
+    palette.inactive.windowText: Theme.paletteText
+    palette.base: Theme.paletteBase
+    palette.alternateBase: Theme.paletteAlternateBase
+    palette.active.text: Theme.paletteText
+    palette.inactive.text: Theme.paletteText
+    palette.button: Theme.paletteButton
+    palette.active.buttonText: Theme.paletteText
+    palette.inactive.buttonText: Theme.paletteText
+    palette.brightText: Theme.paletteHighlightedText
+    palette.highlight: Theme.paletteHighlight
+    palette.highlightedText: Theme.paletteHighlightedText
+    palette.light: Theme.paletteLight
+    palette.mid: Theme.paletteMid
+    palette.dark: Theme.paletteDark
+    palette.placeholderText: Theme.palettePlaceholderText
+    palette.toolTipBase: Theme.paletteBase
+    palette.toolTipText: Theme.paletteText
+    palette.disabled.windowText: Theme.palettePlaceholderText
+    palette.disabled.text: Theme.palettePlaceholderText
+    palette.disabled.buttonText: Theme.palettePlaceholderText
 
     onClosing: (close) => {
         if (!window.closeDecided)
-            close.accepted = !win.close_requested()
+            close.accepted = !MainWindow.close_requested()
     }
 
     Connections {
-        target: win
+        target: MainWindow
         function onClose_now() {
             window.closeDecided = true
             window.close()
@@ -144,12 +148,6 @@ ApplicationWindow {
         objectName: "dialogLayer"
         anchors.fill: parent
         onDialogClosed: Qt.callLater(window.returnFocusToFrame)
-    }
-
-    // Escape closes the dialogs wherever the focus is, also inside a dialog.
-    Shortcut {
-        sequence: "Escape"
-        context: Qt.WindowShortcut
-        onActivated: keyHandler.closeDialogs()
+        onEscapePressed: keyHandler.closeDialogs()
     }
 }

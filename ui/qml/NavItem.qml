@@ -1,4 +1,5 @@
 import QtQuick
+import Larkspan
 
 // One sidebar entry: a 46 px row with a 38 px pill; a click on the pill shows the entry's page.
 Item {
@@ -6,15 +7,13 @@ Item {
 
     required property int index
     required property string modelData
-    readonly property bool selected: index === win.current_page
+    readonly property bool selected: index === MainWindow.current_page
 
     width: ListView.view ? ListView.view.width : 152
     height: 46
 
     Accessible.role: Accessible.ListItem
     Accessible.name: modelData
-
-    Theme { id: theme }
 
     Rectangle {
         id: pill
@@ -23,8 +22,8 @@ Item {
         width: parent.width
         height: 38
         radius: 5
-        color: entry.selected ? theme.navSelectedPill
-                              : (touch.containsMouse ? theme.navHoverPill : "transparent")
+        color: entry.selected ? Theme.navSelectedPill
+                              : (touch.containsMouse ? Theme.navHoverPill : "transparent")
 
         Text {
             objectName: "navTitle"
@@ -33,7 +32,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: entry.modelData
             textFormat: Text.PlainText
-            color: entry.selected ? theme.navSelectedText : theme.navText
+            color: entry.selected ? Theme.navSelectedText : Theme.navText
         }
 
         MouseArea {
@@ -42,8 +41,8 @@ Item {
             hoverEnabled: true
             // The page first, then the callback: its handler reads the page from the window.
             onClicked: {
-                win.current_page = entry.index
-                win.page_selected(entry.index)
+                MainWindow.current_page = entry.index
+                MainWindow.page_selected(entry.index)
             }
         }
     }

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The preview-and-confirm dialog of a file operation. Every value it shows or edits is a window
 // property; nothing runs before a preview was made, the box ticked and "确认执行" pressed.
-Item {
+CardDialog {
     id: dialog
 
-    readonly property int action: win.operation_action
+    readonly property int action: MainWindow.operation_action
 
     function titleFor(action) {
         switch (action) {
@@ -20,179 +21,160 @@ Item {
         }
     }
 
-    Theme { id: theme }
+    x: (parent.width - width) / 2
+    y: 32
+    width: 780
+    height: parent.height - 64
+    cardName: "operationPanel"
+    coverName: "operationOverlay"
+    coverColor: Theme.operationOverlay
+    // Closing goes through the dialog's callback, which may cancel the running task first.
+    onDismissed: if (MainWindow.operation_dialog_open) MainWindow.cancel_or_close_operation()
 
-    Rectangle {
-        objectName: "operationOverlay"
+    ColumnLayout {
         anchors.fill: parent
-        color: theme.operationOverlay
-    }
-    // Takes every pointer event outside the panel, so nothing beneath is reached.
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.AllButtons
-        hoverEnabled: true
-        onWheel: (wheel) => wheel.accepted = true
-    }
+        spacing: 12
 
-    Rectangle {
-        id: panel
-        objectName: "operationPanel"
-        x: (dialog.width - 780) / 2
-        y: 32
-        width: 780
-        height: dialog.height - 64
-        radius: 9
-        color: theme.card
+        Text {
+            objectName: "operationTitle"
+            Layout.fillWidth: true
+            text: dialog.titleFor(dialog.action)
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.operationTitleFontSize
+            color: Theme.cardTitle
+        }
+        Loader {
+            objectName: "NewNameField"
+            active: dialog.action === 0
+            visible: active
+            Layout.fillWidth: true
+            sourceComponent: Component { NewNameField {} }
+        }
+        Loader {
+            objectName: "RestoreSourceRow"
+            active: dialog.action !== 0 && dialog.action !== 1 && dialog.action !== 2 && dialog.action !== 3
+                    && dialog.action !== 4
+            visible: active
+            Layout.fillWidth: true
+            sourceComponent: Component { RestoreSourceRow {} }
+        }
+        Loader {
+            objectName: "TargetRow"
+            active: dialog.action !== 0 && dialog.action !== 4
+            visible: active
+            Layout.fillWidth: true
+            sourceComponent: Component { TargetRow {} }
+        }
+        Loader {
+            objectName: "ConflictSelector"
+            active: dialog.action !== 4
+            visible: active
+            Layout.fillWidth: true
+            sourceComponent: Component {
+                LinkedComboBox {
+                    objectName: "conflictSelector"
+                    windowProperty: "operation_conflict_policy"
+                    enabled: !MainWindow.busy
+                    model: [qsTr("遇到重名则停止，不覆盖"), qsTr("自动加序号，保留两份")]
+                }
+            }
+        }
+        Loader {
+            objectName: "VersionScopeSelector"
+            active: dialog.action === 4
+            visible: active
+            Layout.fillWidth: true
+            sourceComponent: Component {
+                LinkedComboBox {
+                    objectName: "versionScopeSelector"
+                    windowProperty: "operation_version_scope"
+                    enabled: !MainWindow.busy
+                    model: [qsTr("版本：仅版本 JSON 与配套 JAR"), qsTr("版本：整个已确认的独立实例目录（含存档）")]
+                }
+            }
+        }
+        MutedText {
+            objectName: "operationHint"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: qsTr("预览将核对实际文件与完整哈希。确认后源内容变化会中止；运行中的存档和受保护路径不可操作。回收站不可用时中止。")
+        }
+        ScrollView {
+            id: previewArea
+            objectName: "previewArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 50
+            Layout.preferredHeight: 0
+            // The layout alone sizes the area. An implicit height that followed the text would be
+            // the area's height until the first layout pass, and the text's height would feed back
+            // into itself through the visible height.
+            implicitHeight: 0
+            contentWidth: availableWidth
+            contentHeight: Math.max(availableHeight, previewText.implicitHeight)
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-        ColumnLayout {
-            x: 22
-            y: 22
-            width: 736
-            height: panel.height - 44
-            spacing: 12
+            Item {
+                width: previewArea.availableWidth
+                height: previewArea.contentHeight
 
-            Text {
-                objectName: "operationTitle"
-                Layout.fillWidth: true
-                text: dialog.titleFor(dialog.action)
-                textFormat: Text.PlainText
-                font.pixelSize: theme.operationTitleFontSize
-                color: theme.cardTitle
-            }
-            Loader {
-                objectName: "NewNameField"
-                active: dialog.action === 0
-                visible: active
-                Layout.fillWidth: true
-                sourceComponent: Component { NewNameField {} }
-            }
-            Loader {
-                objectName: "RestoreSourceRow"
-                active: dialog.action !== 0 && dialog.action !== 1 && dialog.action !== 2 && dialog.action !== 3
-                        && dialog.action !== 4
-                visible: active
-                Layout.fillWidth: true
-                sourceComponent: Component { RestoreSourceRow {} }
-            }
-            Loader {
-                objectName: "TargetRow"
-                active: dialog.action !== 0 && dialog.action !== 4
-                visible: active
-                Layout.fillWidth: true
-                sourceComponent: Component { TargetRow {} }
-            }
-            Loader {
-                objectName: "ConflictSelector"
-                active: dialog.action !== 4
-                visible: active
-                Layout.fillWidth: true
-                sourceComponent: Component {
-                    LinkedComboBox {
-                        objectName: "conflictSelector"
-                        windowProperty: "operation_conflict_policy"
-                        enabled: !win.busy
-                        model: [qsTr("遇到重名则停止，不覆盖"), qsTr("自动加序号，保留两份")]
-                    }
+                // A short message stands centred in the area; a long plan starts at its top.
+                Text {
+                    id: previewText
+                    objectName: "previewText"
+                    width: parent.width
+                    y: (parent.height - height) / 2
+                    text: MainWindow.operation_text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.operationPreviewText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: MainWindow.operation_text
                 }
             }
-            Loader {
-                objectName: "VersionScopeSelector"
-                active: dialog.action === 4
-                visible: active
-                Layout.fillWidth: true
-                sourceComponent: Component {
-                    LinkedComboBox {
-                        objectName: "versionScopeSelector"
-                        windowProperty: "operation_version_scope"
-                        enabled: !win.busy
-                        model: [qsTr("版本：仅版本 JSON 与配套 JAR"), qsTr("版本：整个已确认的独立实例目录（含存档）")]
-                    }
-                }
+        }
+        CheckBox {
+            id: reviewBox
+            objectName: "reviewCheckBox"
+            Layout.fillWidth: true
+            text: qsTr("我已核对真实路径及操作范围，确认执行")
+            enabled: MainWindow.operation_preview_ready && !MainWindow.busy
+            checked: MainWindow.operation_confirmed
+            onToggled: {
+                MainWindow.operation_confirmed = checked
+                checked = Qt.binding(() => MainWindow.operation_confirmed)
             }
-            MutedText {
-                objectName: "operationHint"
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
-                text: qsTr("预览将核对实际文件与完整哈希。确认后源内容变化会中止；运行中的存档和受保护路径不可操作。回收站不可用时中止。")
-            }
-            ScrollView {
-                id: previewArea
-                objectName: "previewArea"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumHeight: 50
-                Layout.preferredHeight: 0
-                // The layout alone sizes the area. An implicit height that followed the text would be
-                // the area's height until the first layout pass, and the text's height would feed back
-                // into itself through the visible height.
-                implicitHeight: 0
-                contentWidth: availableWidth
-                contentHeight: Math.max(availableHeight, previewText.implicitHeight)
-                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        }
+        RowLayout {
+            objectName: "operationButtons"
+            Layout.fillWidth: true
+            spacing: 0
 
-                Item {
-                    width: previewArea.availableWidth
-                    height: previewArea.contentHeight
-
-                    // A short message stands centred in the area; a long plan starts at its top.
-                    Text {
-                        id: previewText
-                        objectName: "previewText"
-                        width: parent.width
-                        y: (parent.height - height) / 2
-                        text: win.operation_text
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        color: theme.operationPreviewText
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: win.operation_text
-                    }
-                }
-            }
-            CheckBox {
-                id: reviewBox
-                objectName: "reviewCheckBox"
+            Button {
+                objectName: "previewButton"
                 Layout.fillWidth: true
-                text: qsTr("我已核对真实路径及操作范围，确认执行")
-                enabled: win.operation_preview_ready && !win.busy
-                checked: win.operation_confirmed
-                onToggled: {
-                    win.operation_confirmed = checked
-                    checked = Qt.binding(() => win.operation_confirmed)
-                }
+                Layout.minimumWidth: 32
+                Layout.minimumHeight: 32
+                text: qsTr("生成 / 更新预览")
+                enabled: !MainWindow.busy
+                onClicked: MainWindow.request_preview()
             }
-            RowLayout {
-                objectName: "operationButtons"
+            Button {
+                objectName: "confirmButton"
                 Layout.fillWidth: true
-                spacing: 0
-
-                Button {
-                    objectName: "previewButton"
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 32
-                    Layout.minimumHeight: 32
-                    text: qsTr("生成 / 更新预览")
-                    enabled: !win.busy
-                    onClicked: win.request_preview()
-                }
-                Button {
-                    objectName: "confirmButton"
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 32
-                    Layout.minimumHeight: 32
-                    text: qsTr("确认执行")
-                    enabled: win.operation_preview_ready && win.operation_confirmed && !win.busy
-                    onClicked: win.confirm_operation()
-                }
-                Button {
-                    objectName: "operationCloseButton"
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 32
-                    Layout.minimumHeight: 32
-                    text: win.busy ? qsTr("取消未完成部分") : qsTr("关闭")
-                    onClicked: win.cancel_or_close_operation()
-                }
+                Layout.minimumWidth: 32
+                Layout.minimumHeight: 32
+                text: qsTr("确认执行")
+                enabled: MainWindow.operation_preview_ready && MainWindow.operation_confirmed && !MainWindow.busy
+                onClicked: MainWindow.confirm_operation()
+            }
+            Button {
+                objectName: "operationCloseButton"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 32
+                Layout.minimumHeight: 32
+                text: MainWindow.busy ? qsTr("取消未完成部分") : qsTr("关闭")
+                onClicked: MainWindow.cancel_or_close_operation()
             }
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // A path field linked to one window property, with the button that asks for a chooser beside it.
 // Typing writes the property at once; a value the application writes shows in the field.
@@ -20,8 +21,8 @@ RowLayout {
         Layout.fillWidth: true
         Layout.minimumWidth: 160
         Layout.minimumHeight: 32
-        text: win[row.windowProperty]
-        onTextEdited: win[row.windowProperty] = text
+        text: MainWindow[row.windowProperty]
+        onTextEdited: MainWindow[row.windowProperty] = text
     }
     Button {
         id: button

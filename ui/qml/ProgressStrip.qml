@@ -1,16 +1,16 @@
 import QtQuick
+import Larkspan
 
 // The 3 px line above the status bar; its fill grows from the middle with `progress_fraction`.
 Rectangle {
-    Theme { id: theme }
-    color: theme.progressTrack
+    color: Theme.progressTrack
 
     Rectangle {
         objectName: "progressFill"
-        width: parent.width * win.progress_fraction
+        width: parent.width * MainWindow.progress_fraction
         height: parent.height
         x: (parent.width - width) / 2
         visible: width > 0
-        color: theme.progressFill
+        color: Theme.progressFill
     }
 }

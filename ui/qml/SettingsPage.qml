@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The settings page: language and theme, adding sources and launchers, About, the watch switch, the
 // root that new custom game directories belong to, the source and launcher lists and the default
@@ -8,8 +9,6 @@ import QtQuick.Layouts
 ScrollView {
     id: page
     objectName: "settingsPage"
-
-    property Theme theme: Theme {}
 
     // Exactly as wide as the page, so nothing scrolls sideways; a vertical scroll only when the window
     // is lower than the column needs.
@@ -32,8 +31,8 @@ ScrollView {
             Layout.fillWidth: true
             text: qsTr("目录与启动器设置")
             textFormat: Text.PlainText
-            font.pixelSize: page.theme.settingsHeadingFontSize
-            color: page.theme.pageTitle
+            font.pixelSize: Theme.settingsHeadingFontSize
+            color: Theme.pageTitle
         }
         RowLayout {
             Layout.fillWidth: true
@@ -53,7 +52,7 @@ ScrollView {
                 flag: TextGlobal.english
                 onPicked: (english) => {
                     TextGlobal.english = english
-                    win.appearance_changed()
+                    MainWindow.appearance_changed()
                 }
             }
             MutedText {
@@ -67,10 +66,10 @@ ScrollView {
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32
                 model: [qsTr("深色"), qsTr("浅色")]
-                flag: win.light_theme
+                flag: MainWindow.light_theme
                 onPicked: (light) => {
-                    win.light_theme = light
-                    win.appearance_changed()
+                    MainWindow.light_theme = light
+                    MainWindow.appearance_changed()
                 }
             }
         }
@@ -83,30 +82,30 @@ ScrollView {
                 Layout.minimumWidth: 32
                 Layout.minimumHeight: 32
                 text: qsTr("添加 Minecraft 根目录")
-                enabled: !win.busy
-                onClicked: win.add_source(0)
+                enabled: !MainWindow.busy
+                onClicked: MainWindow.add_source(0)
             }
             Button {
                 objectName: "addCustomButton"
                 Layout.minimumWidth: 32
                 Layout.minimumHeight: 32
                 text: qsTr("添加自定义游戏目录")
-                enabled: !win.busy
-                onClicked: win.add_source(1)
+                enabled: !MainWindow.busy
+                onClicked: MainWindow.add_source(1)
             }
             Button {
                 objectName: "addLauncherButton"
                 Layout.minimumWidth: 32
                 Layout.minimumHeight: 32
                 text: qsTr("添加启动器")
-                onClicked: win.edit_launcher("")
+                onClicked: MainWindow.edit_launcher("")
             }
             Button {
                 objectName: "aboutButton"
                 Layout.minimumWidth: 32
                 Layout.minimumHeight: 32
                 text: qsTr("关于")
-                onClicked: win.about_open = true
+                onClicked: MainWindow.about_open = true
             }
             Item { Layout.fillWidth: true }
         }
@@ -121,12 +120,12 @@ ScrollView {
             Layout.fillWidth: true
             Layout.minimumHeight: 18
             text: qsTr("监控目录变化并自动更新大小")
-            checked: win.watch_enabled
+            checked: MainWindow.watch_enabled
             // The window holds the new state before the application is told.
             onToggled: {
-                win.watch_enabled = checked
-                checked = Qt.binding(() => win.watch_enabled)
-                win.set_watching()
+                MainWindow.watch_enabled = checked
+                checked = Qt.binding(() => MainWindow.watch_enabled)
+                MainWindow.set_watching()
             }
         }
         RowLayout {
@@ -144,7 +143,7 @@ ScrollView {
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32
                 windowProperty: "root_association_index"
-                model: win.launcher_root_options
+                model: MainWindow.launcher_root_options
             }
         }
         ListView {
@@ -156,7 +155,7 @@ ScrollView {
             Layout.maximumHeight: 150
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: win.source_rows
+            model: MainWindow.source_rows
             delegate: SourceRow { width: ListView.view.width }
             ScrollBar.vertical: ScrollBar {}
         }
@@ -174,7 +173,7 @@ ScrollView {
             Layout.maximumHeight: 120
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: win.launcher_rows
+            model: MainWindow.launcher_rows
             delegate: LauncherRow { width: ListView.view.width }
             ScrollBar.vertical: ScrollBar {}
         }
@@ -188,14 +187,14 @@ ScrollView {
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32
                 windowProperty: "selected_launcher_index"
-                model: win.launcher_options
+                model: MainWindow.launcher_options
             }
             Button {
                 objectName: "setDefaultLauncherButton"
                 Layout.minimumWidth: 32
                 Layout.minimumHeight: 32
                 text: qsTr("设为全局默认启动器")
-                onClicked: win.set_default_launcher()
+                onClicked: MainWindow.set_default_launcher()
             }
         }
         Item { Layout.fillHeight: true }

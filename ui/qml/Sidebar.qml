@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The left panel: brand line, product header, the list of the thirteen pages and the tagline.
 Rectangle {
@@ -13,8 +14,7 @@ Rectangle {
         qsTr("收藏"), qsTr("最近打开"), qsTr("重复文件候选")
     ]
 
-    Theme { id: theme }
-    color: theme.sidebar
+    color: Theme.sidebar
 
     ColumnLayout {
         anchors.fill: parent
@@ -29,9 +29,9 @@ Rectangle {
             Layout.maximumHeight: 28
             text: "MINECRAFT"
             textFormat: Text.PlainText
-            font.pixelSize: theme.brandFontSize
+            font.pixelSize: Theme.brandFontSize
             font.weight: 700
-            color: theme.brand
+            color: Theme.brand
         }
         MutedText {
             objectName: "sidebarHeader"
@@ -39,7 +39,7 @@ Rectangle {
             Layout.preferredHeight: 32
             Layout.minimumHeight: 32
             Layout.maximumHeight: 32
-            font.pixelSize: theme.sidebarHeaderFontSize
+            font.pixelSize: Theme.sidebarHeaderFontSize
             text: qsTr("LARKSPAN   /   本地索引")
         }
         ListView {
@@ -61,7 +61,7 @@ Rectangle {
             Layout.preferredHeight: 22
             Layout.minimumHeight: 22
             Layout.maximumHeight: 22
-            font.pixelSize: theme.sidebarFooterFontSize
+            font.pixelSize: Theme.sidebarFooterFontSize
             text: qsTr("空间与内容管理")
         }
     }

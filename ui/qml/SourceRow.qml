@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // One configured source on the settings page: its kind and path, and "移除", which hands the path as
 // shown to the application. Disabled while a task runs.
@@ -10,10 +11,8 @@ Rectangle {
 
     required property var model
 
-    Theme { id: theme }
-
     height: 49
-    color: theme.settingsRow
+    color: Theme.settingsRow
 
     RowLayout {
         anchors.fill: parent
@@ -32,8 +31,8 @@ Rectangle {
             Layout.minimumWidth: 32
             Layout.preferredHeight: 33
             text: qsTr("移除")
-            enabled: !win.busy
-            onClicked: win.remove_source(row.model.path)
+            enabled: !MainWindow.busy
+            onClicked: MainWindow.remove_source(row.model.path)
         }
     }
 }

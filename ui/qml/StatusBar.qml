@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Layouts
+import Larkspan
 
 // The 34 px bar along the bottom: the status line and, while issues are kept, the issues button.
 Rectangle {
-    Theme { id: theme }
-    color: theme.statusBar
+    color: Theme.statusBar
 
     RowLayout {
         anchors.fill: parent
@@ -17,16 +17,16 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             verticalAlignment: Text.AlignVCenter
-            text: win.status_text
+            text: MainWindow.status_text
         }
         Loader {
             id: issuesButton
             objectName: "IssuesButton"
-            active: win.issue_count > 0
+            active: MainWindow.issue_count > 0
             visible: active
             Layout.fillHeight: true
             Layout.minimumWidth: 32
-            Layout.preferredWidth: item ? Math.ceil(item.implicitWidth) : 0
+            Layout.preferredWidth: item ? Math.ceil((item as Item).implicitWidth) : 0
             sourceComponent: Component { IssuesButton {} }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Larkspan
 
 // One category of the breakdown: label and size above a bar whose fill, centred, shows the
 // category's share of the whole analysis.

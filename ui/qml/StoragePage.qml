@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Larkspan
 
 // The storage analysis page: source choice and the analysis buttons, status and location lines, the
 // tree map with the selection's details, its buttons and the tile list on the left, the category
@@ -15,8 +16,6 @@ import QtQuick.Controls
 Item {
     id: page
     objectName: "storagePage"
-
-    Theme { id: theme }
 
     readonly property int buttonHeight: 32
     readonly property real topRowHeight: Math.max(sourceChoice.implicitHeight, reanalyzeButton.implicitHeight,
@@ -73,7 +72,7 @@ Item {
                 id: sourceChoice
                 objectName: "sourceChoice"
                 windowProperty: "space_root_index"
-                model: win.space_root_options
+                model: MainWindow.space_root_options
                 x: 0
                 width: Math.max(column.width - reanalyzeButton.width - upButton.width, 160)
                 height: page.topRowHeight
@@ -86,8 +85,8 @@ Item {
                 x: sourceChoice.width
                 height: page.topRowHeight
                 implicitHeight: 32
-                enabled: !win.busy
-                onClicked: win.reanalyze_space()
+                enabled: !MainWindow.busy
+                onClicked: MainWindow.reanalyze_space()
                 Accessible.onPressAction: if (enabled) clicked()
             }
             Button {
@@ -97,8 +96,8 @@ Item {
                 x: sourceChoice.width + reanalyzeButton.width
                 height: page.topRowHeight
                 implicitHeight: 32
-                enabled: win.space_can_go_up
-                onClicked: win.space_tile_action(-1, 2)
+                enabled: MainWindow.space_can_go_up
+                onClicked: MainWindow.space_tile_action(-1, TileAction.Up)
                 Accessible.onPressAction: if (enabled) clicked()
             }
 
@@ -107,14 +106,14 @@ Item {
                 objectName: "statusLine"
                 y: page.topRowHeight + 7
                 width: column.width
-                text: win.space_status_text
+                text: MainWindow.space_status_text
             }
             MutedText {
                 id: locationLine
                 objectName: "locationLine"
                 y: statusLine.y + statusLine.implicitHeight + 7
                 width: column.width
-                text: win.space_location_text
+                text: MainWindow.space_location_text
             }
 
             // Main row
@@ -142,7 +141,7 @@ Item {
 
                         Repeater {
                             objectName: "tileRepeater"
-                            model: win.space_tiles
+                            model: MainWindow.space_tiles
                             delegate: TreeMapTile {
                                 areaWidth: treeMap.width
                                 areaHeight: treeMap.height
@@ -156,7 +155,7 @@ Item {
                         width: leftColumn.width
                         height: 60
                         wrapMode: Text.WordWrap
-                        text: win.space_selection_text
+                        text: MainWindow.space_selection_text
                     }
                     Button {
                         id: revealButton
@@ -165,8 +164,8 @@ Item {
                         y: details.y + 66
                         height: page.selectionButtonsHeight
                         implicitHeight: 32
-                        enabled: win.space_selection_has_path
-                        onClicked: win.space_tile_action(win.space_selected_tile, 3)
+                        enabled: MainWindow.space_selection_has_path
+                        onClicked: MainWindow.space_tile_action(MainWindow.space_selected_tile, TileAction.Reveal)
                                 Accessible.onPressAction: if (enabled) clicked()
                     }
                     Button {
@@ -177,8 +176,8 @@ Item {
                         y: revealButton.y
                         height: page.selectionButtonsHeight
                         implicitHeight: 32
-                        enabled: win.space_selection_has_item
-                        onClicked: win.space_tile_action(win.space_selected_tile, 4)
+                        enabled: MainWindow.space_selection_has_item
+                        onClicked: MainWindow.space_tile_action(MainWindow.space_selected_tile, TileAction.ViewInList)
                                 Accessible.onPressAction: if (enabled) clicked()
                     }
                     ListView {
@@ -191,7 +190,7 @@ Item {
                         height: 95 + leftColumn.spare / 4
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
-                        model: win.space_tiles
+                        model: MainWindow.space_tiles
                         delegate: TileListRow {
                             width: tileList.width
                         }
@@ -211,7 +210,7 @@ Item {
                         spacing: 8
                         Repeater {
                             id: categoryRepeater
-                            model: win.space_categories
+                            model: MainWindow.space_categories
                             delegate: StorageCategoryRow {}
                         }
                     }
@@ -242,9 +241,9 @@ Item {
                             wrapMode: Text.WordWrap
                             textFormat: Text.PlainText
                             verticalAlignment: Text.AlignTop
-                            font.pixelSize: theme.baseFontSize
-                            color: theme.mutedText
-                            text: win.space_suggestions_text
+                            font.pixelSize: Theme.baseFontSize
+                            color: Theme.mutedText
+                            text: MainWindow.space_suggestions_text
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
@@ -257,11 +256,11 @@ Item {
                         width: Math.max(implicitWidth, 250)
                         height: page.duplicatesHeight
                         implicitHeight: 32
-                        enabled: !win.busy
+                        enabled: !MainWindow.busy
                         onClicked: {
-                            win.current_page = 12
-                            win.page_selected(12)
-                            win.find_duplicates()
+                            MainWindow.current_page = Page.Duplicates
+                            MainWindow.page_selected(Page.Duplicates)
+                            MainWindow.find_duplicates()
                         }
                         Accessible.onPressAction: if (enabled) clicked()
                     }

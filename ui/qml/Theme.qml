@@ -1,7 +1,9 @@
+pragma Singleton
 import QtQuick
+import Larkspan
 
-// Every colour and font size of the window's own elements, for the light and the dark theme.
-// Components create one of these and read from it instead of writing colours themselves.
+// Every colour and font size of the window's own elements, for the light and the dark theme. One
+// object for the whole window: components read from it instead of writing colours themselves.
 QtObject {
     readonly property bool light: ThemeGlobal.light
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Larkspan
 
 // The tile's one-entry menu: show the tile's directory in the file manager; disabled on the grouped
 // tile, which stands for no directory.
@@ -13,6 +14,6 @@ Menu {
         text: qsTr("定位目录")
         enabled: menu.node >= 0
         checkable: false
-        onTriggered: win.space_tile_action(menu.node, 3)
+        onTriggered: MainWindow.space_tile_action(menu.node, TileAction.Reveal)
     }
 }

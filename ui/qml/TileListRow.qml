@@ -1,4 +1,5 @@
 import QtQuick
+import Larkspan
 
 // One row of the tile list: the tile's name and, in the rightmost 105, its size; highlighted while its
 // node is the selected one. A click selects, a double click opens a directory with children.
@@ -11,7 +12,7 @@ Rectangle {
     readonly property int node: model.node
 
     height: 30
-    color: node >= 0 && win.space_selected_tile === node ? (ThemeGlobal.light ? "#D2EFE2" : "#24443D")
+    color: node >= 0 && MainWindow.space_selected_tile === node ? (ThemeGlobal.light ? "#D2EFE2" : "#24443D")
                                                           : "transparent"
 
     MutedText {
@@ -28,13 +29,13 @@ Rectangle {
     }
     MouseArea {
         anchors.fill: parent
-        onClicked: win.space_tile_action(row.node, 0)
+        onClicked: MainWindow.space_tile_action(row.node, TileAction.Select)
         onDoubleClicked: {
             const node = row.node
             const open = row.model.drillable
-            win.space_tile_action(node, 0)
+            MainWindow.space_tile_action(node, TileAction.Select)
             if (open)
-                win.space_tile_action(node, 1)
+                MainWindow.space_tile_action(node, TileAction.Open)
         }
     }
 }

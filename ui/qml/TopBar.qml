@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Larkspan
 
 // The row above every page: the search field and the refresh and cancel buttons.
 RowLayout {
@@ -20,10 +21,10 @@ RowLayout {
         Layout.minimumWidth: 160
         Layout.minimumHeight: 32
         placeholderText: qsTr("搜索地图名、实例、版本 ID 或真实路径…")
-        text: win.search_text
+        text: MainWindow.search_text
         onTextEdited: {
-            win.search_text = text
-            win.search_edited()
+            MainWindow.search_text = text
+            MainWindow.search_edited()
         }
     }
     Button {
@@ -32,8 +33,8 @@ RowLayout {
         Layout.minimumWidth: 32
         Layout.minimumHeight: 32
         text: qsTr("刷新 F5")
-        enabled: !win.busy
-        onClicked: win.refresh()
+        enabled: !MainWindow.busy
+        onClicked: MainWindow.refresh()
     }
     Button {
         objectName: "cancelButton"
@@ -41,7 +42,7 @@ RowLayout {
         Layout.minimumWidth: 32
         Layout.minimumHeight: 32
         text: qsTr("取消任务")
-        enabled: win.busy
-        onClicked: win.cancel_task()
+        enabled: MainWindow.busy
+        onClicked: MainWindow.cancel_task()
     }
 }

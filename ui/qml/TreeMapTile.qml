@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Larkspan
 
 // One tile of the tree map: its row's fractions times the area's size (unrounded, one pixel less in
 // width and height so the area shows between tiles), the category colour, a white border while its
@@ -23,7 +24,7 @@ Rectangle {
     radius: 0
     antialiasing: false
     border.color: "#FFFFFF"
-    border.width: tile.node >= 0 && win.space_selected_tile === tile.node ? 2 : 0
+    border.width: tile.node >= 0 && MainWindow.space_selected_tile === tile.node ? 2 : 0
 
     Loader {
         objectName: "tileCaption"
@@ -50,7 +51,7 @@ Rectangle {
         hoverEnabled: true
         onClicked: (mouse) => {
             if (mouse.button === Qt.LeftButton)
-                win.space_tile_action(tile.node, 0)
+                MainWindow.space_tile_action(tile.node, TileAction.Select)
         }
         // Qt reports the second press of a double click instead of its release as a click: the
         // select of that release is sent here, before the drill-in.
@@ -59,9 +60,9 @@ Rectangle {
                 return
             const node = tile.node
             const open = tile.model.drillable
-            win.space_tile_action(node, 0)
+            MainWindow.space_tile_action(node, TileAction.Select)
             if (open)
-                win.space_tile_action(node, 1)
+                MainWindow.space_tile_action(node, TileAction.Open)
         }
         onPressed: (mouse) => {
             if (mouse.button !== Qt.RightButton)
@@ -71,7 +72,7 @@ Rectangle {
         }
         onContainsMouseChanged: {
             if (containsMouse)
-                win.space_selection_text = tile.model.label
+                MainWindow.space_selection_text = tile.model.label
         }
     }
 

@@ -44,11 +44,13 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
   const auto controller_running = [threads = &s.threads_] { return threads->controller_running(); };
 
   MainWindow& win = *s.win_;
-  install_frame_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
-  install_settings_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
-  install_operation_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
-  install_content_handlers(win, ContentParts{&win, &s.state_, commands, make_icon_cache(s.image_requests_)});
-  install_space_handlers(win, HandlerParts{&win, &s.state_, commands, s.cancel_});
+  const HandlerParts parts{&win, &s.state_, commands, s.cancel_, [] { return Clock::now(); },
+                           make_icon_cache(s.image_requests_)};
+  install_frame_handlers(win, parts);
+  install_settings_handlers(win, parts);
+  install_operation_handlers(win, parts);
+  install_content_handlers(win, parts);
+  install_space_handlers(win, parts);
   win.on_close_requested([parts = CloseParts{&win, &s.state_, s.closing_, s.cancel_, controller_running}] {
     return on_close_requested(parts);
   });

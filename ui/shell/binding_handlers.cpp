@@ -4,6 +4,7 @@
 
 #include "app/find_binding.hpp"
 #include "paths/paths.hpp"
+#include "shell/binding_target.hpp"
 #include "shell/index_choice.hpp"
 #include "shell/launcher_handlers.hpp"
 #include "shell/status_line.hpp"
@@ -12,22 +13,6 @@
 namespace larkspan::ui::shell {
 
 namespace {
-
-// The entries the dialog's three selectors name, when all three name one.
-struct BindingChoice {
-  const records::LauncherInstallation& launcher;
-  const records::Item& version;
-  const records::Item& game_dir;
-};
-
-std::optional<BindingChoice> binding_choice(const MainWindow& win, const UiState& state) {
-  auto launcher = chosen_entry(win.selected_launcher_index(), state.settings.launchers.size());
-  auto version = chosen_entry(win.binding_target_index(), state.version_items.size());
-  auto game_dir = chosen_entry(win.binding_game_dir_index(), state.instance_items.size());
-  if (!launcher || !version || !game_dir) return std::nullopt;
-  return BindingChoice{state.settings.launchers[*launcher], state.version_items[*version],
-                       state.instance_items[*game_dir]};
-}
 
 template <class Matches>
 std::optional<int> first_match(const std::vector<records::Item>& items, Matches matches) {
@@ -127,13 +112,6 @@ void on_clear_binding(const HandlerParts& parts) {
 }
 
 }  // namespace
-
-std::optional<std::string> current_binding_target(const MainWindow& win, const UiState& state) {
-  auto choice = binding_choice(win, state);
-  if (!choice) return std::nullopt;
-  return win.target_item_id().toStdString() + "|" + choice->launcher.id + "|" + choice->version.id + "|" +
-         paths::compare_key(choice->game_dir.path);
-}
 
 void start_script_detection(MainWindow& win, UiState& state, const app::CommandSender& commands) {
   if (!win.binding_dialog_open()) return;

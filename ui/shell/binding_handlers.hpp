@@ -5,15 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "shell/frame_handlers.hpp"
+#include "shell/binding_target.hpp"
+#include "shell/handler_parts.hpp"
 
 namespace larkspan::ui::shell {
 
 void install_binding_handlers(MainWindow& win, const HandlerParts& parts);
-
-// What the dialog binds right now, as one key: item id, launcher id, version item id and the game
-// directory's comparison key joined by "|". Nothing when a selector names no entry.
-std::optional<std::string> current_binding_target(const MainWindow& win, const UiState& state);
 
 // Asks the controller for the launcher's last launch script, remembering the two fields' texts so
 // that the answer does not overwrite what the user types meanwhile.

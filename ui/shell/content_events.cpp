@@ -10,14 +10,11 @@
 #include "shell/item_details.hpp"
 #include "shell/space_view.hpp"
 #include "shell/ui_text.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 
 namespace {
-
-constexpr int kOverviewPage = 0;
-constexpr int kVersionsPage = 1;
-constexpr int kDuplicatesPage = 12;
 
 ContentRowsModel* rows_model(const MainWindow& win) { return qobject_cast<ContentRowsModel*>(win.item_rows()); }
 
@@ -27,11 +24,11 @@ std::optional<int64_t> item_time(const records::Item& item) {
 
 void filter_for_page(const EventContext& ctx, std::vector<records::Item>& items) {
   const int page = ctx.win.current_page();
-  if (page == kVersionsPage) {
+  if (page == Page::Versions) {
     std::erase_if(items, [](const records::Item& item) {
       return item.kind != records::ItemKind::Version && item.kind != records::ItemKind::Instance;
     });
-  } else if (page == kDuplicatesPage) {
+  } else if (page == Page::Duplicates) {
     std::unordered_map<std::string, const records::Item*> rows;
     for (const records::Item& row : ctx.state.duplicates) rows.emplace(row.id, &row);
     std::erase_if(items, [&](const records::Item& item) { return !rows.contains(item.id); });
@@ -40,7 +37,7 @@ void filter_for_page(const EventContext& ctx, std::vector<records::Item>& items)
       item.ownership = row.ownership;
       item.metadata_status += "\n" + row.metadata_status;
     }
-  } else if (page == kOverviewPage && ctx.win.search_text().isEmpty()) {
+  } else if (page == Page::Overview && ctx.win.search_text().isEmpty()) {
     std::erase_if(items, [](const records::Item& item) { return item.kind != records::ItemKind::World; });
     std::stable_sort(items.begin(), items.end(), [](const records::Item& a, const records::Item& b) {
       const auto ta = item_time(a);
@@ -143,7 +140,7 @@ void show_selected_picture(EventContext& ctx, const records::Item& item, const s
     return;
   }
   ctx.win.set_detail_has_image(false);
-  if (!url) ctx.win.request_row_icon(plain_text(item.id), plain_text(key));
+  if (!url && icons != nullptr) request_icon(*icons, plain_text(item.id), plain_text(key));
 }
 
 void keep_selection(EventContext& ctx, const ListedItems& items) {

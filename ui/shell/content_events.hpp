@@ -3,7 +3,7 @@
 // counts, ticks and selection; the selected item's details; a loaded icon; a duplicate report.
 
 #include "app/events.hpp"
-#include "shell/frame_events.hpp"
+#include "shell/event_context.hpp"
 
 namespace larkspan::ui::shell {
 

@@ -2,29 +2,27 @@
 // The handlers of the content page's callbacks: choosing an item, ticks, the list keys, the row menu,
 // the detail panel's reveal, copy and save, and the row icons.
 
-#include <QPointer>
+#include <QString>
 
-#include <memory>
+#include <string>
+#include <vector>
 
-#include "app/commands.hpp"
-#include "app/image_loader.hpp"
-#include "shell/icon_cache.hpp"
-#include "shell/ui_state.hpp"
-#include "window/main_window.hpp"
+#include "shell/handler_parts.hpp"
 
 namespace larkspan::ui::shell {
 
 inline constexpr std::size_t kCheckAllLimit = 256;
 
-struct ContentParts {
-  QPointer<MainWindow> win;
-  UiStateCell* state = nullptr;
-  app::CommandSender commands;
-  std::shared_ptr<IconCacheCell> icons;
-};
-
 // Installs the handlers and hands the icon cache to the interface state for the pump.
-void install_content_handlers(MainWindow& win, const ContentParts& parts);
+void install_content_handlers(MainWindow& win, const HandlerParts& parts);
+
+// Makes the item the selected one: its row, its details, its launcher and its annotations, and asks
+// the controller for its stored details.
+void select_item(const HandlerParts& parts, MainWindow& win, UiState& state, const QString& item_id);
+
+// One entry of a row's menu for the item (a RowAction); the item becomes the target and is selected
+// first.
+void run_row_action(const HandlerParts& parts, MainWindow& win, UiState& state, const QString& item_id, int action);
 
 // A page change forgets the selected item and the ticks.
 void clear_content_selection(UiState& state);

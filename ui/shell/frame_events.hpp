@@ -4,20 +4,13 @@
 
 #include "app/commands.hpp"
 #include "app/events.hpp"
+#include "shell/event_context.hpp"
 #include "shell/ui_state.hpp"
 #include "window/main_window.hpp"
 
 namespace larkspan::ui::shell {
 
 inline constexpr auto kIndexChangedDelay = std::chrono::milliseconds(100);
-
-// What an event step needs besides the event.
-struct EventContext {
-  MainWindow& win;
-  UiState& state;
-  const app::CommandSender& commands;
-  Clock::time_point now;
-};
 
 void apply_status(EventContext& ctx, const app::event::Status& event);
 void apply_progress(EventContext& ctx, const app::event::Progress& event);

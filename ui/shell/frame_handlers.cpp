@@ -4,25 +4,11 @@
 #include "shell/item_query.hpp"
 #include "shell/settings_view.hpp"
 #include "shell/ui_text.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 
 namespace {
-
-constexpr int kHistoryPage = 7;
-
-void on_page_selected(const HandlerParts& parts) {
-  MainWindow* win = parts.win.data();
-  if (win == nullptr) return;
-  win->set_target_item_id(QString());
-  win->set_selected_row(-1);
-  auto state = parts.state->try_borrow();
-  if (!state) return;
-  clear_content_selection(**state);
-  win->set_checked_count(0);
-  if (win->current_page() == kHistoryPage) (void)parts.commands.send(app::command::LoadHistory{});
-  send_item_query(*win, **state, parts.commands, parts.now());
-}
 
 void on_search_edited(const HandlerParts& parts) {
   // Raised from inside the pump too (a property it set); the deadline then stays as it is.
@@ -48,6 +34,15 @@ void on_issues_cleared(const HandlerParts& parts) {
 
 }  // namespace
 
+void select_page(const HandlerParts& parts, MainWindow& win, UiState& state) {
+  win.set_target_item_id(QString());
+  win.set_selected_row(-1);
+  clear_content_selection(state);
+  win.set_checked_count(0);
+  if (win.current_page() == Page::History) (void)parts.commands.send(app::command::LoadHistory{});
+  send_item_query(win, state, parts.commands, parts.now());
+}
+
 bool send_task_command(MainWindow& win, UiState& state, const app::CommandSender& commands, app::Command command) {
   win.set_busy(true);
   if (commands.send(std::move(command))) return true;
@@ -64,7 +59,9 @@ void install_frame_handlers(MainWindow& win, const HandlerParts& parts) {
   win.on_export_licenses([commands = parts.commands] { (void)commands.send(app::command::ExportLicences{}); });
   win.on_cancel_task([parts] { on_cancel_task_clicked(parts); });
   win.on_search_edited([parts] { on_search_edited(parts); });
-  win.on_page_selected([parts](int) { on_page_selected(parts); });
+  win.on_page_selected([parts](int) {
+    with_state(parts, [&](MainWindow& w, UiState& s) { select_page(parts, w, s); });
+  });
   win.on_clear_issues([parts] { on_issues_cleared(parts); });
 }
 

@@ -43,6 +43,12 @@ using IconCacheCell = StateCell<IconCache>;
 // A cache whose misses go to the image loader through `requests`, which must outlive the cache.
 std::shared_ptr<StateCell<IconCache>> make_icon_cache(const std::optional<platform::Sender<app::ImageRequest>>& requests);
 
+// Asks the image loader for the picture of a listed item's icon key, once: nothing for a key that is
+// loaded, asked for, or no longer the item's; a request that finds the channel full waits in the
+// backlog (the oldest waiting one dropped when it is full); a closed channel records the key as
+// having no picture.
+void request_icon(IconCacheCell& cell, const QString& item_id, const QString& key_text);
+
 // The window image name an icon key's picture is kept under (a digest: URL-safe whatever the key).
 QString icon_image_name(const std::string& icon_key);
 

@@ -1,8 +1,8 @@
 #include "shell/item_query.hpp"
 
-#include <array>
-
+#include "index/item_query.hpp"
 #include "paths/paths.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 
@@ -14,9 +14,14 @@ bool is_blank(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
-constexpr int kRecentPage = 11;
-constexpr int kFavouritesPage = 10;
-constexpr uint8_t kRecentSort = 6;
+// The window's sort orders are the index's.
+static_assert(SortOrder::Name == static_cast<int>(index::ItemSort::Name));
+static_assert(SortOrder::SizeDescending == static_cast<int>(index::ItemSort::SizeDescending));
+static_assert(SortOrder::SizeAscending == static_cast<int>(index::ItemSort::SizeAscending));
+static_assert(SortOrder::TimeDescending == static_cast<int>(index::ItemSort::TimeDescending));
+static_assert(SortOrder::TimeAscending == static_cast<int>(index::ItemSort::TimeAscending));
+static_assert(SortOrder::Ownership == static_cast<int>(index::ItemSort::Ownership));
+static_assert(SortOrder::RecentlyOpened == static_cast<int>(index::ItemSort::RecentlyOpened));
 
 }  // namespace
 
@@ -30,9 +35,15 @@ QString trim_unicode(const QString& text) {
 }
 
 uint8_t page_kind(int page) {
-  static constexpr std::array<uint8_t, 8> kinds{0, 3, 4, 5, 255, 255, 255, 6};
-  if (page < 2 || page > 9) return 255;
-  return kinds[static_cast<std::size_t>(page - 2)];
+  const auto kind = [](records::ItemKind k) { return static_cast<uint8_t>(k); };
+  switch (page) {
+    case Page::Worlds: return kind(records::ItemKind::World);
+    case Page::ResourcePacks: return kind(records::ItemKind::ResourcePack);
+    case Page::Mods: return kind(records::ItemKind::Mod);
+    case Page::ShaderPacks: return kind(records::ItemKind::ShaderPack);
+    case Page::DataPacks: return kind(records::ItemKind::DataPack);
+    default: return index::kAllKinds;
+  }
 }
 
 app::ItemQuery build_item_query(const MainWindow& win, const UiState& state) {
@@ -40,23 +51,23 @@ app::ItemQuery build_item_query(const MainWindow& win, const UiState& state) {
   const int page = win.current_page();
   query.kind = page_kind(page);
   const int sort = win.sort_index();
-  query.sort = sort >= 0 && sort <= 6 ? static_cast<uint8_t>(sort) : 0;
+  query.sort = sort >= SortOrder::Name && sort <= SortOrder::RecentlyOpened ? static_cast<uint8_t>(sort) : 0;
   query.text = win.search_text().toStdString();
 
   const int game_dir = std::max(0, win.game_dir_filter_index());
   if (static_cast<std::size_t>(game_dir) < state.game_dir_choices.size()) {
     query.game_dir = state.game_dir_choices[static_cast<std::size_t>(game_dir)];
   }
-  if (page == kRecentPage) query.sort = kRecentSort;
+  if (page == Page::Recent) query.sort = SortOrder::RecentlyOpened;
 
   const int source = win.source_filter_index();
   if (source >= 1 && static_cast<std::size_t>(source - 1) < state.settings.sources.size()) {
     query.source = paths::compare_key(state.settings.sources[static_cast<std::size_t>(source - 1)].path);
   }
-  query.favorites_only = win.favorites_only() || page == kFavouritesPage;
+  query.favorites_only = win.favorites_only() || page == Page::Favorites;
   const QString tag = trim_unicode(win.tag_filter_text());
   if (!tag.isEmpty()) query.tag = tag.toStdString();
-  query.recent_only = page == kRecentPage;
+  query.recent_only = page == Page::Recent;
   return query;
 }
 

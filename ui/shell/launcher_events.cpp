@@ -4,7 +4,7 @@
 
 #include "app/commands.hpp"
 #include "paths/paths.hpp"
-#include "shell/binding_handlers.hpp"
+#include "shell/binding_target.hpp"
 #include "shell/item_details.hpp"
 #include "shell/ui_text.hpp"
 
@@ -41,7 +41,7 @@ void apply_script_detected(EventContext& ctx, const app::event::ScriptDetected& 
 
 void apply_file_picked(EventContext& ctx, const app::event::FilePicked& event) {
   MainWindow& win = ctx.win;
-  switch (static_cast<app::FilePurpose>(event.purpose)) {
+  switch (event.purpose) {
     case app::FilePurpose::LauncherProgram:
       win.set_launcher_edit_path(display(event.path));
       if (auto folder = folder_for_empty(win.launcher_edit_working_dir(), event.path)) {

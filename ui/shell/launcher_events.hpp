@@ -3,7 +3,8 @@
 // launch script, a picked file, and the launchers' change that closes both dialogs and shows the
 // selected item's launcher state anew.
 
-#include "shell/frame_events.hpp"
+#include "app/events.hpp"
+#include "shell/event_context.hpp"
 
 namespace larkspan::ui::shell {
 

@@ -6,6 +6,7 @@
 #include "shell/index_choice.hpp"
 #include "shell/status_line.hpp"
 #include "shell/ui_text.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 
@@ -88,20 +89,19 @@ void on_set_default_launcher(const HandlerParts& parts) {
   }
 }
 
+// The window's file purposes are the controller's.
+static_assert(FilePurpose::LauncherProgram == static_cast<int>(app::FilePurpose::LauncherProgram));
+static_assert(FilePurpose::LauncherWorkingDir == static_cast<int>(app::FilePurpose::LauncherWorkingDir));
+static_assert(FilePurpose::Java == static_cast<int>(app::FilePurpose::Java));
+static_assert(FilePurpose::Script == static_cast<int>(app::FilePurpose::Script));
+static_assert(FilePurpose::ScriptWorkingDir == static_cast<int>(app::FilePurpose::ScriptWorkingDir));
+
+// A purpose the controller does not know reaches it as it is and is refused there.
 void on_choose_path(const HandlerParts& parts, int purpose) {
   MainWindow* win = parts.win.data();
   if (win == nullptr || purpose < 0) return;
-  (void)parts.commands.send(
-      app::command::PickFile{static_cast<uint32_t>(purpose), kind_from_choice(win->launcher_edit_kind())});
-}
-
-void on_open_launcher(const HandlerParts& parts) {
-  MainWindow* win = parts.win.data();
-  auto state = parts.state->try_borrow();
-  if (win == nullptr || !state) return;
-  if (const auto* launcher = chosen_launcher(*win, **state)) {
-    (void)parts.commands.send(app::command::OpenLauncher{win->target_item_id().toStdString(), launcher->id});
-  }
+  (void)parts.commands.send(app::command::PickFile{static_cast<app::FilePurpose>(static_cast<uint32_t>(purpose)),
+                                                   kind_from_choice(win->launcher_edit_kind())});
 }
 
 void on_run_linked_script(const HandlerParts& parts) {
@@ -115,6 +115,12 @@ void on_run_linked_script(const HandlerParts& parts) {
 
 }  // namespace
 
+void open_chosen_launcher(const HandlerParts& parts, const MainWindow& win, const UiState& state) {
+  if (const auto* launcher = chosen_launcher(win, state)) {
+    (void)parts.commands.send(app::command::OpenLauncher{win.target_item_id().toStdString(), launcher->id});
+  }
+}
+
 std::filesystem::path field_path(const QString& text) { return std::filesystem::path(text.trimmed().toStdString()); }
 
 void install_launcher_handlers(MainWindow& win, const HandlerParts& parts) {
@@ -123,7 +129,9 @@ void install_launcher_handlers(MainWindow& win, const HandlerParts& parts) {
   win.on_remove_launcher([parts](const QString& id) { on_remove_launcher(parts, id); });
   win.on_set_default_launcher([parts] { on_set_default_launcher(parts); });
   win.on_choose_path([parts](int purpose) { on_choose_path(parts, purpose); });
-  win.on_open_launcher([parts] { on_open_launcher(parts); });
+  win.on_open_launcher([parts] {
+    with_state(parts, [&](MainWindow& w, UiState& s) { open_chosen_launcher(parts, w, s); });
+  });
   win.on_run_linked_script([parts] { on_run_linked_script(parts); });
 }
 

@@ -3,7 +3,7 @@
 #include "operations/history.hpp"
 #include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
-#include "shell/operation_handlers.hpp"
+#include "shell/operation_request.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {

@@ -3,7 +3,8 @@
 // the interface state: a preview made for the dialog's current parameters, messages that withdraw a
 // preview, a picked folder, the end of an execution, and the history text.
 
-#include "shell/frame_events.hpp"
+#include "app/events.hpp"
+#include "shell/event_context.hpp"
 
 namespace larkspan::ui::shell {
 

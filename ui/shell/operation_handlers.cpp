@@ -1,9 +1,9 @@
 #include "shell/operation_handlers.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 
+#include "shell/frame_handlers.hpp"
+#include "shell/operation_request.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -36,33 +36,6 @@ QString first_target_folder(const UiState& state, const std::vector<std::string>
   const auto item = std::find_if(state.items.begin(), state.items.end(),
                                  [&](const records::Item& candidate) { return candidate.id == ids.front(); });
   return item == state.items.end() ? QString() : plain_text(item->folder);
-}
-
-void on_operation_dialog_opened(const HandlerParts& parts, int action, bool selected_only) {
-  MainWindow* win = parts.win.data();
-  if (win == nullptr || win->busy()) return;
-  auto state = parts.state->try_borrow();
-  if (!state) return;
-  std::optional<std::vector<std::string>> targets = collect_targets(*win, **state, action, selected_only);
-  if (!targets) {
-    win->set_status_text(ui_text(*win, "请先选中或勾选条目"));
-    return;
-  }
-  // The dialog is closed while its values are reset, so the reset is not taken for the user's change
-  // of a parameter and the opening message stays.
-  win->set_operation_dialog_open(false);
-  win->set_operation_action(action);
-  win->set_operation_preview_ready(false);
-  win->set_operation_confirmed(false);
-  win->set_operation_target_path(QString());
-  win->set_operation_backup_path(QString());
-  win->set_operation_conflict_policy(0);
-  win->set_operation_version_scope(0);
-  win->set_operation_new_name(first_target_folder(**state, *targets));
-  win->set_operation_text(ui_text(*win, "填写操作参数后生成预览；此步骤只读取源文件。"));
-  (*state)->operation_targets = std::move(*targets);
-  (*state)->previewed_plan.reset();
-  win->set_operation_dialog_open(true);
 }
 
 void on_operation_options_changed(const HandlerParts& parts) {
@@ -129,36 +102,34 @@ void on_cancel_or_close_operation(const HandlerParts& parts) {
 
 }  // namespace
 
-std::string operation_fingerprint(const MainWindow& win, const std::vector<std::string>& item_ids) {
-  const nlohmann::json values = nlohmann::json::array({item_ids, win.operation_action(), utf8(win.operation_new_name()),
-                                                       utf8(win.operation_target_path()),
-                                                       utf8(win.operation_backup_path()),
-                                                       win.operation_conflict_policy(), win.operation_version_scope()});
-  try {
-    return values.dump();
-  } catch (const nlohmann::json::exception&) {
-    return {};
+void open_operation_dialog(MainWindow& win, UiState& state, int action, bool selected_only) {
+  if (win.busy()) return;
+  std::optional<std::vector<std::string>> targets = collect_targets(win, state, action, selected_only);
+  if (!targets) {
+    win.set_status_text(ui_text(win, "请先选中或勾选条目"));
+    return;
   }
-}
-
-app::OperationRequest operation_request(const MainWindow& win, const std::vector<std::string>& item_ids,
-                                        std::string fingerprint) {
-  app::OperationRequest request;
-  request.action = app::action_from_dialog(win.operation_action());
-  request.conflict = win.operation_conflict_policy() != 0 ? 1 : 0;
-  request.scope = win.operation_version_scope() != 0 ? operations::VersionScope::WholeInstance
-                                                     : operations::VersionScope::JsonAndJar;
-  request.item_ids = item_ids;
-  request.target = std::filesystem::path(utf8(win.operation_target_path()));
-  request.new_name = utf8(win.operation_new_name());
-  request.restore_source = std::filesystem::path(utf8(win.operation_backup_path()));
-  request.fingerprint = std::move(fingerprint);
-  return request;
+  // The dialog is closed while its values are reset, so the reset is not taken for the user's change
+  // of a parameter and the opening message stays.
+  win.set_operation_dialog_open(false);
+  win.set_operation_action(action);
+  win.set_operation_preview_ready(false);
+  win.set_operation_confirmed(false);
+  win.set_operation_target_path(QString());
+  win.set_operation_backup_path(QString());
+  win.set_operation_conflict_policy(0);
+  win.set_operation_version_scope(0);
+  win.set_operation_new_name(first_target_folder(state, *targets));
+  win.set_operation_text(ui_text(win, "填写操作参数后生成预览；此步骤只读取源文件。"));
+  state.operation_targets = std::move(*targets);
+  state.previewed_plan.reset();
+  win.set_operation_dialog_open(true);
 }
 
 void install_operation_handlers(MainWindow& win, const HandlerParts& parts) {
-  win.on_open_operation_dialog(
-      [parts](int action, bool selected_only) { on_operation_dialog_opened(parts, action, selected_only); });
+  win.on_open_operation_dialog([parts](int action, bool selected_only) {
+    with_state(parts, [&](MainWindow& w, UiState& s) { open_operation_dialog(w, s, action, selected_only); });
+  });
   win.on_operation_options_changed([parts] { on_operation_options_changed(parts); });
   win.on_request_preview([parts] { on_preview_requested(parts); });
   win.on_confirm_operation([parts] { on_operation_confirmed(parts); });

@@ -2,7 +2,7 @@
 // The handlers of the settings page: adding and removing sources, the watch switch, the language and
 // theme choice; installing them also installs the launcher and binding dialogs' handlers.
 
-#include "shell/frame_handlers.hpp"
+#include "shell/handler_parts.hpp"
 
 namespace larkspan::ui::shell {
 

@@ -3,12 +3,11 @@
 #include "paths/paths.hpp"
 #include "shell/space_view.hpp"
 #include "shell/ui_text.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 
 namespace {
-
-constexpr int kStoragePage = 6;
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -22,7 +21,7 @@ void apply_source_added(EventContext& ctx, const app::event::SourceAdded& event)
   state.pending_analysis_dir = event.directory;
   clear_space_view(win, state);
 
-  win.set_current_page(kStoragePage);
+  win.set_current_page(Page::Storage);
   win.set_target_item_id(QString());
   state.selected_item.reset();
   state.checked_ids.clear();

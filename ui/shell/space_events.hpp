@@ -2,7 +2,8 @@
 // What the storage analysis' events do to the page: an added directory awaiting its automatic
 // analysis, a finished tree, and status texts of the current analysis.
 
-#include "shell/frame_events.hpp"
+#include "app/events.hpp"
+#include "shell/event_context.hpp"
 
 namespace larkspan::ui::shell {
 

@@ -5,14 +5,14 @@
 
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
+#include "shell/frame_handlers.hpp"
 #include "shell/space_view.hpp"
 #include "shell/ui_text.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 
 namespace {
-
-constexpr int kContentListPage = 0;
 
 void clear_selection(MainWindow& win) {
   win.set_space_selected_tile(-1);
@@ -32,20 +32,18 @@ void select_node(MainWindow& win, const space::SpaceTree& tree, uint64_t node) {
 }
 
 // Shows the node's item in the content list: every list filter off, its path as the search text.
-void view_in_list(const HandlerParts& parts, MainWindow& win, const std::string& path_text,
+void view_in_list(const HandlerParts& parts, MainWindow& win, UiState& state, const std::string& path_text,
                   const std::string& item_id) {
   win.set_game_dir_filter_index(0);
   win.set_source_filter_index(0);
   win.set_favorites_only(false);
   win.set_tag_filter_text(QString());
   win.set_search_text(plain_text(path_text));
-  win.set_current_page(kContentListPage);
-  win.page_selected(kContentListPage);
+  win.set_current_page(Page::Overview);
+  select_page(parts, win, state);
   win.set_target_item_id(plain_text(item_id));
   (void)parts.commands.send(app::command::ShowItem{item_id});
 }
-
-}  // namespace
 
 void on_reanalyze_clicked(const HandlerParts& parts) {
   MainWindow* win = parts.win.data();
@@ -62,53 +60,46 @@ void on_reanalyze_clicked(const HandlerParts& parts) {
   win->set_space_status_text(ui_text(*win, "正在分析实际目录…"));
 }
 
-void on_space_tile_action(const HandlerParts& parts, int node, int action) {
-  MainWindow* win = parts.win.data();
-  if (win == nullptr) return;
-  std::optional<UiStateCell::Borrow> borrowed = parts.state->try_borrow();
-  if (!borrowed) return;
-  UiState& state = **borrowed;
-
-  if (action == static_cast<int>(SpaceTileAction::Up)) {
+void on_space_tile_action(const HandlerParts& parts, MainWindow& win, UiState& state, int node, int action) {
+  if (action == TileAction::Up) {
     if (state.space_path.empty()) return;
     state.space_node = state.space_path.back();
     state.space_path.pop_back();
-    clear_selection(*win);
-    build_space_view(*win, state);
+    clear_selection(win);
+    build_space_view(win, state);
     return;
   }
   const uint64_t index = static_cast<uint64_t>(static_cast<uint32_t>(node));
   if (!state.space_tree || index >= state.space_tree->nodes.size()) {
-    clear_selection(*win);
+    clear_selection(win);
     return;
   }
   const space::SpaceTree& tree = *state.space_tree;
   const space::SpaceNode& n = tree.nodes[index];
-  switch (static_cast<SpaceTileAction>(action)) {
-    case SpaceTileAction::Open:
+  switch (action) {
+    case TileAction::Open:
       if (!n.is_dir || n.children.empty()) break;
       state.space_path.push_back(state.space_node);
       state.space_node = index;
-      clear_selection(*win);
-      build_space_view(*win, state);
+      clear_selection(win);
+      build_space_view(win, state);
       return;
-    case SpaceTileAction::Reveal:
+    case TileAction::Reveal:
       if (const auto path = tree.path(index)) (void)parts.commands.send(app::command::RevealPath{*path});
       return;
-    case SpaceTileAction::ViewInList: {
+    case TileAction::ViewInList: {
       const auto item_id = tree.item_id(index);
       if (!item_id) return;
       const auto path = tree.path(index);
       const std::string path_text = path ? paths::display_text(*path) : std::string();
       const std::string id(*item_id);
-      borrowed.reset();  // the page choice's handler takes the state itself
-      view_in_list(parts, *win, path_text, id);
+      view_in_list(parts, win, state, path_text, id);
       return;
     }
     default:
       break;
   }
-  select_node(*win, tree, index);
+  select_node(win, tree, index);
 }
 
 void on_space_root_changed(const HandlerParts& parts) {
@@ -134,9 +125,13 @@ void on_space_root_changed(const HandlerParts& parts) {
   win->set_space_status_text(ui_text(*win, "请开始分析，统计实际文件大小"));
 }
 
+}  // namespace
+
 void install_space_handlers(MainWindow& win, const HandlerParts& parts) {
   win.on_reanalyze_space([parts] { on_reanalyze_clicked(parts); });
-  win.on_space_tile_action([parts](int node, int action) { on_space_tile_action(parts, node, action); });
+  win.on_space_tile_action([parts](int node, int action) {
+    with_state(parts, [&](MainWindow& w, UiState& s) { on_space_tile_action(parts, w, s, node, action); });
+  });
   win.on_space_root_changed([parts] { on_space_root_changed(parts); });
 }
 

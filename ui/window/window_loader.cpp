@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QQmlContext>
 #include <QQmlError>
 #include <QQuickStyle>
 #include <QUrl>
@@ -14,12 +13,18 @@
 
 #include "window/image_provider.hpp"
 #include "window/theme_palette.hpp"
+#include "window/window_singletons.hpp"
+
+// Made by the build from the module's C++ types. Naming it keeps the module's registration in every
+// program that loads the window: the linker would leave the unreferenced object file of a static
+// library out.
+void qml_register_types_Larkspan();
 
 namespace larkspan::ui {
 
 namespace {
 
-constexpr char kMainQml[] = "qrc:/qml/Main.qml";
+constexpr char kMainQml[] = "qrc:/Larkspan/Main.qml";
 constexpr char kWindowIcon[] = ":/icons/larkspan-256.png";
 
 std::string describe(const QList<QQmlError>& errors) {
@@ -47,7 +52,10 @@ void apply_application_font() {
 
 Result<std::unique_ptr<LoadedWindow>> load_window(MainWindow& win, TextGlobal& text, ThemeGlobal& theme) {
   if (QGuiApplication::instance() == nullptr) return Error("界面工具包尚未初始化");
-  QQuickStyle::setStyle(QStringLiteral("Basic"));
+  void (*volatile keep_module)() = &qml_register_types_Larkspan;
+  (void)keep_module;
+  // Once per process: the style can no longer change after the first window has loaded.
+  if (QQuickStyle::name() != QLatin1String("Basic")) QQuickStyle::setStyle(QStringLiteral("Basic"));
   apply_application_font();
 
   win.attach_globals(text, theme);
@@ -59,9 +67,7 @@ Result<std::unique_ptr<LoadedWindow>> load_window(MainWindow& win, TextGlobal& t
 
   // The engine owns its image providers.
   engine.addImageProvider(QLatin1String(kImageProviderId), std::make_unique<ImageProvider>(win.images()).release());
-  engine.rootContext()->setContextProperty(QStringLiteral("win"), &win);
-  engine.rootContext()->setContextProperty(QStringLiteral("TextGlobal"), &text);
-  engine.rootContext()->setContextProperty(QStringLiteral("ThemeGlobal"), &theme);
+  provide_window_singletons(engine, win, text, theme);
 
   apply_theme_palette(theme.light());
   QObject::connect(&theme, &ThemeGlobal::light_changed, &engine, [&theme] { apply_theme_palette(theme.light()); });

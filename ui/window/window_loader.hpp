@@ -1,7 +1,7 @@
 #pragma once
-// Loads the window's QML (qrc:/qml/Main.qml) for a window object and its two globals: the engine
-// with the image provider, the translator, the application font, the Basic style, the palette that
-// follows the theme, and the window icon.
+// Loads the window's QML (Main.qml of the module Larkspan) for a window object and its two globals:
+// the engine with the image provider, the window's three singletons, the translator, the application
+// font, the Basic style, the palette that follows the theme, and the window icon.
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>

@@ -29,10 +29,13 @@ class ContentFixture : public PumpFixture {
     auto [requests, receiver] = platform::make_channel<app::ImageRequest>(image_capacity);
     image_receiver_.emplace(std::move(receiver));
     image_requests_.emplace(std::move(requests));
-    install_frame_handlers(win_, HandlerParts{&win_, &state_, *sender_, cancel_, [this] { return now_; }});
-    install_content_handlers(win_, ContentParts{&win_, &state_, *sender_, make_icon_cache(image_requests_)});
-    win_.on_open_operation_dialog([this](int action, bool selected_only) {
-      dialogs_.emplace_back(action, selected_only);
+    const HandlerParts parts{&win_, &state_, *sender_, cancel_, [this] { return now_; },
+                             make_icon_cache(image_requests_)};
+    install_frame_handlers(win_, parts);
+    install_content_handlers(win_, parts);
+    // The action of each operation dialog that opens.
+    QObject::connect(&win_, &MainWindow::operation_dialog_open_changed, [this] {
+      if (win_.operation_dialog_open()) dialogs_.push_back(win_.operation_action());
     });
   }
 
@@ -70,7 +73,7 @@ class ContentFixture : public PumpFixture {
   app::SharedFlag cancel_ = std::make_shared<std::atomic<bool>>(false);
   std::optional<platform::Receiver<app::ImageRequest>> image_receiver_;
   std::optional<platform::Sender<app::ImageRequest>> image_requests_;
-  std::vector<std::pair<int, bool>> dialogs_;
+  std::vector<int> dialogs_;
 };
 
 }  // namespace larkspan::ui::shell

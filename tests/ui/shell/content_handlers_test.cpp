@@ -96,15 +96,20 @@ TEST_F(ContentHandlers, ItemKeysActOnTheTargetAndOnNothingWithoutOne) {
   commands = sent();
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(std::get<app::command::CopyToClipboard>(commands[1]).text, "/games/m");
-  for (int code : {2, 5, 6}) win_.item_key_action(code);
-  EXPECT_EQ(dialogs_, (std::vector<std::pair<int, bool>>{{0, true}, {3, true}, {4, true}}));
+  // The target alone, also while another item is ticked.
+  win_.toggle_checked(id("world", "a"));
+  for (int code : {2, 5, 6}) {
+    win_.item_key_action(code);
+    EXPECT_EQ(state().operation_targets, std::vector<std::string>{"mod:/games/m"}) << code;
+  }
+  EXPECT_EQ(dialogs_, (std::vector<int>{0, 3, 4}));
 }
 
 TEST_F(ContentHandlers, EveryRowMenuEntryTargetsItsItemFirst) {
-  bool launched = false;
-  win_.on_open_launcher([&] { launched = true; });
+  win_.toggle_checked(id("world", "a"));
   for (int action = 2; action <= 6; ++action) win_.row_action(id("mod", "m"), action);
-  EXPECT_EQ(dialogs_, (std::vector<std::pair<int, bool>>{{0, true}, {1, true}, {2, true}, {3, true}, {4, true}}));
+  EXPECT_EQ(dialogs_, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(state().operation_targets, std::vector<std::string>{"mod:/games/m"});
   EXPECT_EQ(win_.target_item_id(), id("mod", "m"));
   EXPECT_EQ(win_.selected_row(), 1);
   (void)sent();
@@ -116,18 +121,33 @@ TEST_F(ContentHandlers, EveryRowMenuEntryTargetsItsItemFirst) {
   EXPECT_EQ(saved.item_id, "world:/games/b");
   EXPECT_FALSE(saved.favorite);
 
-  win_.set_can_open_launcher(false);
+  // Choosing the item refreshes its launcher state first: with no launcher, or one of another root,
+  // nothing opens, whatever the window showed before.
+  const auto launches = [&] {
+    std::vector<std::string> opened;
+    for (const app::Command& command : sent()) {
+      if (const auto* open = std::get_if<app::command::OpenLauncher>(&command)) {
+        opened.push_back(open->item_id + " " + open->launcher_id);
+      }
+    }
+    return opened;
+  };
+  win_.set_can_open_launcher(true);
   win_.row_action(id("world", "a"), 8);
-  EXPECT_FALSE(launched);
+  EXPECT_TRUE(launches().empty());
   EXPECT_EQ(win_.target_item_id(), id("world", "a"));
-  win_.set_can_open_launcher(true);
+  records::LauncherInstallation elsewhere;
+  elsewhere.id = "pcl-other";
+  elsewhere.root = "/other";
+  state().settings.launchers = {elsewhere};
   win_.row_action(id("world", "a"), 8);
-  // Choosing the item refreshes its launcher state (no launcher here), so nothing opens either.
-  EXPECT_FALSE(launched);
-  win_.on_select_item([](const QString&) {});
-  win_.set_can_open_launcher(true);
+  EXPECT_TRUE(launches().empty());
+  records::LauncherInstallation here;
+  here.id = "pcl-here";
+  here.root = "/games";
+  state().settings.launchers = {here};
   win_.row_action(id("world", "a"), 8);
-  EXPECT_TRUE(launched);
+  EXPECT_EQ(launches(), std::vector<std::string>{"world:/games/a pcl-here"});
 }
 
 TEST_F(ContentHandlers, SavedTagsAreTheTrimmedPiecesInTypedOrder) {

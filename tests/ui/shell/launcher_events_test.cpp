@@ -27,7 +27,7 @@ TEST_F(PumpFixture, APickedPathFillsItsFieldAndAnEmptyWorkingDirectory) {
     const bool launcher = input.first <= 2;
     win_.set_launcher_edit_working_dir(launcher ? input.second : QString());
     win_.set_binding_working_dir(launcher ? QString() : input.second);
-    send(app::event::FilePicked{"/opt/l/pcl.exe", input.first});
+    send(app::event::FilePicked{"/opt/l/pcl.exe", static_cast<app::FilePurpose>(input.first)});
     tick();
     EXPECT_EQ(win_.launcher_edit_path(), expected.launcher_path);
     EXPECT_EQ(win_.launcher_edit_working_dir(), expected.launcher_dir);

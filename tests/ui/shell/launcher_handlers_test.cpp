@@ -158,7 +158,7 @@ TEST_F(SettingsHandlers, ChoosePathSendsThePurpose) {
   win_.choose_path(-1);
   auto picks = sent_of<app::command::PickFile>();
   ASSERT_EQ(picks.size(), 5u);
-  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(picks[i].purpose, i);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(static_cast<uint32_t>(picks[i].purpose), i);
 }
 
 TEST_F(SettingsHandlers, ChoosePathNamesTheKindChosenInTheDialogAtTheClick) {

@@ -5,6 +5,7 @@
 #include "pump_fixture.hpp"
 
 #include "shell/operation_handlers.hpp"
+#include "shell/operation_request.hpp"
 
 namespace larkspan::ui::shell {
 

@@ -88,10 +88,15 @@ class WindowHarness {
     return host != nullptr && host->property("active").toBool() && host->isVisible();
   }
 
-  // The item a region's host has loaded, or null.
+  // The item a region's host has loaded, or null. A dialog is no item but a popup in the window's
+  // overlay: its item there is the one that holds its card (its background).
   QQuickItem* region_item(const char* name) const {
     QQuickItem* host = item(name);
-    return host == nullptr ? nullptr : host->property("item").value<QQuickItem*>();
+    if (host == nullptr) return nullptr;
+    QObject* loaded = host->property("item").value<QObject*>();
+    if (auto* loaded_item = qobject_cast<QQuickItem*>(loaded)) return loaded_item;
+    auto* card = loaded == nullptr ? nullptr : loaded->property("background").value<QQuickItem*>();
+    return card == nullptr ? nullptr : card->parentItem();
   }
 
   // The sidebar entry of a page, scrolled into view.

@@ -20,7 +20,7 @@ TEST(WindowDialogs, AboutShowsTheProductAndExportsTheLicencesWithoutClosing) {
   h.settle();
   QQuickItem* about = h.region_item("AboutDialog");
   ASSERT_NE(about, nullptr);
-  EXPECT_EQ(h.scene_rect(about), QRectF(0, 0, 1260, 790));
+  EXPECT_EQ(h.scene_rect(h.item("aboutCover")), QRectF(0, 0, 1260, 790));
   EXPECT_EQ(h.scene_rect(find_item(about, "aboutCard")), QRectF(410, 200, 440, 390));
   EXPECT_EQ(find_item(about, "aboutProduct")->property("text").toString(), QStringLiteral("Larkspan 1.0.2"));
   EXPECT_EQ(find_item(about, "aboutSubtitle")->property("text").toString(), QStringLiteral("本地内容与安全文件管理"));
@@ -44,7 +44,7 @@ TEST(WindowDialogs, AboutCardStaysCentredWhenTheWindowChanges) {
   h.win().set_about_open(true);
   h.resize(1020, 620);
   QQuickItem* about = h.region_item("AboutDialog");
-  EXPECT_EQ(h.scene_rect(about), QRectF(0, 0, 1020, 620));
+  EXPECT_EQ(h.scene_rect(h.item("aboutCover")), QRectF(0, 0, 1020, 620));
   EXPECT_EQ(h.scene_rect(find_item(about, "aboutCard")), QRectF(290, 115, 440, 390));
 }
 

@@ -148,6 +148,29 @@ TEST(WindowLook, DialogColoursOfBothThemes) {
   h.save_screenshot("about-light-zh");
 }
 
+// Button labels take the theme's text colour, and the disabled colour while disabled, in both
+// themes and after every switch; also in a dialog that is open while the theme changes.
+TEST(WindowLook, ButtonLabelsFollowTheThemeAndLookDisabledWhenDisabled) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  const auto label_colour = [](QQuickItem* button) {
+    return colour_of(button->property("contentItem").value<QQuickItem*>());
+  };
+  h.win().set_about_open(true);
+  const struct {
+    bool light;
+    const char *text, *disabled;
+  } themes[] = {{false, "#E4E8EE", "#8591A2"}, {true, "#1B2733", "#7A8797"}, {false, "#E4E8EE", "#8591A2"}};
+  for (const auto& t : themes) {
+    SCOPED_TRACE(t.light ? "light" : "dark");
+    h.win().set_light_theme(t.light);
+    h.settle();
+    EXPECT_EQ(label_colour(h.item("refreshButton")), QColor(t.text));
+    EXPECT_EQ(label_colour(h.item("cancelButton")), QColor(t.disabled)) << "no task runs";
+    EXPECT_EQ(label_colour(find_item(h.region_item("AboutDialog"), "exportLicensesButton")), QColor(t.text));
+  }
+}
+
 TEST(WindowLook, FrameTextsFollowTheLanguage) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());

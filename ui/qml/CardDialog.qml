@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import Larkspan
+
+// The frame every dialog of the window shares: a modal dialog in the window's overlay that dims the
+// whole window and keeps every press and wheel turn from what lies beneath, on a rounded card with
+// a 22-pixel margin. It opens as soon as it is made; the window's flag of the dialog decides when it
+// is made and dropped, and only the window's own Escape handling and the dialog's buttons change
+// that flag. The dialog places its card itself (x, y, width, height within the window).
+Dialog {
+    id: dialog
+
+    // The names under which the card and the dimmed cover can be found.
+    property string cardName: ""
+    property string coverName: ""
+    property color coverColor: Theme.backdrop
+
+    // Raised when the dialog is closed by anything but its flag; the dialog writes its flag back.
+    signal dismissed()
+    // Raised by Escape wherever the focus is: the window closes its dialogs then. Only the topmost
+    // dialog's shortcut is live, and the window's own shortcuts wait while a dialog is open.
+    signal escapePressed()
+
+    default property alias content: body.data
+
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    padding: 22
+    header: null
+    footer: null
+
+    background: Rectangle {
+        objectName: dialog.cardName
+        radius: 9
+        color: Theme.card
+    }
+    Overlay.modal: Rectangle {
+        objectName: dialog.coverName
+        color: dialog.coverColor
+    }
+
+    Component.onCompleted: open()
+    onClosed: dismissed()
+
+    // The dialog's own elements go into this item, which carries the window's colours (as in
+    // Main.qml): the controls of a popup do not follow a later change of the popup's palette, but they
+    // do follow the palette of an item they lie in, also after a theme switch while the dialog is open.
+    Item {
+        id: body
+        anchors.fill: parent
+
+        // The text roles are set per group: a value for all groups would overwrite the disabled colour
+        // whenever it changes after it.
+        palette.window: Theme.paletteWindow
+        palette.active.windowText: Theme.paletteText
+        palette.inactive.windowText: Theme.paletteText
+        palette.base: Theme.paletteBase
+        palette.alternateBase: Theme.paletteAlternateBase
+        palette.active.text: Theme.paletteText
+        palette.inactive.text: Theme.paletteText
+        palette.button: Theme.paletteButton
+        palette.active.buttonText: Theme.paletteText
+        palette.inactive.buttonText: Theme.paletteText
+        palette.brightText: Theme.paletteHighlightedText
+        palette.highlight: Theme.paletteHighlight
+        palette.highlightedText: Theme.paletteHighlightedText
+        palette.light: Theme.paletteLight
+        palette.mid: Theme.paletteMid
+        palette.dark: Theme.paletteDark
+        palette.placeholderText: Theme.palettePlaceholderText
+        palette.toolTipBase: Theme.paletteBase
+        palette.toolTipText: Theme.paletteText
+        palette.disabled.windowText: Theme.palettePlaceholderText
+        palette.disabled.text: Theme.palettePlaceholderText
+        palette.disabled.buttonText: Theme.palettePlaceholderText
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        context: Qt.WindowShortcut
+        onActivated: dialog.escapePressed()
+    }
+}
