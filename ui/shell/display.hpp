@@ -1,19 +1,26 @@
 #pragma once
-// Whether the toolkit can reach a display (or was told to draw offscreen), checked before the
-// application object is made, which would end the process when it cannot.
+// The display the toolkit will open, checked before the application object is made: the toolkit
+// ends the whole process (with its own message) when it cannot connect to it.
 
 #include <string>
+#include <vector>
+
+#include "records/error.hpp"
+#include "shell/data_dir.hpp"
 
 namespace larkspan::ui::shell {
 
-// True when QT_QPA_PLATFORM names a platform, or DISPLAY or WAYLAND_DISPLAY is set and not empty.
-bool display_available();
+// The platforms the toolkit will try, in its order: the entries of QT_QPA_PLATFORM (each without its
+// options), else its default: "xcb", or "wayland" in a Wayland session outside GNOME.
+std::vector<std::string> display_platforms(const Environment& environment);
 
-// True when a window shown now can be seen and dismissed by someone: a display, not the offscreen or
-// minimal platform.
-bool display_visible();
+// Success when one of those platforms can be started: an X server or Wayland compositor that accepts
+// a connection, or a platform that needs none (offscreen, minimal …). Otherwise why not, naming the
+// display.
+Status check_display(const Environment& environment);
 
-// The platform the toolkit will use, for messages ("offscreen", "xcb", "wayland" …), or empty.
-std::string display_description();
+// True when a window shown now can be seen and dismissed by someone: a reachable display, not the
+// offscreen or minimal platform.
+bool display_visible(const Environment& environment);
 
 }  // namespace larkspan::ui::shell

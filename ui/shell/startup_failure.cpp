@@ -7,18 +7,26 @@
 #include <cstdio>
 #include <memory>
 
+#include "i18n/linux_facts.hpp"
 #include "shell/display.hpp"
 
 namespace larkspan::ui::shell {
 
-std::string startup_failure_text(const Error& error) { return "无法启动：" + error.chain(); }
+std::string startup_failure_text(const Error& error) {
+  // Always Chinese (the language setting is not known yet), with each message as Linux shows it.
+  std::string text = "无法启动：" + i18n::chinese_for_linux(error.message());
+  for (const Error* cause = error.cause(); cause != nullptr; cause = cause->cause()) {
+    text += ": " + i18n::chinese_for_linux(cause->message());
+  }
+  return text;
+}
 
 void report_startup_failure(const Error& error) {
   const std::string text = startup_failure_text(error);
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   // A box nobody can see would wait for ever.
-  if (!display_visible()) return;
+  if (!display_visible(process_environment())) return;
 
   // The failure may come before the application object exists, or after it has gone.
   static int argc = 1;
