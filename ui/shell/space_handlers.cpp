@@ -55,9 +55,10 @@ void on_reanalyze_clicked(const HandlerParts& parts) {
   state.space_generation += 1;
   state.space_node = 0;
   state.space_path.clear();
-  send_task_command(*win, state, parts.commands,
-                    app::command::AnalyzeSpace{state.space_generation, state.space_root_choices[index]});
-  win->set_space_status_text(ui_text(*win, "正在分析实际目录…"));
+  const bool started = send_task_command(
+      *win, state, parts.commands, app::command::AnalyzeSpace{state.space_generation, state.space_root_choices[index]});
+  // The page announces the analysis only when it can run; otherwise it says why not.
+  win->set_space_status_text(started ? ui_text(*win, "正在分析实际目录…") : ui_text(*win, state.last_status));
 }
 
 void on_space_tile_action(const HandlerParts& parts, MainWindow& win, UiState& state, int node, int action) {

@@ -66,6 +66,9 @@ struct UiState {
   // and the plan of the preview on show.
   std::vector<std::string> operation_targets;
   std::string preview_fingerprint;
+  // The parameters the dialog's text answers to (set at opening and with each preview request): a
+  // change reaction that finds them unchanged leaves the text and the preview alone.
+  std::string shown_operation_fingerprint;
   std::optional<records::Plan> previewed_plan;
 
   // Closing waits for the running task.
