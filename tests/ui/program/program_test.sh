@@ -2,6 +2,9 @@
 # The built program as scripts/run starts it, as a user meets it.
 #   program_test.sh signals SOURCE_DIR BUILD_DIR: offscreen on an empty data folder it is still running
 #     after 3 s with its index made, and SIGTERM, SIGINT and SIGHUP each end it cleanly (status 0).
+#   program_test.sh install SOURCE_DIR BUILD_DIR: cmake --install puts the program in bin/, the desktop
+#     entry in share/applications/ (valid for desktop-file-validate) and each icon size in
+#     share/icons/hicolor/<size>/apps/.
 #   program_test.sh display SOURCE_DIR BUILD_DIR: with DISPLAY naming no X server it says why it cannot
 #     start on standard error and ends with status 0, instead of the toolkit aborting it.
 set -uo pipefail
@@ -84,6 +87,22 @@ case "$what" in
     grep -q "^无法启动：无法连接图形显示 DISPLAY=$display" "$scratch/err" ||
       fail "no start-up failure text on standard error: $(cat "$scratch/err")"
     echo "DISPLAY=$display: $(head -n 1 "$scratch/err")"
+    ;;
+  install)
+    prefix="$scratch/prefix"
+    cmake --install "$build_dir" --prefix "$prefix" >"$scratch/install.log" 2>&1 || fail "cmake --install: $(cat "$scratch/install.log")"
+    [ -x "$prefix/bin/larkspan" ] || fail "no bin/larkspan"
+    desktop="$prefix/share/applications/larkspan.desktop"
+    [ -f "$desktop" ] || fail "no share/applications/larkspan.desktop"
+    if command -v desktop-file-validate >/dev/null; then
+      desktop-file-validate "$desktop" || fail "desktop-file-validate refused the desktop entry"
+    fi
+    grep -qx "Exec=larkspan" "$desktop" || fail "the desktop entry does not start larkspan"
+    grep -qx "Icon=larkspan" "$desktop" || fail "the desktop entry names another icon"
+    for size in 16 24 32 48 64 128 256; do
+      [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/larkspan.png" ] || fail "no ${size}x${size} icon"
+    done
+    echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
     ;;
   *)
     fail "unknown case $what"
