@@ -73,23 +73,23 @@ TEST(TableDocument, HasTheStoredForm) {
     if (last) break;
     start = end + 2;
   }
-  EXPECT_EQ(members, 529u);
+  EXPECT_EQ(members, 536u);
 }
 
-TEST(TableDocument, ReadsInto529UniqueEntriesAnd115Templates) {
+TEST(TableDocument, ReadsInto536UniqueEntriesAnd121Templates) {
   auto table = parse_table(embedded_table_document());
   ASSERT_TRUE(table.ok()) << table.error().chain();
-  EXPECT_EQ(table->size(), 529u);
+  EXPECT_EQ(table->size(), 536u);
   std::set<std::string> keys;
   for (const auto& e : table->entries()) keys.insert(e.key);
-  EXPECT_EQ(keys.size(), 529u);
+  EXPECT_EQ(keys.size(), 536u);
   auto templates = prepare_templates(*table);
   ASSERT_TRUE(templates.ok()) << templates.error().chain();
-  EXPECT_EQ(templates->size(), 115u);
+  EXPECT_EQ(templates->size(), 121u);
   std::size_t linux_only = 0;  // the Linux texts add keys of their own to the process-wide table
   for (const LinuxFacts::Fact& fact : linux_facts().facts()) linux_only += table->find(fact.key) == nullptr ? 1 : 0;
-  EXPECT_EQ(english_table().size(), 529u + linux_only);
-  EXPECT_EQ(template_list().size(), 115u);
+  EXPECT_EQ(english_table().size(), 536u + linux_only);
+  EXPECT_EQ(template_list().size(), 121u);
 }
 
 TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
@@ -105,7 +105,7 @@ TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
       ++total;
       std::string name = p.substr(1, p.size() - 2);
       name = name.substr(0, name.find(':'));
-      if (name == "e" || name == "error" || name == "ownership") ++flagged_here;
+      if (name == "e" || name == "error" || name == "ownership" || name == "message" || name == "text") ++flagged_here;
     }
     flagged += flagged_here;
     if (flagged_here > 0) ++flagged_templates;
@@ -120,15 +120,15 @@ TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
       longest_bytes = e.key.size();
     }
   }
-  EXPECT_EQ(total, 179u);
-  std::map<std::string, int> expected{{"{}", 133},     {"{error}", 7},  {"{e}", 6},        {"{error:#}", 5},
+  EXPECT_EQ(total, 187u);
+  std::map<std::string, int> expected{{"{}", 133},     {"{error}", 10},  {"{e}", 6},        {"{error:#}", 4},
                                       {"{e:#}", 4},    {"{name}", 4},   {"{files}", 3},    {"{id}", 3},
-                                      {"{exit}", 2},   {"{:08X}", 2},   {"{path}", 2},     {"{ownership}", 1},
+                                      {"{exit}", 2},   {"{:08X}", 2},   {"{path}", 2},     {"{ownership}", 2},
                                       {"{version}", 1}, {"{field}", 1}, {"{key}", 1},      {"{loader}", 1},
-                                      {"{message}", 1}, {"{seconds}", 1}, {"{directory}", 1}};
+                                      {"{message}", 1}, {"{seconds}", 1}, {"{directory}", 1}, {"{text}", 5}};
   EXPECT_EQ(by_text, expected);
-  EXPECT_EQ(flagged, 23u);
-  EXPECT_EQ(flagged_templates, 23u);
+  EXPECT_EQ(flagged, 32u);
+  EXPECT_EQ(flagged_templates, 31u);
   EXPECT_EQ(with_feed, 19u);
   EXPECT_EQ(templates_with_feed, 13u);
   EXPECT_EQ(leading_feed, 8u);

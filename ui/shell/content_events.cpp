@@ -78,7 +78,7 @@ void fill_options(EventContext& ctx) {
   QStringList binding_dirs;
   for (const records::Item& instance : ctx.state.instance_items) {
     game_dirs << joined_pair(instance.name, instance.path);
-    binding_dirs << joined_pair(instance.ownership, instance.path);
+    binding_dirs << ui_text(win, instance.ownership) + plain_text(" · " + paths::display_text(instance.path));
   }
   QStringList targets;
   for (const records::Item& version : ctx.state.version_items) targets << joined_pair(version.name, version.path);

@@ -27,8 +27,9 @@ void select_node(MainWindow& win, const space::SpaceTree& tree, uint64_t node) {
   win.set_space_selected_tile(static_cast<int>(node));
   win.set_space_selection_has_path(path.has_value());
   win.set_space_selection_has_item(tree.item_id(node).has_value());
-  win.set_space_selection_text(plain_text(std::string(tree.name(node)) + " · " + size + "\n" + path_text + "\n" +
-                                          std::string(tree.label(node))));
+  // The name and path come from the disk; the size and the ownership label are the program's texts.
+  win.set_space_selection_text(plain_text(std::string(tree.name(node)) + " · ") + ui_text(win, size) +
+                               plain_text("\n" + path_text + "\n") + ui_text(win, tree.label(node)));
 }
 
 // Shows the node's item in the content list: every list filter off, its path as the search text.

@@ -61,8 +61,9 @@ SpaceTileRow tile_row(const MainWindow& win, const space::SpaceTree& tree, uint6
   const std::string size = format::size_text(tile.bytes, n.complete);
   row.name = plain_text(tree.name(node));
   row.size_text = plain_text(size);
-  row.label = plain_text(i18n::fill("{} · {}\n{}\n{}", {tree.name(node), size, path_display(tree, node),
-                                                         tree.label(node)}));
+  row.label = plain_text(i18n::fill("{} · {}\n{}\n", {tree.name(node), i18n::translate(size, win.text_global().english()),
+                                                       path_display(tree, node)})) +
+              ui_text(win, tree.label(node));
   row.item_id = plain_text(tree.item_id(node).value_or(std::string_view()));
   row.node = static_cast<int>(node);
   row.drillable = n.is_dir && !n.children.empty();

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "shell/application_shell.hpp"
 
@@ -47,6 +48,8 @@ class RunningShell {
     return !state || (*state)->appearance_pending;
   }
   MainWindow& win() { return shell_->window(); }
+  // The interface state between two handler calls (nothing while a handler or the pump holds it).
+  std::optional<UiStateCell::Borrow> state() { return shell_->state().try_borrow(); }
   QQuickItem* item(const char* name) { return find_named(shell_->view()->contentItem(), QString::fromUtf8(name)); }
   bool idle_with_status(const QString& prefix) {
     return QTest::qWaitFor([&] { return !win().busy() && win().status_text().startsWith(prefix); }, 60000);
