@@ -3,6 +3,7 @@
 
 #include "i18n/i18n.hpp"
 #include "i18n/linux_facts.hpp"
+#include "i18n/reader_wording.hpp"
 
 namespace larkspan::i18n {
 namespace {
@@ -73,7 +74,7 @@ const std::vector<Template>& template_list() {
 }
 
 std::string translate(std::string_view text, bool english) {
-  if (!english) return chinese_for_linux(text);
+  if (!english) return chinese_reader_wording(chinese_for_linux(text));
   return translate_english(text, 0);
 }
 
