@@ -62,6 +62,8 @@ ColumnLayout {
         contentWidth: availableWidth
         contentHeight: Math.max(availableHeight, historyText.implicitHeight)
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        // Shown while the records overflow, so that a cut record says there is more.
+        ScrollBar.vertical.policy: historyText.implicitHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
             width: historyArea.availableWidth

@@ -113,6 +113,9 @@ CardDialog {
             contentWidth: availableWidth
             contentHeight: Math.max(availableHeight, previewText.implicitHeight)
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            // Shown while the text overflows, so that a cut plan says there is more.
+            ScrollBar.vertical.policy: previewText.implicitHeight > availableHeight ? ScrollBar.AlwaysOn
+                                                                                    : ScrollBar.AlwaysOff
 
             Item {
                 width: previewArea.availableWidth

@@ -194,7 +194,10 @@ Item {
                         delegate: TileListRow {
                             width: tileList.width
                         }
-                        ScrollBar.vertical: ScrollBar { Accessible.ignored: true }
+                        ScrollBar.vertical: ScrollBar {
+                            Accessible.ignored: true
+                            policy: tileList.contentHeight > tileList.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                        }
                     }
                 }
 
@@ -232,7 +235,11 @@ Item {
                         boundsBehavior: Flickable.StopAtBounds
                         contentWidth: 250
                         contentHeight: Math.max(suggestionsText.implicitHeight, height)
-                        ScrollBar.vertical: ScrollBar { Accessible.ignored: true }
+                        ScrollBar.vertical: ScrollBar {
+                            Accessible.ignored: true
+                            policy: suggestionsText.implicitHeight > suggestions.height ? ScrollBar.AlwaysOn
+                                                                                        : ScrollBar.AlwaysOff
+                        }
 
                         Text {
                             id: suggestionsText
