@@ -198,6 +198,5 @@ ScrollView {
                 onClicked: MainWindow.set_default_launcher()
             }
         }
-        Item { Layout.fillHeight: true }
     }
 }

@@ -199,6 +199,7 @@ TEST(WindowLook, FrameTextsFollowTheLanguage) {
     h.settle();
     EXPECT_EQ(text_of(h.item("sidebarHeader")), QString::fromUtf8(l.header));
     EXPECT_EQ(text_of(h.item("sidebarFooter")), QString::fromUtf8(l.footer));
+    EXPECT_FALSE(h.item("sidebarFooter")->property("truncated").toBool()) << "the whole tagline shows";
     EXPECT_EQ(h.item("searchField")->property("placeholderText").toString(), QString::fromUtf8(l.placeholder));
     EXPECT_EQ(text_of(h.item("refreshButton")), QString::fromUtf8(l.refresh));
     EXPECT_EQ(text_of(h.item("cancelButton")), QString::fromUtf8(l.cancel));
