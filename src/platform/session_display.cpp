@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/os_error.hpp"
 #include "platform/unique_fd.hpp"
@@ -28,18 +29,37 @@ std::string x_connection_problem(int code) {
 
 }  // namespace
 
-Status probe_x_display(const std::string& display) {
+DisplayConnection::DisplayConnection(DisplayConnection&& other) noexcept
+    : x_(std::exchange(other.x_, nullptr)), socket_(std::move(other.socket_)) {}
+
+DisplayConnection& DisplayConnection::operator=(DisplayConnection&& other) noexcept {
+  if (this != &other) {
+    close();
+    x_ = std::exchange(other.x_, nullptr);
+    socket_ = std::move(other.socket_);
+  }
+  return *this;
+}
+
+void DisplayConnection::close() {
+  if (x_ != nullptr) xcb_disconnect(std::exchange(x_, nullptr));
+  socket_.reset();
+}
+
+Result<DisplayConnection> connect_x_display(const std::string& display) {
   xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
   // xcb_connect never returns null; a failed connection is an object that reports its error.
   const int problem = xcb_connection_has_error(connection);
-  xcb_disconnect(connection);
   if (problem != 0) {
+    xcb_disconnect(connection);
     return Error("无法连接图形显示 DISPLAY=" + display, Error(x_connection_problem(problem)));
   }
-  return {};
+  DisplayConnection held;
+  held.x_ = connection;
+  return held;
 }
 
-Status probe_wayland_display(const std::string& wayland_display, const std::string& runtime_dir) {
+Result<DisplayConnection> connect_wayland_display(const std::string& wayland_display, const std::string& runtime_dir) {
   std::string path = wayland_display;
   if (path.empty() || path.front() != '/') {
     if (runtime_dir.empty()) {
@@ -58,7 +78,9 @@ Status probe_wayland_display(const std::string& wayland_display, const std::stri
   if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     return Error("无法连接图形显示 WAYLAND_DISPLAY=" + wayland_display, Error(path, last_os_error()));
   }
-  return {};
+  DisplayConnection held;
+  held.socket_ = std::move(socket);
+  return held;
 }
 
 }  // namespace larkspan::platform

@@ -32,7 +32,7 @@ std::string unused_x_display() {
 
 TEST(SessionDisplay, AnXDisplayWithoutAServerIsRefusedByName) {
   for (const std::string& display : {unused_x_display(), std::string("no-such-host.invalid:0"), std::string("::")}) {
-    Status reached = probe_x_display(display);
+    auto reached = connect_x_display(display);
     ASSERT_FALSE(reached.ok()) << display;
     EXPECT_EQ(reached.error().message(), "无法连接图形显示 DISPLAY=" + display);
     EXPECT_NE(reached.error().cause(), nullptr);
@@ -79,8 +79,14 @@ class VirtualXServer {
 TEST(SessionDisplay, AnXDisplayWithAServerIsReached) {
   VirtualXServer server;
   if (!server.started()) GTEST_SKIP() << "Xvfb is not installed or did not start";
-  Status reached = probe_x_display(server.display());
-  EXPECT_TRUE(reached.ok()) << reached.error().chain();
+  auto reached = connect_x_display(server.display());
+  ASSERT_TRUE(reached.ok()) << reached.error().chain();
+  EXPECT_TRUE(reached.value().open()) << "held until the toolkit has connected";
+  // A second client while the first is held: the server has not reset in between.
+  auto second = connect_x_display(server.display());
+  EXPECT_TRUE(second.ok());
+  reached.value().close();
+  EXPECT_FALSE(reached.value().open());
 }
 
 TEST(SessionDisplay, AWaylandSocketIsReachedOnlyWhileSomeoneListens) {
@@ -94,8 +100,10 @@ TEST(SessionDisplay, AWaylandSocketIsReachedOnlyWhileSomeoneListens) {
   ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(listener.get(), 4), 0);
 
-  EXPECT_TRUE(probe_wayland_display("wayland-test", runtime.path().string()).ok());
-  EXPECT_TRUE(probe_wayland_display(socket_path.string(), "").ok()) << "an absolute name needs no runtime folder";
+  auto held = connect_wayland_display("wayland-test", runtime.path().string());
+  ASSERT_TRUE(held.ok());
+  EXPECT_TRUE(held.value().open());
+  EXPECT_TRUE(connect_wayland_display(socket_path.string(), "").ok()) << "an absolute name needs no runtime folder";
 
   struct Case {
     std::string name;
@@ -107,13 +115,13 @@ TEST(SessionDisplay, AWaylandSocketIsReachedOnlyWhileSomeoneListens) {
       {std::string(200, 'w'), runtime.path().string()},  // longer than a socket path can be
   };
   for (const Case& c : refused) {
-    Status reached = probe_wayland_display(c.name, c.runtime_dir);
+    auto reached = connect_wayland_display(c.name, c.runtime_dir);
     ASSERT_FALSE(reached.ok()) << c.name;
     EXPECT_EQ(reached.error().message(), "无法连接图形显示 WAYLAND_DISPLAY=" + c.name);
   }
   listener.reset();
   std::filesystem::remove(socket_path);
-  EXPECT_FALSE(probe_wayland_display("wayland-test", runtime.path().string()).ok()) << "the compositor has gone";
+  EXPECT_FALSE(connect_wayland_display("wayland-test", runtime.path().string()).ok()) << "the compositor has gone";
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ ScrollView {
         id: column
         objectName: "settingsColumn"
         width: page.width
-        height: Math.max(page.height, implicitHeight)
+        // No cell stretches: the entries stand at the top at their own heights, and the column is as
+        // high as they are (the page scrolls when it is lower).
+        height: implicitHeight
         spacing: 10
 
         Text {

@@ -25,18 +25,18 @@ bool is_headless(const std::string& platform) {
   return starts_with(platform, "offscreen") || starts_with(platform, "minimal");
 }
 
-Status check_platform(const Environment& environment, const std::string& platform) {
+Result<platform::DisplayConnection> check_platform(const Environment& environment, const std::string& platform) {
   if (is_x(platform)) {
     const std::string display = value_of(environment, "DISPLAY");
     if (display.empty()) return Error("没有可用的图形显示：DISPLAY 与 WAYLAND_DISPLAY 均未设置");
-    return platform::probe_x_display(display);
+    return platform::connect_x_display(display);
   }
   if (is_wayland(platform)) {
     const std::string display = value_of(environment, "WAYLAND_DISPLAY");
     if (display.empty()) return Error("没有可用的图形显示：DISPLAY 与 WAYLAND_DISPLAY 均未设置");
-    return platform::probe_wayland_display(display, value_of(environment, "XDG_RUNTIME_DIR"));
+    return platform::connect_wayland_display(display, value_of(environment, "XDG_RUNTIME_DIR"));
   }
-  return {};  // a platform that opens no connection of its own here (offscreen, vnc, eglfs …)
+  return platform::DisplayConnection();  // a platform that opens no connection of its own here (offscreen, vnc …)
 }
 
 }  // namespace
@@ -63,24 +63,27 @@ std::vector<std::string> display_platforms(const Environment& environment) {
   return platforms;
 }
 
-Status check_display(const Environment& environment) {
+Result<platform::DisplayConnection> check_display(const Environment& environment) {
   const std::vector<std::string> platforms = display_platforms(environment);
   std::optional<Error> first_failure;
   for (const std::string& platform : platforms) {
-    Status usable = check_platform(environment, platform);
-    if (usable.ok()) return {};
+    Result<platform::DisplayConnection> usable = check_platform(environment, platform);
+    if (usable.ok()) return usable;
     if (!first_failure) first_failure = usable.error();
   }
   if (first_failure) return *first_failure;
   return Error("没有可用的图形显示：DISPLAY 与 WAYLAND_DISPLAY 均未设置");
 }
 
-bool display_visible(const Environment& environment) {
+std::optional<platform::DisplayConnection> visible_display(const Environment& environment) {
   const std::vector<std::string> platforms = display_platforms(environment);
   for (const std::string& platform : platforms) {
-    if (check_platform(environment, platform).ok()) return !is_headless(platform);
+    Result<platform::DisplayConnection> usable = check_platform(environment, platform);
+    if (!usable.ok()) continue;
+    if (is_headless(platform)) return std::nullopt;
+    return std::move(usable).value();
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace larkspan::ui::shell

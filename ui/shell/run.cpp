@@ -22,9 +22,11 @@ Status run(int& argc, char** argv) {
   const std::filesystem::path index_path = data_dir.value() / "index.db";
   auto notices = prepare_index(index_path);
   if (!notices.ok()) return notices.error();
-  if (Status display = check_display(process_environment()); !display.ok()) return display.error();
+  auto display = check_display(process_environment());
+  if (!display.ok()) return display.error();
 
   QApplication application(argc, argv);
+  display.value().close();  // the application has its own connection now
   auto shell = ApplicationShell::start(index_path, std::move(notices).value());
   if (!shell.ok()) return shell.error();
   SessionEndWatch session_end(*session_signals.value(), [view = QPointer<QQuickWindow>(shell.value()->view())] {

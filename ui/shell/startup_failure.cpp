@@ -26,7 +26,8 @@ void report_startup_failure(const Error& error) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   // A box nobody can see would wait for ever.
-  if (!display_visible(process_environment())) return;
+  std::optional<platform::DisplayConnection> display = visible_display(process_environment());
+  if (!display) return;
 
   // The failure may come before the application object exists, or after it has gone.
   static int argc = 1;
@@ -34,6 +35,7 @@ void report_startup_failure(const Error& error) {
   static char* argv[] = {name, nullptr};
   std::unique_ptr<QApplication> own_application;
   if (QCoreApplication::instance() == nullptr) own_application = std::make_unique<QApplication>(argc, argv);
+  display->close();
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;  // no widgets to show a box with
 
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Larkspan"), QString::fromStdString(text), QMessageBox::Ok);

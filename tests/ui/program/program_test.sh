@@ -63,7 +63,15 @@ case "$what" in
         wait "$pid"
         fail "SIG$signal case: the program ended within 3 s (status $?): $(cat "$scratch/out-$signal")"
       fi
-      [ -f "$data/index.db" ] || fail "SIG$signal case: no index.db in the data folder after 3 s"
+      # A loaded machine may take longer than that to start the sanitized build: the index is waited
+      # for, bounded, while the program keeps running.
+      waited=0
+      while [ ! -f "$data/index.db" ] && [ "$waited" -lt 300 ] && kill -0 "$pid" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+      done
+      [ -f "$data/index.db" ] || fail "SIG$signal case: no index.db in the data folder 33 s after the start"
+      kill -0 "$pid" 2>/dev/null || fail "SIG$signal case: the program ended before the signal"
       kill "-$signal" "$pid"
       wait_bounded "$pid" 30 || fail "SIG$signal: still running 30 s later"
       [ "$ended_with" -eq 0 ] || fail "SIG$signal ended the program with status $ended_with: $(cat "$scratch/out-$signal")"
