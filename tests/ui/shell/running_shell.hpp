@@ -34,7 +34,7 @@ class RunningShell {
   }
   ~RunningShell() {
     if (!shell_) return;
-    shell_->view()->hide();
+    if (QQuickWindow* view = shell_->view()) view->hide();  // none once shut down
     EXPECT_TRUE(shell_->shut_down());
     shell_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -43,6 +43,8 @@ class RunningShell {
   RunningShell& operator=(const RunningShell&) = delete;
 
   bool ok() const { return shell_ != nullptr; }
+  // What the program does after its event loop: true when both threads ended in time.
+  bool shut_down() { return shell_->shut_down(); }
   bool appearance_pending() {
     auto state = shell_->state().try_borrow();
     return !state || (*state)->appearance_pending;
