@@ -73,23 +73,23 @@ TEST(TableDocument, HasTheStoredForm) {
     if (last) break;
     start = end + 2;
   }
-  EXPECT_EQ(members, 536u);
+  EXPECT_EQ(members, 545u);
 }
 
-TEST(TableDocument, ReadsInto536UniqueEntriesAnd121Templates) {
+TEST(TableDocument, ReadsInto545UniqueEntriesAnd130Templates) {
   auto table = parse_table(embedded_table_document());
   ASSERT_TRUE(table.ok()) << table.error().chain();
-  EXPECT_EQ(table->size(), 536u);
+  EXPECT_EQ(table->size(), 545u);
   std::set<std::string> keys;
   for (const auto& e : table->entries()) keys.insert(e.key);
-  EXPECT_EQ(keys.size(), 536u);
+  EXPECT_EQ(keys.size(), 545u);
   auto templates = prepare_templates(*table);
   ASSERT_TRUE(templates.ok()) << templates.error().chain();
-  EXPECT_EQ(templates->size(), 121u);
+  EXPECT_EQ(templates->size(), 130u);
   std::size_t linux_only = 0;  // the Linux texts add keys of their own to the process-wide table
   for (const LinuxFacts::Fact& fact : linux_facts().facts()) linux_only += table->find(fact.key) == nullptr ? 1 : 0;
-  EXPECT_EQ(english_table().size(), 536u + linux_only);
-  EXPECT_EQ(template_list().size(), 121u);
+  EXPECT_EQ(english_table().size(), 545u + linux_only);
+  EXPECT_EQ(template_list().size(), 130u);
 }
 
 TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
@@ -120,15 +120,15 @@ TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
       longest_bytes = e.key.size();
     }
   }
-  EXPECT_EQ(total, 187u);
-  std::map<std::string, int> expected{{"{}", 133},     {"{error}", 10},  {"{e}", 6},        {"{error:#}", 4},
+  EXPECT_EQ(total, 197u);
+  std::map<std::string, int> expected{{"{}", 142},     {"{error}", 10},  {"{e}", 6},        {"{error:#}", 5},
                                       {"{e:#}", 4},    {"{name}", 4},   {"{files}", 3},    {"{id}", 3},
                                       {"{exit}", 2},   {"{:08X}", 2},   {"{path}", 2},     {"{ownership}", 2},
                                       {"{version}", 1}, {"{field}", 1}, {"{key}", 1},      {"{loader}", 1},
                                       {"{message}", 1}, {"{seconds}", 1}, {"{directory}", 1}, {"{text}", 5}};
   EXPECT_EQ(by_text, expected);
-  EXPECT_EQ(flagged, 32u);
-  EXPECT_EQ(flagged_templates, 31u);
+  EXPECT_EQ(flagged, 33u);
+  EXPECT_EQ(flagged_templates, 32u);
   EXPECT_EQ(with_feed, 19u);
   EXPECT_EQ(templates_with_feed, 13u);
   EXPECT_EQ(leading_feed, 8u);

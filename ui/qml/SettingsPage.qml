@@ -115,7 +115,7 @@ ScrollView {
             objectName: "settingsHint"
             Layout.fillWidth: true
             // Linux shows the real data folder where the text names LocalAppData.
-            text: qsTr("移除目录仅删除本程序的索引关联；数据与缓存位于 Windows LocalAppData。").replace("{}", () => win.data_dir_text)
+            text: qsTr("移除目录仅删除本程序的索引关联；数据与缓存位于 Windows LocalAppData。").replace("{}", () => MainWindow.data_dir_text)
         }
         CheckBox {
             id: watchSwitch

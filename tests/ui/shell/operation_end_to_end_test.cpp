@@ -69,6 +69,10 @@ class OperationEndToEnd : public ::testing::Test {
     ASSERT_TRUE(index.ok()) << index.error().chain();
     records::Settings settings;
     settings.sources.push_back(records::Source{game_, records::SourceKind::Custom, {}});
+    // The folder watcher would answer each operation's own changes with a refresh of its own, seconds
+    // later; one that lands between a preview and its confirmation refuses the confirmation (the index
+    // changed), as it should. These tests follow the operations, so nothing is watched.
+    settings.watch_enabled = false;
     ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
   }
 
@@ -120,6 +124,8 @@ class OperationEndToEnd : public ::testing::Test {
     QTest::qWait(150);  // the dialog is created and the pump ticks: the opening message stays
     EXPECT_EQ(win.operation_text(), kOpening);
     parameters();
+    // The preview button is disabled while a task runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy(); }, kWait));
     win.request_preview();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy(); }, kWait));
     ASSERT_TRUE(win.operation_preview_ready()) << win.operation_text().toStdString();
