@@ -259,8 +259,7 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
     win.page_selected(page);
     QTest::qWait(400);
     look(QStringLiteral("page %1").arg(page));
-    QQuickItem* row = first_row();
-    if (row == nullptr || page == 6 || page == 7 || page == 8) continue;
+    if (first_row() == nullptr || page == 6 || page == 7 || page == 8) continue;
     std::string first;
     {
       auto state = shell.state();
@@ -268,6 +267,9 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
     }
     if (!first.empty()) choose(first);
     look(QStringLiteral("page %1 with its first item").arg(page));
+    // Choosing an item may rebuild the list's rows: the row is looked up again.
+    QQuickItem* row = first_row();
+    if (row == nullptr) continue;
     right_press(row);
     look(QStringLiteral("page %1 row menu").arg(page));
     QTest::keyClick(&view, Qt::Key_Escape);
