@@ -118,7 +118,9 @@ CardDialog {
                                                                                     : ScrollBar.AlwaysOff
 
             Item {
-                width: previewArea.availableWidth
+                // The lines end where the bar stands when it shows (a width that followed the bar
+                // would feed back into itself through the text's height).
+                width: previewArea.availableWidth - previewArea.ScrollBar.vertical.width
                 height: previewArea.contentHeight
 
                 // A short message stands centred in the area; a long plan starts at its top.

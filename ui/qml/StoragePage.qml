@@ -236,6 +236,7 @@ Item {
                         contentWidth: 250
                         contentHeight: Math.max(suggestionsText.implicitHeight, height)
                         ScrollBar.vertical: ScrollBar {
+                            id: suggestionsBar
                             Accessible.ignored: true
                             policy: suggestionsText.implicitHeight > suggestions.height ? ScrollBar.AlwaysOn
                                                                                         : ScrollBar.AlwaysOff
@@ -244,7 +245,9 @@ Item {
                         Text {
                             id: suggestionsText
                             objectName: "suggestionsText"
-                            width: 250
+                            // The lines end where the bar stands when it shows (a width that followed
+                            // the bar would feed back into itself through the text's height).
+                            width: 250 - suggestionsBar.width
                             wrapMode: Text.WordWrap
                             textFormat: Text.PlainText
                             verticalAlignment: Text.AlignTop

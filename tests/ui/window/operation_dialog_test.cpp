@@ -237,7 +237,9 @@ TEST(OperationDialogWindow, ALongPreviewScrollsVerticallyOnly) {
   QQuickItem* area = dialog_part(h, "previewArea");
   QQuickItem* text = dialog_part(h, "previewText");
   EXPECT_GT(text->height(), area->height());
-  EXPECT_EQ(text->width(), area->property("availableWidth").toReal());
+  // As wide as the area beside its vertical bar: no sideways scrolling, nothing under the bar.
+  EXPECT_LE(text->width(), area->property("availableWidth").toReal());
+  EXPECT_GE(text->width(), area->property("availableWidth").toReal() - 16);
   EXPECT_LE(text->width(), 736);
   EXPECT_NEAR(h.scene_rect(text).top(), h.scene_rect(area).top(), 1.0) << "starts at its first line";
   h.save_screenshot("operation_long-dark-zh");

@@ -49,24 +49,25 @@ TEST(ScrollBars, ShowWhileTheContentOverflows) {
     const char* name;
     int page;
     const char* area;
+    const char* text;  // the area's text, which the bar must not cover; null: rows
     std::function<void(bool)> fill;  // true: more than fits
   };
   const Case cases[] = {
-      {"operation preview", 2, "previewArea",
+      {"operation preview", 2, "previewArea", "previewText",
        [&](bool overflow) {
          h.win().set_operation_action(3);
          h.win().set_operation_text(overflow ? long_lines.join('\n') : QStringLiteral("one line"));
          h.win().set_operation_dialog_open(true);
        }},
-      {"history", 7, "historyArea",
+      {"history", 7, "historyArea", "historyText",
        [&](bool overflow) { h.win().set_history_text(overflow ? long_lines.join('\n') : QStringLiteral("one line")); }},
-      {"tile list", 6, "tileList",
+      {"tile list", 6, "tileList", nullptr,
        [&](bool overflow) {
          std::vector<ui::SpaceTileRow> rows;
          for (int i = 0; i < (overflow ? 40 : 1); ++i) rows.push_back(tile(i));
          h.win().set_space_tiles(std::make_unique<ui::SpaceTileModel>(std::move(rows)));
        }},
-      {"storage suggestions", 6, "suggestionsArea",
+      {"storage suggestions", 6, "suggestionsArea", "suggestionsText",
        [&](bool overflow) {
          h.win().set_space_suggestions_text(overflow ? long_lines.mid(0, 60).join('\n') : QStringLiteral("short"));
        }},
@@ -79,7 +80,14 @@ TEST(ScrollBars, ShowWhileTheContentOverflows) {
       h.settle();
       QQuickItem* area = h.item(c.area);
       ASSERT_NE(area, nullptr);
-      EXPECT_EQ(bar_shows(vertical_bar(area)), overflow) << (overflow ? "overflowing" : "fitting");
+      QQuickItem* bar = vertical_bar(area);
+      EXPECT_EQ(bar_shows(bar), overflow) << (overflow ? "overflowing" : "fitting");
+      if (!overflow || c.text == nullptr || bar == nullptr) continue;
+      // The lines wrap before the bar instead of running under it.
+      QQuickItem* text = h.item(c.text);
+      ASSERT_NE(text, nullptr);
+      const qreal text_right = text->mapToScene({text->width(), 0}).x();
+      EXPECT_LE(text_right, bar->mapToScene({0, 0}).x()) << "the bar covers the end of the lines";
     }
     h.win().set_operation_dialog_open(false);
     h.settle();
