@@ -271,6 +271,7 @@ void apply_image_loaded(EventContext& ctx, app::event::ImageLoaded event) {
 
 void apply_duplicate_result(EventContext& ctx, app::event::DuplicateResult event) {
   ctx.state.duplicates = std::move(event.rows);
+  ctx.state.last_duplicate_notice = event.report;
   ctx.win.set_duplicate_notice(ui_text(ctx.win, event.report));
   ctx.state.query_due = ctx.now;
 }

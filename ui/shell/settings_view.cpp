@@ -69,6 +69,7 @@ void refresh_all(MainWindow& win, UiState& state, records::Settings settings) {
   if (!state.last_status.empty()) win.set_status_text(ui_text(win, state.last_status));
   publish_issues(win, state.issues);
   if (!state.last_history_text.empty()) win.set_history_text(ui_text(win, state.last_history_text));
+  if (!state.last_duplicate_notice.empty()) win.set_duplicate_notice(ui_text(win, state.last_duplicate_notice));
   if (state.previewed_plan) win.set_operation_text(plain_text(operations::describe_plan(*state.previewed_plan, now.english)));
   win.set_watch_enabled(now.watch_enabled);
 

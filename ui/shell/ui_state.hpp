@@ -55,6 +55,7 @@ struct UiState {
   std::vector<std::string> issues;  // at most kMaxIssues, no two equal
   std::string last_status;          // untranslated, shown again after a language switch
   std::string last_history_text;
+  std::string last_duplicate_notice;  // untranslated, as last_status
 
   // Binding dialog: the running script detection (its version choices and the item it binds are
   // the content page's `version_items` and `selected_item`)

@@ -95,5 +95,33 @@ TEST_F(PumpFixture, SettingsRebuildTheLauncherStatusAndTheSelectedItemsDetails) 
   EXPECT_FALSE(win_.can_open_launcher());
 }
 
+// Texts that arrived before a language switch are shown again in the new language.
+TEST_F(PumpFixture, TextsThatArrivedEarlierFollowALanguageSwitch) {
+  struct Case {
+    const char* name;
+    app::Event (*event)();
+    QString (MainWindow::*shown)() const;
+    const char* english;
+  };
+  const Case cases[] = {
+      {"status", [] { return app::Event{app::event::Status{"正在发现目录…"}}; }, &MainWindow::status_text,
+       "Discovering directories…"},
+      {"duplicate notice",
+       [] { return app::Event{app::event::DuplicateResult{{}, "索引正在刷新；完成后可重新检测重复候选"}}; },
+       &MainWindow::duplicate_notice, "The index is refreshing; find duplicates again when it finishes"},
+  };
+  records::Settings settings = sample();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.english = false;
+    refresh_all(win_, state(), settings);
+    send(c.event());
+    tick();
+    settings.english = true;
+    refresh_all(win_, state(), settings);
+    EXPECT_EQ((win_.*c.shown)().toStdString(), c.english);
+  }
+}
+
 }  // namespace
 }  // namespace larkspan::ui::shell
