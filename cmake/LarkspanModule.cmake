@@ -31,5 +31,5 @@ function(lk_tests name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE lk_${name} lk_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LARKSPAN_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata")
+    PROPERTIES ENVIRONMENT "LARKSPAN_TESTDATA=${LARKSPAN_TESTDATA}")
 endfunction()

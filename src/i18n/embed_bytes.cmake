@@ -1,5 +1,9 @@
-# cmake -DINPUT=<file> -DOUTPUT=<source.cpp> -P embed_bytes.cmake
-# Writes a C++ source that defines larkspan::i18n::embedded_table_document() over the bytes of INPUT.
+# cmake -DINPUT=<file> -DOUTPUT=<source.cpp> [-DFUNCTION=<name>] -P embed_bytes.cmake
+# Writes a C++ source that defines larkspan::i18n::<name>() (embedded_table_document unless given)
+# over the bytes of INPUT.
+if(NOT FUNCTION)
+  set(FUNCTION embedded_table_document)
+endif()
 get_filename_component(input_name "${INPUT}" NAME)
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hex_length)
@@ -13,7 +17,7 @@ file(WRITE "${OUTPUT}.tmp"
 
 namespace larkspan::i18n {
 
-std::string_view embedded_table_document() {
+std::string_view ${FUNCTION}() {
   static const unsigned char bytes[] = {
 ${bytes}0x00};
   return std::string_view(reinterpret_cast<const char*>(bytes), std::size_t{${byte_count}});

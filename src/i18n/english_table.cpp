@@ -67,6 +67,16 @@ const std::string* EnglishTable::find(std::string_view key) const {
   return found == index_.end() ? nullptr : &entries_[found->second].english;
 }
 
+void EnglishTable::put(std::string key, std::string english) {
+  auto found = index_.find(key);
+  if (found != index_.end()) {
+    entries_[found->second].english = std::move(english);
+    return;
+  }
+  index_.emplace(key, entries_.size());
+  entries_.push_back({std::move(key), std::move(english)});
+}
+
 Result<EnglishTable> parse_table(std::string_view document) {
   TableReader reader;
   bool ok = nlohmann::json::sax_parse(document.begin(), document.end(), &reader,

@@ -20,6 +20,8 @@ class EnglishTable {
 
   // The English text of exactly `key` (byte for byte), or null.
   const std::string* find(std::string_view key) const;
+  // Sets the English text of `key`: replaces an entry's text, or adds the entry at the end.
+  void put(std::string key, std::string english);
   // All entries in the document's order.
   const std::vector<Entry>& entries() const { return entries_; }
   std::size_t size() const { return entries_.size(); }

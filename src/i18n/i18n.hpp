@@ -21,8 +21,11 @@ struct Template {
   std::uint64_t literal_len = 0;  // bytes of the key outside its placeholders
 };
 
-// The text to show: `text` unchanged when `english` is false; otherwise its English form (exact key,
-// else the first matching template, else line by line), or `text` unchanged when the table has none.
+// The text to show. Chinese: `text` itself, except where it states a Windows fact (whole, or one of its
+// lines), which shows the Linux fact, and the file readers' English messages in it, which read in
+// Chinese. English: its English form (exact key, else the first matching
+// template, else line by line), or `text` unchanged when the table has none; the table's Windows facts
+// read as the Linux ones.
 std::string translate(std::string_view text, bool english);
 
 // The English translation of each line-feed-separated piece of `text`, joined with "\n".

@@ -7,11 +7,12 @@
 namespace larkspan::i18n {
 namespace {
 
-// Placeholder names whose values are texts of the program themselves (errors, ownership labels).
+// Placeholder names whose values are texts of the program themselves (errors, ownership labels,
+// messages and other parts of an assembled text), translated on their own.
 bool translates_value(std::string_view placeholder) {
   std::string_view inner = placeholder.substr(1, placeholder.size() - 2);
   std::string_view name = inner.substr(0, inner.find(':'));
-  return name == "e" || name == "error" || name == "ownership";
+  return name == "e" || name == "error" || name == "ownership" || name == "message" || name == "text";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <cstdlib>
 
 #include "i18n/i18n.hpp"
+#include "i18n/linux_facts.hpp"
+#include "i18n/reader_wording.hpp"
 
 namespace larkspan::i18n {
 namespace {
@@ -50,7 +52,12 @@ std::string translate_english(std::string_view text, int depth) {
 }  // namespace
 
 const EnglishTable& english_table() {
-  static const EnglishTable table = load_table();
+  static const EnglishTable table = [] {
+    EnglishTable loaded = load_table();
+    // What Linux shows for the texts that state a Windows fact.
+    for (const LinuxFacts::Fact& fact : linux_facts().facts()) loaded.put(fact.key, fact.english);
+    return loaded;
+  }();
   return table;
 }
 
@@ -67,13 +74,14 @@ const std::vector<Template>& template_list() {
 }
 
 std::string translate(std::string_view text, bool english) {
-  if (!english) return std::string(text);
+  if (!english) return chinese_reader_wording(chinese_for_linux(text));
   return translate_english(text, 0);
 }
 
 std::string translate_lines(std::string_view text) { return translate_pieces(text, 0); }
 
 void preload() {
+  linux_facts();
   english_table();
   template_list();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "i18n/i18n.hpp"
+#include "i18n/linux_facts.hpp"
 
 namespace larkspan::i18n {
 namespace {
@@ -72,21 +73,23 @@ TEST(TableDocument, HasTheStoredForm) {
     if (last) break;
     start = end + 2;
   }
-  EXPECT_EQ(members, 528u);
+  EXPECT_EQ(members, 545u);
 }
 
-TEST(TableDocument, ReadsInto528UniqueEntriesAnd114Templates) {
+TEST(TableDocument, ReadsInto545UniqueEntriesAnd130Templates) {
   auto table = parse_table(embedded_table_document());
   ASSERT_TRUE(table.ok()) << table.error().chain();
-  EXPECT_EQ(table->size(), 528u);
+  EXPECT_EQ(table->size(), 545u);
   std::set<std::string> keys;
   for (const auto& e : table->entries()) keys.insert(e.key);
-  EXPECT_EQ(keys.size(), 528u);
+  EXPECT_EQ(keys.size(), 545u);
   auto templates = prepare_templates(*table);
   ASSERT_TRUE(templates.ok()) << templates.error().chain();
-  EXPECT_EQ(templates->size(), 114u);
-  EXPECT_EQ(english_table().size(), 528u);
-  EXPECT_EQ(template_list().size(), 114u);
+  EXPECT_EQ(templates->size(), 130u);
+  std::size_t linux_only = 0;  // the Linux texts add keys of their own to the process-wide table
+  for (const LinuxFacts::Fact& fact : linux_facts().facts()) linux_only += table->find(fact.key) == nullptr ? 1 : 0;
+  EXPECT_EQ(english_table().size(), 545u + linux_only);
+  EXPECT_EQ(template_list().size(), 130u);
 }
 
 TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
@@ -102,7 +105,7 @@ TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
       ++total;
       std::string name = p.substr(1, p.size() - 2);
       name = name.substr(0, name.find(':'));
-      if (name == "e" || name == "error" || name == "ownership") ++flagged_here;
+      if (name == "e" || name == "error" || name == "ownership" || name == "message" || name == "text") ++flagged_here;
     }
     flagged += flagged_here;
     if (flagged_here > 0) ++flagged_templates;
@@ -117,15 +120,15 @@ TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
       longest_bytes = e.key.size();
     }
   }
-  EXPECT_EQ(total, 176u);
-  std::map<std::string, int> expected{{"{}", 130},     {"{error}", 7},  {"{e}", 6},        {"{error:#}", 5},
+  EXPECT_EQ(total, 197u);
+  std::map<std::string, int> expected{{"{}", 142},     {"{error}", 10},  {"{e}", 6},        {"{error:#}", 5},
                                       {"{e:#}", 4},    {"{name}", 4},   {"{files}", 3},    {"{id}", 3},
-                                      {"{exit}", 2},   {"{:08X}", 2},   {"{path}", 2},     {"{ownership}", 1},
+                                      {"{exit}", 2},   {"{:08X}", 2},   {"{path}", 2},     {"{ownership}", 2},
                                       {"{version}", 1}, {"{field}", 1}, {"{key}", 1},      {"{loader}", 1},
-                                      {"{message}", 1}, {"{seconds}", 1}, {"{directory}", 1}};
+                                      {"{message}", 1}, {"{seconds}", 1}, {"{directory}", 1}, {"{text}", 5}};
   EXPECT_EQ(by_text, expected);
-  EXPECT_EQ(flagged, 23u);
-  EXPECT_EQ(flagged_templates, 23u);
+  EXPECT_EQ(flagged, 33u);
+  EXPECT_EQ(flagged_templates, 32u);
   EXPECT_EQ(with_feed, 19u);
   EXPECT_EQ(templates_with_feed, 13u);
   EXPECT_EQ(leading_feed, 8u);
@@ -160,6 +163,8 @@ TEST(TableDocument, EveryEnglishTextKeepsTheShapeOfItsKey) {
   for (const auto& e : english_table().entries()) {
     SCOPED_TRACE(e.key);
     EXPECT_FALSE(e.english.empty());
+    // The window fills the real data folder into the Linux text of the one that named LocalAppData.
+    if (e.key == "移除目录仅删除本程序的索引关联；数据与缓存位于 Windows LocalAppData。") continue;
     EXPECT_EQ(placeholders(e.english), placeholders(e.key));
     if (!is_template(e)) {
       EXPECT_EQ(e.english.find_first_of("{}"), std::string::npos);

@@ -155,4 +155,26 @@ TEST(Regex, DollarMatchesOnlyAtTheVeryEnd) {
 }
 
 }  // namespace
+// Texts the program assembles from its own parts read as English whole: the parts are translated too.
+TEST(Translate, AssembledTextsTranslateTheirOwnParts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"版本定义", "Version"},
+      {"1797-5904-0 · 备份 · 已完成", "1797-5904-0 · Backup · Completed"},
+      {"1797-5904-0 · 复制 · 未全部完成，请检查源、目标及临时副本",
+       "1797-5904-0 · Copy · Incomplete; review sources, destinations and temporary copies"},
+      {"复制完成", "Copy completed"},
+      {"/g/saves/W：移入回收站完成", "/g/saves/W: Recycle completed"},
+      {"备份 · /g/saves/W · 已读取 3 个文件", "Backup · /g/saves/W · Read 3 files"},
+      {"候选组 2 · 共享目录 / 根目录文件", "Candidate group 2 · Shared directory / root files"},
+      {"1 个重复候选组 / 2 个条目；已完整哈希 2 个文件、34.0 B。只读检测；未删除文件。内容变化后请重新检测",
+       "1 duplicate groups / 2 items; fully hashed 2 files, 34.0 B. Read-only scan. Rerun after content changes."},
+      {"逻辑占用 1.0 KiB / 3 个文件 / 0 项未读取；已取消，结果不完整",
+       "Logical size 1.0 KiB / 3 files / 0 skipped; cancelled, partial result"},
+      {"替代信息：目录名 / 文件系统修改时间；level.dat: unexpected end of NBT data；level.dat_old: 路径不可访问：/w",
+       "Fallback: folder name / filesystem modification time; level.dat: unexpected end of NBT data; level.dat_old: "
+       "Path unavailable: /w"},
+  };
+  for (const auto& [text, english] : cases) EXPECT_EQ(translate(text, true), english) << text;
+}
+
 }  // namespace larkspan::i18n

@@ -181,8 +181,9 @@ TEST(PlanBasics, DescribeShowsUnitsSizesAndNotes) {
   plan.units = {file, empty};
   EXPECT_EQ(describe_plan(plan, false),
             "移入回收站：2 个条目\n默认不覆盖。提交前再次核对源文件；批量操作逐项提交，可取消未提交部分。\n"
-            "\n模组\n源：/g/mods/m.jar\n目标：Windows 回收站（不可用则中止）\n1 个文件 · 1.5 KiB\n"
-            "\n存档\n源：/g/saves/W\n目标：Windows 回收站（不可用则中止）\n0 个文件 · 0.0 B\n");
+            "\n模组\n源：/g/mods/m.jar\n目标：回收站（不可用则中止）\n1 个文件 · 1.5 KiB\n"
+            "\n存档\n源：/g/saves/W\n目标：回收站（不可用则中止）\n0 个文件 · 0.0 B\n")
+      << "the Windows Recycle Bin is the desktop Trash on Linux";
   plan.action = Action::Move;
   EXPECT_NE(describe_plan(plan, false).find("移动在目标副本校验成功后"), std::string::npos);
   EXPECT_NE(describe_plan(plan, true).find("Move"), std::string::npos);

@@ -62,9 +62,13 @@ ColumnLayout {
         contentWidth: availableWidth
         contentHeight: Math.max(availableHeight, historyText.implicitHeight)
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        // Shown while the records overflow, so that a cut record says there is more.
+        ScrollBar.vertical.policy: historyText.implicitHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
-            width: historyArea.availableWidth
+            // The lines end where the bar stands when it shows (a width that followed the bar would
+            // feed back into itself through the text's height).
+            width: historyArea.availableWidth - historyArea.ScrollBar.vertical.width
             height: historyArea.contentHeight
 
             // A short text stands centred in the area; a long history starts at its first line.

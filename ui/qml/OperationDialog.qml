@@ -113,9 +113,14 @@ CardDialog {
             contentWidth: availableWidth
             contentHeight: Math.max(availableHeight, previewText.implicitHeight)
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            // Shown while the text overflows, so that a cut plan says there is more.
+            ScrollBar.vertical.policy: previewText.implicitHeight > availableHeight ? ScrollBar.AlwaysOn
+                                                                                    : ScrollBar.AlwaysOff
 
             Item {
-                width: previewArea.availableWidth
+                // The lines end where the bar stands when it shows (a width that followed the bar
+                // would feed back into itself through the text's height).
+                width: previewArea.availableWidth - previewArea.ScrollBar.vertical.width
                 height: previewArea.contentHeight
 
                 // A short message stands centred in the area; a long plan starts at its top.

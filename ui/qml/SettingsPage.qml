@@ -23,7 +23,9 @@ ScrollView {
         id: column
         objectName: "settingsColumn"
         width: page.width
-        height: Math.max(page.height, implicitHeight)
+        // No cell stretches: the entries stand at the top at their own heights, and the column is as
+        // high as they are (the page scrolls when it is lower).
+        height: implicitHeight
         spacing: 10
 
         Text {
@@ -112,7 +114,8 @@ ScrollView {
         MutedText {
             objectName: "settingsHint"
             Layout.fillWidth: true
-            text: qsTr("移除目录仅删除本程序的索引关联；数据与缓存位于 Windows LocalAppData。")
+            // Linux shows the real data folder where the text names LocalAppData.
+            text: qsTr("移除目录仅删除本程序的索引关联；数据与缓存位于 Windows LocalAppData。").replace("{}", () => MainWindow.data_dir_text)
         }
         CheckBox {
             id: watchSwitch
@@ -197,6 +200,5 @@ ScrollView {
                 onClicked: MainWindow.set_default_launcher()
             }
         }
-        Item { Layout.fillHeight: true }
     }
 }

@@ -62,6 +62,9 @@ Rectangle {
             Layout.minimumHeight: 22
             Layout.maximumHeight: 22
             font.pixelSize: Theme.sidebarFooterFontSize
+            // A tagline longer than the column (English) is set smaller rather than cut.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
             text: qsTr("空间与内容管理")
         }
     }

@@ -194,7 +194,10 @@ Item {
                         delegate: TileListRow {
                             width: tileList.width
                         }
-                        ScrollBar.vertical: ScrollBar { Accessible.ignored: true }
+                        ScrollBar.vertical: ScrollBar {
+                            Accessible.ignored: true
+                            policy: tileList.contentHeight > tileList.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                        }
                     }
                 }
 
@@ -232,12 +235,19 @@ Item {
                         boundsBehavior: Flickable.StopAtBounds
                         contentWidth: 250
                         contentHeight: Math.max(suggestionsText.implicitHeight, height)
-                        ScrollBar.vertical: ScrollBar { Accessible.ignored: true }
+                        ScrollBar.vertical: ScrollBar {
+                            id: suggestionsBar
+                            Accessible.ignored: true
+                            policy: suggestionsText.implicitHeight > suggestions.height ? ScrollBar.AlwaysOn
+                                                                                        : ScrollBar.AlwaysOff
+                        }
 
                         Text {
                             id: suggestionsText
                             objectName: "suggestionsText"
-                            width: 250
+                            // The lines end where the bar stands when it shows (a width that followed
+                            // the bar would feed back into itself through the text's height).
+                            width: 250 - suggestionsBar.width
                             wrapMode: Text.WordWrap
                             textFormat: Text.PlainText
                             verticalAlignment: Text.AlignTop

@@ -29,18 +29,36 @@ Rectangle {
     Loader {
         objectName: "tileCaption"
         active: tile.captionShown
-        sourceComponent: Text {
+        // Two lines, each elided on its own: a long name ends in "…" and never runs over the size
+        // line or out of the tile. To assistive technology the caption is one text.
+        sourceComponent: Column {
             x: 5
             y: 4
             width: tile.width - 10
-            text: tile.model.name + "\n" + tile.model.size_text
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: "#FFFFFF"
-            elide: Text.ElideRight
-            wrapMode: Text.NoWrap
             Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            Accessible.name: tile.model.name + "\n" + tile.model.size_text
+            Text {
+                objectName: "tileName"
+                width: parent.width
+                text: tile.model.name
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#FFFFFF"
+                elide: Text.ElideRight
+                wrapMode: Text.NoWrap
+                Accessible.ignored: true
+            }
+            Text {
+                objectName: "tileSize"
+                width: parent.width
+                text: tile.model.size_text
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: "#FFFFFF"
+                elide: Text.ElideRight
+                wrapMode: Text.NoWrap
+                Accessible.ignored: true
+            }
         }
     }
 

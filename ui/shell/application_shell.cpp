@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "paths/paths.hpp"
 #include "shell/close_request.hpp"
 #include "shell/content_handlers.hpp"
 #include "shell/frame_handlers.hpp"
@@ -25,6 +26,8 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
   if (!loaded.ok()) return loaded.error();
   s.loaded_ = std::move(loaded).value();
   s.text_.on_translate(english_from_table);
+  // The settings page names the folder that holds the index.
+  s.win_->set_data_dir_text(plain_text(paths::display_text(index_path.parent_path())));
 
   auto [commands, command_receiver] = platform::make_channel<app::Command>();
   auto [events, event_receiver] = platform::make_channel<app::Event>();

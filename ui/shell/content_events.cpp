@@ -78,7 +78,7 @@ void fill_options(EventContext& ctx) {
   QStringList binding_dirs;
   for (const records::Item& instance : ctx.state.instance_items) {
     game_dirs << joined_pair(instance.name, instance.path);
-    binding_dirs << joined_pair(instance.ownership, instance.path);
+    binding_dirs << ui_text(win, instance.ownership) + plain_text(" · " + paths::display_text(instance.path));
   }
   QStringList targets;
   for (const records::Item& version : ctx.state.version_items) targets << joined_pair(version.name, version.path);
@@ -271,6 +271,7 @@ void apply_image_loaded(EventContext& ctx, app::event::ImageLoaded event) {
 
 void apply_duplicate_result(EventContext& ctx, app::event::DuplicateResult event) {
   ctx.state.duplicates = std::move(event.rows);
+  ctx.state.last_duplicate_notice = event.report;
   ctx.win.set_duplicate_notice(ui_text(ctx.win, event.report));
   ctx.state.query_due = ctx.now;
 }

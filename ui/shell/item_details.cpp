@@ -16,11 +16,15 @@ std::string tr(const MainWindow& win, std::string_view text) {
   return i18n::translate(text, win.text_global().english());
 }
 
-std::string content_block(const records::ContentMetadata& content) {
+// The fall-backs and the list separator are the program's words, in the window's language; what the
+// item declares is shown as it is.
+std::string content_block(const MainWindow& win, const records::ContentMetadata& content) {
+  const std::string unknown = tr(win, "未知");
+  const std::string separator = win.text_global().english() ? ", " : "、";
   return i18n::fill("\n\n内容声明信息\nID：{}\n版本：{}\n描述：{}\n作者：{}\nLoader：{}\n兼容性：{}",
-                    {content.declared_id.value_or("未知"), content.declared_version.value_or("未知"),
-                     content.description.value_or("未提供"), join_texts(content.authors, "、"),
-                     join_texts(content.loaders, "、"), join_texts(content.compatibility, "、")});
+                    {content.declared_id.value_or(unknown), content.declared_version.value_or(unknown),
+                     content.description.value_or(tr(win, "未提供")), join_texts(content.authors, separator),
+                     join_texts(content.loaders, separator), join_texts(content.compatibility, separator)});
 }
 
 }  // namespace
@@ -44,7 +48,7 @@ void fill_item_details(MainWindow& win, const UiState& state, const records::Ite
       "{}\n\n真实路径\n{}\n\n实际游戏目录\n{}\n\n归属\n{}\n\n版本定义 ID\n{}\n\n世界声明的历史版本\n{}\n\n逻辑大小\n{}\n\n"
       "最后游玩\n{}\n修改时间\n{}\n\n信息来源 / 状态\n{}{}",
       values);
-  if (item.content) text += tr(win, content_block(*item.content));
+  if (item.content) text += tr(win, content_block(win, *item.content));
   win.set_detail_text(plain_text(text));
   show_launcher_status(win, state);
   win.set_detail_text(ui_text(win, win.detail_text().toStdString()));

@@ -41,10 +41,16 @@ QString first_target_folder(const UiState& state, const std::vector<std::string>
 void on_operation_options_changed(const HandlerParts& parts) {
   MainWindow* win = parts.win.data();
   if (win == nullptr) return;
+  auto state = parts.state->try_borrow();
+  if (state && operation_fingerprint(*win, (*state)->operation_targets) == (*state)->shown_operation_fingerprint) {
+    return;  // back to (or never left) the parameters the dialog shows
+  }
   win->set_operation_preview_ready(false);
   win->set_operation_confirmed(false);
-  // Raised from inside another handler or the pump too: they drop the plan themselves.
-  if (auto state = parts.state->try_borrow()) (*state)->previewed_plan.reset();
+  if (state) {
+    (*state)->previewed_plan.reset();
+    (*state)->shown_operation_fingerprint.clear();
+  }
   if (win->operation_dialog_open()) win->set_operation_text(ui_text(*win, "参数已变化，请重新生成预览。"));
 }
 
@@ -64,6 +70,7 @@ void on_preview_requested(const HandlerParts& parts) {
   win->set_operation_text(ui_text(*win, "正在后台核对路径和文件哈希…"));
   std::string fingerprint = operation_fingerprint(*win, (*state)->operation_targets);
   (*state)->preview_fingerprint = fingerprint;
+  (*state)->shown_operation_fingerprint = fingerprint;
   app::command::PreviewOperation command{operation_request(*win, (*state)->operation_targets, std::move(fingerprint))};
   start_operation_task(*win, **state, parts.commands, std::move(command));
 }
@@ -109,8 +116,8 @@ void open_operation_dialog(MainWindow& win, UiState& state, int action, bool sel
     win.set_status_text(ui_text(win, "请先选中或勾选条目"));
     return;
   }
-  // The dialog is closed while its values are reset, so the reset is not taken for the user's change
-  // of a parameter and the opening message stays.
+  // The reset reaches the change reaction after this handler; the fingerprint kept below tells it that
+  // nothing changed since the opening, so the opening message stays.
   win.set_operation_dialog_open(false);
   win.set_operation_action(action);
   win.set_operation_preview_ready(false);
@@ -123,6 +130,7 @@ void open_operation_dialog(MainWindow& win, UiState& state, int action, bool sel
   win.set_operation_text(ui_text(win, "填写操作参数后生成预览；此步骤只读取源文件。"));
   state.operation_targets = std::move(*targets);
   state.previewed_plan.reset();
+  state.shown_operation_fingerprint = operation_fingerprint(win, state.operation_targets);
   win.set_operation_dialog_open(true);
 }
 

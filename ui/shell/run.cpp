@@ -5,10 +5,15 @@
 #include "shell/application_shell.hpp"
 #include "shell/data_dir.hpp"
 #include "shell/display.hpp"
+#include "shell/session_end.hpp"
 
 namespace larkspan::ui::shell {
 
 Status run(int& argc, char** argv) {
+  // Caught from the start, so that one that comes during start-up closes the window once it shows.
+  auto session_signals = platform::SessionSignals::install();
+  if (!session_signals.ok()) return session_signals.error();
+
   auto data_dir = prepare_data_dir(process_environment());
   if (!data_dir.ok()) return data_dir.error();
   // Held until the program ends: a second start on this data directory stops here.
@@ -17,11 +22,16 @@ Status run(int& argc, char** argv) {
   const std::filesystem::path index_path = data_dir.value() / "index.db";
   auto notices = prepare_index(index_path);
   if (!notices.ok()) return notices.error();
-  if (!display_available()) return Error("没有可用的图形显示：DISPLAY 与 WAYLAND_DISPLAY 均未设置");
+  auto display = check_display(process_environment());
+  if (!display.ok()) return display.error();
 
   QApplication application(argc, argv);
+  display.value().close();  // the application has its own connection now
   auto shell = ApplicationShell::start(index_path, std::move(notices).value());
   if (!shell.ok()) return shell.error();
+  SessionEndWatch session_end(*session_signals.value(), [view = QPointer<QQuickWindow>(shell.value()->view())] {
+    if (view) view->close();
+  });
   shell.value()->view()->show();
   QApplication::exec();
   shell.value()->view()->hide();

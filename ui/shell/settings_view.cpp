@@ -4,6 +4,7 @@
 
 #include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
+#include "shell/item_details.hpp"
 #include "shell/space_view.hpp"
 #include "shell/text_records_model.hpp"
 #include "shell/ui_text.hpp"
@@ -68,6 +69,7 @@ void refresh_all(MainWindow& win, UiState& state, records::Settings settings) {
   if (!state.last_status.empty()) win.set_status_text(ui_text(win, state.last_status));
   publish_issues(win, state.issues);
   if (!state.last_history_text.empty()) win.set_history_text(ui_text(win, state.last_history_text));
+  if (!state.last_duplicate_notice.empty()) win.set_duplicate_notice(ui_text(win, state.last_duplicate_notice));
   if (state.previewed_plan) win.set_operation_text(plain_text(operations::describe_plan(*state.previewed_plan, now.english)));
   win.set_watch_enabled(now.watch_enabled);
 
@@ -107,6 +109,10 @@ void refresh_all(MainWindow& win, UiState& state, records::Settings settings) {
     position = position_of(now.default_launcher).value_or(static_cast<int>(now.launchers.size()));
   }
   if (position) win.set_selected_launcher_index(*position);
+  // The launcher status and the selected item's details follow the new launchers and language now;
+  // the launcher choice's own watch runs only after the caller has let go of the state.
+  show_launcher_status(win, state);
+  if (state.selected_item) fill_item_details(win, state, *state.selected_item);
   show_space_page(win, state);
   build_space_view(win, state);
 }

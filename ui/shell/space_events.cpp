@@ -54,6 +54,12 @@ void apply_space_result(EventContext& ctx, app::event::SpaceResult event) {
     state.space_node = event.tree.nodes[0].children.front();
     state.space_path.push_back(0);
   }
+  // A status line that still announces this analysis (its start or its progress) says how it ended.
+  if (!event.tree.nodes.empty() &&
+      (state.last_status == "正在自动分析新增目录…" || starts_with(state.last_status, "空间分析："))) {
+    state.last_status = space_summary(event.tree);
+    ctx.win.set_status_text(ui_text(ctx.win, state.last_status));
+  }
   state.space_tree = std::move(event.tree);
   ctx.win.set_space_selected_tile(-1);
   ctx.win.set_space_selection_has_path(false);

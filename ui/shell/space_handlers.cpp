@@ -27,8 +27,9 @@ void select_node(MainWindow& win, const space::SpaceTree& tree, uint64_t node) {
   win.set_space_selected_tile(static_cast<int>(node));
   win.set_space_selection_has_path(path.has_value());
   win.set_space_selection_has_item(tree.item_id(node).has_value());
-  win.set_space_selection_text(plain_text(std::string(tree.name(node)) + " · " + size + "\n" + path_text + "\n" +
-                                          std::string(tree.label(node))));
+  // The name and path come from the disk; the size and the ownership label are the program's texts.
+  win.set_space_selection_text(plain_text(std::string(tree.name(node)) + " · ") + ui_text(win, size) +
+                               plain_text("\n" + path_text + "\n") + ui_text(win, tree.label(node)));
 }
 
 // Shows the node's item in the content list: every list filter off, its path as the search text.
@@ -55,9 +56,10 @@ void on_reanalyze_clicked(const HandlerParts& parts) {
   state.space_generation += 1;
   state.space_node = 0;
   state.space_path.clear();
-  send_task_command(*win, state, parts.commands,
-                    app::command::AnalyzeSpace{state.space_generation, state.space_root_choices[index]});
-  win->set_space_status_text(ui_text(*win, "正在分析实际目录…"));
+  const bool started = send_task_command(
+      *win, state, parts.commands, app::command::AnalyzeSpace{state.space_generation, state.space_root_choices[index]});
+  // The page announces the analysis only when it can run; otherwise it says why not.
+  win->set_space_status_text(started ? ui_text(*win, "正在分析实际目录…") : ui_text(*win, state.last_status));
 }
 
 void on_space_tile_action(const HandlerParts& parts, MainWindow& win, UiState& state, int node, int action) {

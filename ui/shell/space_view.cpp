@@ -61,8 +61,9 @@ SpaceTileRow tile_row(const MainWindow& win, const space::SpaceTree& tree, uint6
   const std::string size = format::size_text(tile.bytes, n.complete);
   row.name = plain_text(tree.name(node));
   row.size_text = plain_text(size);
-  row.label = plain_text(i18n::fill("{} · {}\n{}\n{}", {tree.name(node), size, path_display(tree, node),
-                                                         tree.label(node)}));
+  row.label = plain_text(i18n::fill("{} · {}\n{}\n", {tree.name(node), i18n::translate(size, win.text_global().english()),
+                                                       path_display(tree, node)})) +
+              ui_text(win, tree.label(node));
   row.item_id = plain_text(tree.item_id(node).value_or(std::string_view()));
   row.node = static_cast<int>(node);
   row.drillable = n.is_dir && !n.children.empty();
@@ -153,13 +154,7 @@ void build_space_view(MainWindow& win, const UiState& state) {
   }
   win.set_space_categories(std::make_unique<SpaceCategoryModel>(std::move(category_rows)));
 
-  // The cancel note is translated on its own: the table does not translate the value of the line's
-  // last placeholder, so an English line would otherwise end in Chinese.
-  const std::string summary =
-      i18n::fill("逻辑占用 {} / {} 个文件 / {} 项未读取{}", {format::size_text(root.bytes, root.complete),
-                                                          std::to_string(tree.files), std::to_string(tree.skipped), ""});
-  win.set_space_status_text(ui_text(win, summary) +
-                            (tree.cancelled ? ui_text(win, "；已取消，结果不完整") : QString()));
+  win.set_space_status_text(ui_text(win, space_summary(tree)));
   const auto path = tree.path(shown);
   win.set_space_location_text(path ? plain_text(paths::display_text(*path)) : ui_text(win, "全部来源"));
   win.set_space_can_go_up(!state.space_path.empty());
@@ -177,6 +172,14 @@ void clear_space_view(MainWindow& win, UiState& state) {
   win.set_space_selection_has_path(false);
   win.set_space_selection_has_item(false);
   win.set_space_selection_text(QString());
+}
+
+std::string space_summary(const space::SpaceTree& tree) {
+  const space::SpaceNode& root = tree.nodes[0];
+  return i18n::fill(tree.cancelled ? "逻辑占用 {} / {} 个文件 / {} 项未读取；已取消，结果不完整"
+                                   : "逻辑占用 {} / {} 个文件 / {} 项未读取{}",
+                    {format::size_text(root.bytes, root.complete), std::to_string(tree.files),
+                     std::to_string(tree.skipped), ""});
 }
 
 void show_space_page(MainWindow& win, UiState& state) {

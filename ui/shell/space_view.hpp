@@ -25,6 +25,10 @@ inline constexpr float kTreeMapAspect = 1.8f;
 // Fills the page from the tree and the node shown; without a tree nothing changes.
 void build_space_view(MainWindow& win, const UiState& state);
 
+// The summary of an analysis (size, files, entries not read, whether it was cancelled), untranslated.
+// The tree has at least its root node.
+std::string space_summary(const space::SpaceTree& tree);
+
 // Rebuilds the source choices; discards the analysis shown when the chosen entry now stands for
 // other directories.
 void show_space_page(MainWindow& win, UiState& state);

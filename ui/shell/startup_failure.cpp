@@ -7,18 +7,27 @@
 #include <cstdio>
 #include <memory>
 
+#include "i18n/linux_facts.hpp"
 #include "shell/display.hpp"
 
 namespace larkspan::ui::shell {
 
-std::string startup_failure_text(const Error& error) { return "无法启动：" + error.chain(); }
+std::string startup_failure_text(const Error& error) {
+  // Always Chinese (the language setting is not known yet), with each message as Linux shows it.
+  std::string text = "无法启动：" + i18n::chinese_for_linux(error.message());
+  for (const Error* cause = error.cause(); cause != nullptr; cause = cause->cause()) {
+    text += ": " + i18n::chinese_for_linux(cause->message());
+  }
+  return text;
+}
 
 void report_startup_failure(const Error& error) {
   const std::string text = startup_failure_text(error);
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   // A box nobody can see would wait for ever.
-  if (!display_visible()) return;
+  std::optional<platform::DisplayConnection> display = visible_display(process_environment());
+  if (!display) return;
 
   // The failure may come before the application object exists, or after it has gone.
   static int argc = 1;
@@ -26,6 +35,7 @@ void report_startup_failure(const Error& error) {
   static char* argv[] = {name, nullptr};
   std::unique_ptr<QApplication> own_application;
   if (QCoreApplication::instance() == nullptr) own_application = std::make_unique<QApplication>(argc, argv);
+  display->close();
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;  // no widgets to show a box with
 
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Larkspan"), QString::fromStdString(text), QMessageBox::Ok);

@@ -55,6 +55,7 @@ struct UiState {
   std::vector<std::string> issues;  // at most kMaxIssues, no two equal
   std::string last_status;          // untranslated, shown again after a language switch
   std::string last_history_text;
+  std::string last_duplicate_notice;  // untranslated, as last_status
 
   // Binding dialog: the running script detection (its version choices and the item it binds are
   // the content page's `version_items` and `selected_item`)
@@ -66,6 +67,9 @@ struct UiState {
   // and the plan of the preview on show.
   std::vector<std::string> operation_targets;
   std::string preview_fingerprint;
+  // The parameters the dialog's text answers to (set at opening and with each preview request): a
+  // change reaction that finds them unchanged leaves the text and the preview alone.
+  std::string shown_operation_fingerprint;
   std::optional<records::Plan> previewed_plan;
 
   // Closing waits for the running task.

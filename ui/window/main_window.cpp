@@ -2,6 +2,9 @@
 
 #include <QStringListModel>
 
+#include <memory>
+#include <type_traits>
+
 namespace larkspan::ui {
 
 MainWindow::MainWindow(QObject* parent) : QObject(parent) {
@@ -63,8 +66,22 @@ void MainWindow::announce_unset_bound_texts() {
 }
 
 void MainWindow::install_change_watches() {
+  // A change schedules the watch's callback for after the writing code has returned to the event loop:
+  // a writer that holds the interface state never runs the reaction itself, and several writes in a
+  // row give one reaction. Setters notify only real changes; the reaction decides what they mean.
   const auto watch = [this](auto signal, auto callback) {
-    connect(this, signal, this, [this, callback] { (this->*callback)(); });
+    auto scheduled = std::make_shared<bool>(false);
+    connect(this, signal, this, [this, scheduled, callback] {
+      if (*scheduled) return;
+      *scheduled = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this, scheduled, callback] {
+            *scheduled = false;
+            (this->*callback)();
+          },
+          Qt::QueuedConnection);
+    });
   };
   watch(&MainWindow::favorites_only_changed, &MainWindow::search_edited);
   watch(&MainWindow::game_dir_filter_index_changed, &MainWindow::search_edited);

@@ -23,7 +23,7 @@ void TextGlobal::on_translate(Translate handler) {
 }
 
 QString TextGlobal::tr(const QString& text) const {
-  if (!english_) return text;
+  if (!english_) return QString::fromStdString(i18n::translate(text.toStdString(), false));
   return translate_ ? translate_(text) : QString();
 }
 

@@ -26,7 +26,8 @@ class TextGlobal : public QObject {
   // another is installed); announced by translate_changed.
   void on_translate(Translate handler);
 
-  // The text to show: `text` itself in Chinese; in English the handler's answer (empty without one).
+  // The text to show: in Chinese `text` itself (or the Linux fact where it states a Windows one); in
+  // English the handler's answer (empty without one).
   QString tr(const QString& text) const;
 
   // 0 for Chinese, 1 for English, as the application passes it to the text table.

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlError>
 #include <QQuickStyle>
 #include <QUrl>
@@ -41,6 +43,12 @@ LoadedWindow::~LoadedWindow() {
   // The engine (and the window it owns) goes first, then the translator leaves the application.
   engine.reset();
   if (translator) QCoreApplication::removeTranslator(translator.get());
+  if (qt_chinese) QCoreApplication::removeTranslator(qt_chinese.get());
+}
+
+bool load_qt_chinese(QTranslator& translator) {
+  return translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 void apply_application_font() {
@@ -60,6 +68,19 @@ Result<std::unique_ptr<LoadedWindow>> load_window(MainWindow& win, TextGlobal& t
 
   win.attach_globals(text, theme);
   auto loaded = std::make_unique<LoadedWindow>();
+  // Qt's Chinese goes in first, so that the window's own translator is asked before it.
+  loaded->qt_chinese = std::make_unique<QTranslator>();
+  if (load_qt_chinese(*loaded->qt_chinese)) {
+    const auto follow_language = [&text, qt_chinese = loaded->qt_chinese.get()] {
+      if (text.english()) {
+        QCoreApplication::removeTranslator(qt_chinese);
+      } else {
+        QCoreApplication::installTranslator(qt_chinese);
+      }
+    };
+    follow_language();
+    QObject::connect(&text, &TextGlobal::english_changed, loaded->qt_chinese.get(), follow_language);
+  }
   loaded->translator = std::make_unique<WindowTranslator>(text);
   QCoreApplication::installTranslator(loaded->translator.get());
   loaded->engine = std::make_unique<QQmlApplicationEngine>();
@@ -91,6 +112,8 @@ Result<std::unique_ptr<LoadedWindow>> load_window(MainWindow& win, TextGlobal& t
     loaded->root->setIcon(icon);
     QGuiApplication::setWindowIcon(icon);
   }
+  // Wayland compositors match the window to larkspan.desktop (and its icon) by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("larkspan"));
   return loaded;
 }
 

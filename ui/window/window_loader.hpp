@@ -5,6 +5,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTranslator>
 
 #include <memory>
 
@@ -26,6 +27,8 @@ struct LoadedWindow {
   QQuickWindow* window() const { return root; }
 
   std::unique_ptr<WindowTranslator> translator;  // installed on the application while this lives
+  // Qt's own Chinese texts (file choosers, standard buttons), installed while the window is Chinese.
+  std::unique_ptr<QTranslator> qt_chinese;
   std::unique_ptr<QQmlApplicationEngine> engine;
   QQuickWindow* root = nullptr;
 };
@@ -36,6 +39,10 @@ Result<std::unique_ptr<LoadedWindow>> load_window(MainWindow& win, TextGlobal& t
 // The same, for callers that only need to know whether it worked: nothing on failure (the errors
 // are written to the log).
 std::unique_ptr<LoadedWindow> load_main_window(MainWindow& win, TextGlobal& text, ThemeGlobal& theme);
+
+// Reads Qt's own Chinese texts (file choosers, standard buttons) from Qt's translation folder; false
+// when they are not installed.
+bool load_qt_chinese(QTranslator& translator);
 
 // The application's default font: "Microsoft YaHei UI", else "Noto Sans CJK SC", 13 pixels.
 void apply_application_font();

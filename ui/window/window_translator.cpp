@@ -6,9 +6,10 @@ WindowTranslator::WindowTranslator(const TextGlobal& text, QObject* parent) : QT
 
 QString WindowTranslator::translate(const char* context, const char* source_text, const char* disambiguation,
                                     int n) const {
-  if (!text_.english() || source_text == nullptr) return {};  // a null answer shows the source text
-  QString english = text_.tr(QString::fromUtf8(source_text));
-  return english.isEmpty() ? QString() : english;
+  if (source_text == nullptr) return {};  // a null answer shows the source text
+  const QString source = QString::fromUtf8(source_text);
+  QString shown = text_.tr(source);
+  return shown.isEmpty() || shown == source ? QString() : shown;
 }
 
 }  // namespace larkspan::ui

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -12,22 +14,40 @@
 
 namespace larkspan::ui::shell {
 
-// Fills in the next file dialog as soon as it shows, then accepts it.
+// Answers the next file dialog, whatever the timing: the dialog may show before or after this answer
+// is made, and an accept that the dialog refuses (its folder not read yet, a warning box about the
+// name) is tried again on the next beat, closing any box the dialog put up, until the dialog has gone.
 class ChooserAnswer {
  public:
   explicit ChooserAnswer(std::function<void(QFileDialog&)> fill) : fill_(std::move(fill)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
-      fill_(*dialog);
-      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-      timer_.stop();
-    });
+    QObject::connect(&timer_, &QTimer::timeout, [this] { beat(); });
     timer_.start(20);
   }
 
  private:
+  void beat() {
+    if (answered_ && dialog_.isNull()) {
+      timer_.stop();  // answered and closed: a later chooser is someone else's
+      return;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && !dialog_.isNull()) {
+      box->done(QMessageBox::Ok);
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog == nullptr) return;
+    if (dialog_ != dialog) {
+      dialog_ = dialog;
+      fill_(*dialog);
+      answered_ = true;
+    }
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+  }
+
   std::function<void(QFileDialog&)> fill_;
+  QPointer<QFileDialog> dialog_;
+  bool answered_ = false;
   QTimer timer_;
 };
 

@@ -1,6 +1,11 @@
 // Closing the window: the close request's answer, a command that cannot be sent, and the commands
 // queued just before the window closed, which the controller still carries out.
+#include <QQuickWindow>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "index/index.hpp"
 #include "index/settings_row.hpp"
@@ -8,6 +13,8 @@
 #include "shell/background_threads.hpp"
 #include "shell/close_request.hpp"
 #include "shell/frame_handlers.hpp"
+#include "shell/session_end.hpp"
+#include "running_shell.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::ui::shell {
@@ -134,6 +141,32 @@ TEST_F(ControllerShutdown, AControllerThatCannotOpenItsIndexEndsAndIsSeenGone) {
                                                 std::make_shared<std::atomic<bool>>(false), nullptr});
   ASSERT_TRUE(threads.finish(10s)) << "it ends by itself";
   EXPECT_FALSE(threads.controller_running());
+}
+
+// SIGTERM (a logout, kill) reaches the window as its close request: the window closes, and a save
+// queued just before is on disk once the threads are done.
+TEST(SessionEnd, ATerminationSignalClosesTheWindowAndKeepsTheQueuedSave) {
+  testing::TempDir dir;
+  const std::filesystem::path index_path = dir.path() / "index.db";
+  ASSERT_TRUE(index::open(index_path).ok());
+  auto caught = platform::SessionSignals::install();
+  ASSERT_TRUE(caught.ok()) << caught.error().chain();
+  RunningShell shell(index_path);
+  ASSERT_TRUE(shell.ok());
+  ASSERT_TRUE(shell.idle_with_status(QStringLiteral("扫描完成：")));
+  QQuickWindow* view = shell.item("keyScope")->window();
+  SessionEndWatch watch(*caught.value(), [view] { view->close(); });
+
+  shell.win().set_watch_enabled(false);
+  shell.win().set_watching();  // queued for the controller
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 10000)) << "the window closed";
+  EXPECT_TRUE(shell.shut_down());
+  auto index = index::open(index_path);
+  ASSERT_TRUE(index.ok());
+  auto settings = index::load_settings(index.value());
+  ASSERT_TRUE(settings.ok());
+  EXPECT_FALSE(settings.value().watch_enabled);
 }
 
 }  // namespace

@@ -323,11 +323,13 @@ TEST_F(ContentHandlers, ListSelectorsChangedTogetherGiveOneQueryWithEveryValue) 
   state().settings.sources = {records::Source{}};
   state().settings.sources[0].path = "/mc";
   win_.set_sort_index(3);
+  react();
   advance(60ms);
   tick();
   win_.set_tag_filter_text(QStringLiteral("　Red "));
   win_.set_favorites_only(true);
   win_.set_source_filter_index(1);
+  react();
   advance(100ms);
   tick();
   EXPECT_TRUE(sent().empty());

@@ -21,6 +21,7 @@ TEST_F(FrameHandlers, EditsInARowGiveOneQueryAfterTheLastOne) {
   state().last_query_at = now_;
   for (const char* text : {"w", "wo", "wor", "worl", "world"}) {
     win_.set_search_text(QString::fromLatin1(text));
+    react();
     advance(50ms);
     tick();
   }
@@ -35,6 +36,7 @@ TEST_F(FrameHandlers, EditsInARowGiveOneQueryAfterTheLastOne) {
 TEST_F(FrameHandlers, AnEditWhileTheStateIsHeldMovesNoDeadline) {
   auto held = state_.try_borrow();
   win_.set_search_text(QStringLiteral("x"));
+  react();  // an event loop that runs while the state is held: the reaction finds it taken
   EXPECT_FALSE((*held)->query_due.has_value());
 }
 

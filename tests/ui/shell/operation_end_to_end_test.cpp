@@ -69,6 +69,10 @@ class OperationEndToEnd : public ::testing::Test {
     ASSERT_TRUE(index.ok()) << index.error().chain();
     records::Settings settings;
     settings.sources.push_back(records::Source{game_, records::SourceKind::Custom, {}});
+    // The folder watcher would answer each operation's own changes with a refresh of its own, seconds
+    // later; one that lands between a preview and its confirmation refuses the confirmation (the index
+    // changed), as it should. These tests follow the operations, so nothing is watched.
+    settings.watch_enabled = false;
     ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
   }
 
@@ -120,6 +124,8 @@ class OperationEndToEnd : public ::testing::Test {
     QTest::qWait(150);  // the dialog is created and the pump ticks: the opening message stays
     EXPECT_EQ(win.operation_text(), kOpening);
     parameters();
+    // The preview button is disabled while a task runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy(); }, kWait));
     win.request_preview();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy(); }, kWait));
     ASSERT_TRUE(win.operation_preview_ready()) << win.operation_text().toStdString();
@@ -260,7 +266,7 @@ TEST_F(OperationEndToEnd, HistoryPageShowsTheEmptyStateThenAnErrorForAFolderThat
   MainWindow& win = start();
   win.set_current_page(7);
   win.page_selected(7);
-  const QString empty = QStringLiteral("尚无文件操作记录。备份可在此页恢复；回收站内容请通过 Windows 回收站还原。");
+  const QString empty = QStringLiteral("尚无文件操作记录。备份可在此页恢复；回收站内容请在文件管理器或桌面的回收站中还原。");
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.history_text() == empty; }, kWait)) << win.history_text().toStdString();
 
   // The journal folder exists but holds no record: still the empty state.

@@ -77,6 +77,7 @@ TEST_F(OperationEvents, APickedFolderGoesToItsFieldAndWithdrawsThePreview) {
     win_.set_operation_text(QStringLiteral("the plan"));
     send(app::event::FolderPicked{"/picked/b", c.purpose});
     tick();
+    react();
     EXPECT_EQ(win_.operation_backup_path(), c.backup);
     EXPECT_EQ(win_.operation_target_path(), c.target);
     EXPECT_FALSE(win_.operation_preview_ready());
@@ -102,15 +103,17 @@ TEST_F(OperationEvents, TheEndOfAnExecutionClosesTheDialogAndReloadsTheListAtOnc
 TEST_F(OperationEvents, HistoryAndPreviewAreShownAgainInTheOtherLanguage) {
   EXPECT_EQ(win_.history_text(), QStringLiteral("正在读取操作记录…"));
   const std::string empty_history = "尚无文件操作记录。备份可在此页恢复；回收站内容请通过 Windows 回收站还原。";
+  // The key names the Windows Recycle Bin; Linux shows the desktop Trash.
+  const QString linux_empty_history = QStringLiteral("尚无文件操作记录。备份可在此页恢复；回收站内容请在文件管理器或桌面的回收站中还原。");
   send(app::event::HistoryText{empty_history});
   tick();
-  EXPECT_EQ(win_.history_text(), QString::fromStdString(empty_history));
+  EXPECT_EQ(win_.history_text(), linux_empty_history);
   EXPECT_EQ(state().last_history_text, empty_history);
   // A folder with no record renders as no text: the page shows the same empty state.
   win_.set_history_text(QStringLiteral("earlier"));
   send(app::event::HistoryText{""});
   tick();
-  EXPECT_EQ(win_.history_text(), QString::fromStdString(empty_history));
+  EXPECT_EQ(win_.history_text(), linux_empty_history);
   EXPECT_EQ(state().last_history_text, empty_history);
 
   reach_ready_preview();
@@ -118,7 +121,7 @@ TEST_F(OperationEvents, HistoryAndPreviewAreShownAgainInTheOtherLanguage) {
   english.english = true;
   refresh_all(win_, state(), english);
   EXPECT_EQ(win_.history_text(),
-            QStringLiteral("No file operations yet. Restore backups here; use Windows to restore recycled items."));
+            QStringLiteral("No file operations yet. Restore backups here; restore trashed items from the Trash in your file manager."));
   EXPECT_EQ(win_.operation_text(), QString::fromStdString(operations::describe_plan(copy_plan_of("world:b"), true)));
   EXPECT_NE(win_.operation_text(), QString::fromStdString(operations::describe_plan(copy_plan_of("world:b"), false)));
 }

@@ -131,6 +131,7 @@ TEST_F(OperationHandlers, ParameterChangesWithdrawThePreview) {
   for (const auto& edit : edits) {
     reach_ready_preview();
     edit();
+    react();
     EXPECT_FALSE(win_.operation_preview_ready());
     EXPECT_FALSE(win_.operation_confirmed());
     EXPECT_FALSE(state().previewed_plan.has_value());
@@ -140,6 +141,7 @@ TEST_F(OperationHandlers, ParameterChangesWithdrawThePreview) {
   win_.set_operation_dialog_open(false);
   win_.set_operation_text(QStringLiteral("kept"));
   win_.set_operation_new_name(QStringLiteral("other"));
+  react();
   EXPECT_EQ(win_.operation_text(), QStringLiteral("kept"));
 }
 

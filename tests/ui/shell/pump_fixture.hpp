@@ -2,6 +2,8 @@
 // A window object, the interface state and the pump, with the controller's ends of the channels held
 // by the test and a clock the test moves.
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -26,6 +28,8 @@ class PumpFixture : public ::testing::Test {
   }
 
   void send(app::Event event) { ASSERT_TRUE(events_->send(std::move(event))); }
+  // What the event loop does after a handler or a tick: the change watches react.
+  static void react() { QCoreApplication::processEvents(); }
   int tick() { return pump_->tick(); }
   void advance(std::chrono::milliseconds by) { now_ += by; }
 

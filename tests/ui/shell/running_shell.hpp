@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "shell/application_shell.hpp"
 
@@ -33,7 +34,7 @@ class RunningShell {
   }
   ~RunningShell() {
     if (!shell_) return;
-    shell_->view()->hide();
+    if (QQuickWindow* view = shell_->view()) view->hide();  // none once shut down
     EXPECT_TRUE(shell_->shut_down());
     shell_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -42,11 +43,15 @@ class RunningShell {
   RunningShell& operator=(const RunningShell&) = delete;
 
   bool ok() const { return shell_ != nullptr; }
+  // What the program does after its event loop: true when both threads ended in time.
+  bool shut_down() { return shell_->shut_down(); }
   bool appearance_pending() {
     auto state = shell_->state().try_borrow();
     return !state || (*state)->appearance_pending;
   }
   MainWindow& win() { return shell_->window(); }
+  // The interface state between two handler calls (nothing while a handler or the pump holds it).
+  std::optional<UiStateCell::Borrow> state() { return shell_->state().try_borrow(); }
   QQuickItem* item(const char* name) { return find_named(shell_->view()->contentItem(), QString::fromUtf8(name)); }
   bool idle_with_status(const QString& prefix) {
     return QTest::qWaitFor([&] { return !win().busy() && win().status_text().startsWith(prefix); }, 60000);

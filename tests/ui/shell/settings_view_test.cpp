@@ -63,5 +63,65 @@ TEST_F(PumpFixture, TheChosenLauncherFollowsItsIdAndStaysWhenItIsGone) {
   EXPECT_EQ(win_.selected_launcher_index(), 1) << "l1 removed: the index stays";
 }
 
+// A removed launcher or a language switch shows at once in the detail panel of the selected item.
+TEST_F(PumpFixture, SettingsRebuildTheLauncherStatusAndTheSelectedItemsDetails) {
+  records::Item item;
+  item.id = "world:/mc/saves/w";
+  item.kind = records::ItemKind::World;
+  item.name = "W";
+  item.path = "/mc/saves/w";
+  item.root = "/mc";
+  item.ownership = "共享目录";
+  state().selected_item = item;
+  records::Settings settings;
+  records::LauncherInstallation only = launcher("l1", records::LauncherKind::Pcl2, "/bin/pcl");
+  only.root = "/mc";
+  settings.launchers = {only};
+  settings.default_launcher = "l1";
+  refresh_all(win_, state(), settings);
+  EXPECT_EQ(win_.launcher_status_title(), QStringLiteral("可打开启动器"));
+  EXPECT_TRUE(win_.can_open_launcher());
+  EXPECT_TRUE(win_.detail_text().startsWith(QStringLiteral("存档\n")));
+
+  settings.english = true;
+  refresh_all(win_, state(), settings);
+  EXPECT_TRUE(win_.detail_text().startsWith(QStringLiteral("World\n"))) << win_.detail_text().toStdString();
+  EXPECT_EQ(win_.launcher_status_title(), QStringLiteral("Launcher available"));
+
+  settings.launchers.clear();
+  settings.default_launcher.reset();
+  refresh_all(win_, state(), settings);
+  EXPECT_EQ(win_.launcher_status_title(), QStringLiteral("No launcher linked"));
+  EXPECT_FALSE(win_.can_open_launcher());
+}
+
+// Texts that arrived before a language switch are shown again in the new language.
+TEST_F(PumpFixture, TextsThatArrivedEarlierFollowALanguageSwitch) {
+  struct Case {
+    const char* name;
+    app::Event (*event)();
+    QString (MainWindow::*shown)() const;
+    const char* english;
+  };
+  const Case cases[] = {
+      {"status", [] { return app::Event{app::event::Status{"正在发现目录…"}}; }, &MainWindow::status_text,
+       "Discovering directories…"},
+      {"duplicate notice",
+       [] { return app::Event{app::event::DuplicateResult{{}, "索引正在刷新；完成后可重新检测重复候选"}}; },
+       &MainWindow::duplicate_notice, "The index is refreshing; find duplicates again when it finishes"},
+  };
+  records::Settings settings = sample();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.english = false;
+    refresh_all(win_, state(), settings);
+    send(c.event());
+    tick();
+    settings.english = true;
+    refresh_all(win_, state(), settings);
+    EXPECT_EQ((win_.*c.shown)().toStdString(), c.english);
+  }
+}
+
 }  // namespace
 }  // namespace larkspan::ui::shell

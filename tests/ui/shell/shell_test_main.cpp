@@ -6,8 +6,11 @@
 
 #include <memory>
 
+#include "ui/support/test_deadline.hpp"
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  larkspan::testing::install_test_deadline();
   // Kept to the end of the process: the scene graph's caches outlive a destroyed application badly.
   static int app_argc = 1;
   static char name[] = "test_ui_shell";

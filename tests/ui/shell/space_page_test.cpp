@@ -1,4 +1,6 @@
 // The storage page's view model, its handlers and its events, on small trees built by hand.
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include "paths/format.hpp"
@@ -260,6 +262,7 @@ TEST_F(SpacePage, AChoiceThatNowCoversOtherDirectoriesDiscardsTheTree) {
   show_tree(t);
   ASSERT_TRUE(state().space_tree);
   win_.set_space_root_index(1);  // /games/a; the user's change discards
+  QCoreApplication::processEvents();
   EXPECT_FALSE(state().space_tree);
   show_tree(t);
   ASSERT_TRUE(state().space_tree);
@@ -393,7 +396,8 @@ TEST_F(SpacePage, AnAddedDirectoryWaitsForItsAnalysisUntilResultCancelOrFailure)
     EXPECT_EQ(win_.space_status_text(), "索引刷新后自动分析新增目录…");
     EXPECT_EQ(state().pending_auto_analysis, generation);
 
-    win_.space_root_changed();  // the change reaction once the pump let go: the analysis is still awaited
+    QCoreApplication::processEvents();  // the change reaction once the pump let go: still awaited
+    EXPECT_FALSE(state().expected_space_root) << "the pump's own choice is used up by its handler";
     EXPECT_EQ(state().pending_auto_analysis, generation);
     EXPECT_EQ(win_.space_status_text(), "索引刷新后自动分析新增目录…");
 
@@ -416,10 +420,80 @@ TEST_F(SpacePage, ChangingTheChoiceMakesARunningAnalysisStale) {
   win_.reanalyze_space();
   const uint64_t running = state().space_generation;
   win_.set_space_root_index(1);
+  QCoreApplication::processEvents();
   EXPECT_GT(state().space_generation, running);
   apply(app::event::SpaceResult{SmallTree().tree, running});
   EXPECT_FALSE(state().space_tree);
   EXPECT_EQ(win_.space_status_text(), "请开始分析，统计实际文件大小");
+}
+
+// Choices the program writes while it holds the interface state reach their handler once it has let
+// go: the reset of a choice that no longer exists starts the page over, and the pump's own choice of
+// an added directory is used up, so that the user's next pick of that entry counts.
+TEST_F(SpacePage, ChoicesTheProgramMakesReachTheirHandlerOnceItHasLetGo) {
+  show_choices();
+  apply(app::event::SourceAdded{"/games/b", 20});
+  ASSERT_EQ(win_.space_root_index(), 2);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(state().expected_space_root);
+  apply(app::event::SpaceResult{SmallTree().tree, 20});
+  win_.set_busy(false);
+
+  // The user leaves the entry and comes back to it: both picks count.
+  for (int pick : {0, 2}) {
+    const uint64_t before = state().space_generation;
+    win_.set_space_root_index(pick);
+    QCoreApplication::processEvents();
+    EXPECT_GT(state().space_generation, before) << "pick " << pick;
+    EXPECT_FALSE(state().space_tree) << "pick " << pick;
+  }
+
+  // The settings lose the chosen source: the pump resets the choice and the reset starts over.
+  apply(app::event::SpaceResult{SmallTree().tree, state().space_generation});
+  ASSERT_TRUE(state().space_tree);
+  records::Settings fewer = settings_;
+  fewer.sources.pop_back();
+  apply(app::event::SettingsChanged{fewer});
+  EXPECT_EQ(win_.space_root_index(), 0);
+  const uint64_t before_reset = state().space_generation;
+  QCoreApplication::processEvents();
+  EXPECT_GT(state().space_generation, before_reset) << "the reset reached the handler";
+}
+
+// A status that announces an analysis gives way when the analysis ends or cannot start.
+TEST_F(SpacePage, AStatusThatAnnouncesAnAnalysisGivesWayWhenItEndsOrCannotStart) {
+  show_choices();
+  apply(app::event::SourceAdded{"/games/b", 30});
+  apply(app::event::SpaceStatus{"正在自动分析新增目录…", 30});
+  EXPECT_EQ(win_.status_text(), "正在自动分析新增目录…");
+  apply(app::event::SpaceResult{SmallTree().tree, 30});
+  EXPECT_EQ(win_.status_text(), "逻辑占用 5.5 KiB / 3 个文件 / 0 项未读取");
+  EXPECT_EQ(win_.status_text(), win_.space_status_text());
+
+  // A progress report is replaced too, by the cancelled summary in the window's language.
+  win_.text_global().set_english(true);
+  win_.set_busy(false);
+  win_.reanalyze_space();
+  apply(app::event::SpaceStatus{"空间分析：已读取 12 个文件，用时 1 秒", state().space_generation});
+  SmallTree cancelled;
+  cancelled.tree.cancelled = true;
+  apply(app::event::SpaceResult{cancelled.tree, state().space_generation});
+  EXPECT_EQ(win_.status_text(), "Logical size 5.5 KiB / 3 files / 0 skipped; cancelled, partial result");
+
+  // Another status since the analysis started stays.
+  win_.set_busy(false);
+  win_.reanalyze_space();
+  apply(app::event::Status{"收藏与标签已保存；只写入本程序数据库"});
+  apply(app::event::SpaceResult{SmallTree().tree, state().space_generation});
+  EXPECT_EQ(win_.status_text(), "Favorites and tags saved to this app's database");
+
+  // "重新分析" with the controller gone: the page does not claim that an analysis runs.
+  win_.text_global().set_english(false);
+  win_.set_busy(false);
+  commands_.reset();
+  win_.reanalyze_space();
+  EXPECT_FALSE(win_.busy());
+  EXPECT_EQ(win_.space_status_text(), "操作失败：后台服务已停止");
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ TEST(DataDir, FailsWithTheFolderAndTheSystemsReason) {
 TEST(StartupFailure, TextCarriesEveryCauseOnOneLine) {
   const Error error("索引服务失败", Error("无法打开数据库", Error("disk I/O error")));
   EXPECT_EQ(startup_failure_text(error), "无法启动：索引服务失败: 无法打开数据库: disk I/O error");
+  // A message that names a Windows fact shows the Linux one; the error itself keeps its key.
   EXPECT_EQ(startup_failure_text(Error("缺少 LocalAppData；可设置 LARKSPAN_DATA 指定缓存目录")),
-            "无法启动：缺少 LocalAppData；可设置 LARKSPAN_DATA 指定缓存目录");
+            "无法启动：缺少数据目录：HOME 未设置；可设置 LARKSPAN_DATA 指定数据目录");
 }
 
 TEST(StartupFailure, ReportedOnStandardErrorWithoutABoxWhenNothingCanBeSeen) {

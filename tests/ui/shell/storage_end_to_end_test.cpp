@@ -40,6 +40,7 @@ TEST(StorageEndToEnd, AnAnalysisOfRealWorldsShowsTilesCategoriesAndTheirTotal) {
   ASSERT_GE(win.space_root_options().size(), 2);
   EXPECT_EQ(win.space_root_options().front(), QStringLiteral("全部来源"));
   win.set_space_root_index(1);
+  QCoreApplication::processEvents();  // the choice's reaction comes before the user's next click
   win.reanalyze_space();
   EXPECT_EQ(win.space_status_text(), QStringLiteral("正在分析实际目录…"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.space_tiles()->rowCount() > 0 && !win.busy(); }, 60000))

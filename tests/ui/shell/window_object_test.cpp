@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "window/main_window.hpp"
 #include "window/window_translator.hpp"
@@ -17,7 +19,7 @@ namespace {
 TEST(WindowObject, DeclaresEveryPropertyAndCallbackWithItsInitialValue) {
   MainWindow win;
   const QMetaObject& meta = MainWindow::staticMetaObject;
-  EXPECT_EQ(meta.propertyCount() - meta.propertyOffset(), 81);
+  EXPECT_EQ(meta.propertyCount() - meta.propertyOffset(), 82);
   int callbacks = 0;
   for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
     if (meta.method(i).methodType() == QMetaMethod::Method) ++callbacks;
@@ -103,15 +105,42 @@ TEST(WindowObject, ChangeWatchesRaiseTheirCallbackOncePerChange) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const int before = *cases[i].counter;
     cases[i].set(1);
+    QCoreApplication::processEvents();
     cases[i].set(1);  // the same value again: no second call
+    QCoreApplication::processEvents();
     EXPECT_EQ(*cases[i].counter, before + 1) << "case " << i;
     cases[i].set(2);
+    QCoreApplication::processEvents();
     EXPECT_EQ(*cases[i].counter, before + 2) << "case " << i;
   }
   // Unwatched properties raise nothing.
   win.set_current_page(4);
   win.set_busy(true);
+  QCoreApplication::processEvents();
   EXPECT_EQ(searches, 12);
+}
+
+// The code that writes a watched property may hold the interface state: the reaction runs once that
+// code has returned, and several writes to one property in one go give one reaction.
+TEST(WindowObject, ChangeWatchesReactAfterTheWritingCodeHasReturned) {
+  MainWindow win;
+  bool writer_running = false;
+  std::vector<std::string> reactions;
+  win.on_launcher_choice_changed([&] { reactions.push_back(writer_running ? "launcher inside" : "launcher"); });
+  win.on_search_edited([&] { reactions.push_back(writer_running ? "search inside" : "search"); });
+
+  writer_running = true;
+  win.set_selected_launcher_index(3);
+  win.set_selected_launcher_index(4);
+  win.set_search_text(QStringLiteral("a"));
+  win.set_search_text(QString());
+  writer_running = false;
+  EXPECT_TRUE(reactions.empty()) << "nothing runs inside the writing code";
+
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reactions, (std::vector<std::string>{"launcher", "search"}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reactions.size(), 2u) << "once per batch of writes";
 }
 
 TEST(WindowObject, BoundTextsFollowTheLanguageUntilTheApplicationSetsThem) {

@@ -195,7 +195,7 @@ TEST(ContentPage, TheRowMenuActsOnTheItemItWasOpenedFor) {
   EXPECT_EQ(actions, (std::vector<std::pair<QString, int>>{{QStringLiteral("world:/saves/w1"), 5}}));
 
   // Every entry raises its own number, in both languages.
-  const char* const english[] = {"Show in Explorer", "Copy path Ctrl+C", "Rename F2", "Copy", "Move", "Backup",
+  const char* const english[] = {"Show in file manager", "Copy path Ctrl+C", "Rename F2", "Copy", "Move", "Backup",
                                  "Recycle Delete", "Toggle favorite", "Open launcher"};
   h.text().set_english(true);
   h.settle();

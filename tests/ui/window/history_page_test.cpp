@@ -71,7 +71,9 @@ TEST(HistoryPageWindow, ALongHistoryStartsAtItsFirstLineAndScrollsVertically) {
   QQuickItem* area = page_part(h, "historyArea");
   EXPECT_GT(text->height(), area->height());
   EXPECT_NEAR(h.scene_rect(text).top(), h.scene_rect(area).top(), 1.0);
-  EXPECT_EQ(text->width(), area->property("availableWidth").toReal());
+  // As wide as the area beside its vertical bar: no sideways scrolling, nothing under the bar.
+  EXPECT_LE(text->width(), area->property("availableWidth").toReal());
+  EXPECT_GE(text->width(), area->property("availableWidth").toReal() - 16);
   // The page fills the content column: 20 from each side of it.
   const QRectF page = h.scene_rect(h.region_item("HistoryPage"));
   EXPECT_EQ(page.width(), h.scene_rect(h.item("HistoryPage")).width());

@@ -183,14 +183,14 @@ TEST(WindowLook, FrameTextsFollowTheLanguage) {
         *issues_title;
   } languages[] = {
       {false, "LARKSPAN   /   本地索引", "空间与内容管理", "搜索地图名、实例、版本 ID 或真实路径…", "刷新 F5", "取消任务",
-       "正在打开本地索引…", "查看问题 (3)", "许可原文已嵌入程序；导出后在资源管理器中双击查看。", "导出第三方许可",
+       "正在打开本地索引…", "查看问题 (3)", "许可原文已嵌入程序；导出后在文件管理器中打开查看。", "导出第三方许可",
        "扫描与监控问题"},
       {true, "LARKSPAN   /   LOCAL INDEX", "Storage & content management", "Search names, instances, version IDs or paths…",
        "Refresh F5", "Cancel task", "Opening the local index…", "View issues (3)",
-       "License texts are embedded. Export them, then open the selected file in Explorer.",
+       "License texts are embedded. Export them, then open the selected file in your file manager.",
        "Export third-party licenses", "Scan and monitoring issues"},
       {false, "LARKSPAN   /   本地索引", "空间与内容管理", "搜索地图名、实例、版本 ID 或真实路径…", "刷新 F5", "取消任务",
-       "正在打开本地索引…", "查看问题 (3)", "许可原文已嵌入程序；导出后在资源管理器中双击查看。", "导出第三方许可",
+       "正在打开本地索引…", "查看问题 (3)", "许可原文已嵌入程序；导出后在文件管理器中打开查看。", "导出第三方许可",
        "扫描与监控问题"},
   };
   for (const auto& l : languages) {
@@ -199,6 +199,7 @@ TEST(WindowLook, FrameTextsFollowTheLanguage) {
     h.settle();
     EXPECT_EQ(text_of(h.item("sidebarHeader")), QString::fromUtf8(l.header));
     EXPECT_EQ(text_of(h.item("sidebarFooter")), QString::fromUtf8(l.footer));
+    EXPECT_FALSE(h.item("sidebarFooter")->property("truncated").toBool()) << "the whole tagline shows";
     EXPECT_EQ(h.item("searchField")->property("placeholderText").toString(), QString::fromUtf8(l.placeholder));
     EXPECT_EQ(text_of(h.item("refreshButton")), QString::fromUtf8(l.refresh));
     EXPECT_EQ(text_of(h.item("cancelButton")), QString::fromUtf8(l.cancel));

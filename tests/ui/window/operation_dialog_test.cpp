@@ -44,7 +44,7 @@ TEST(OperationDialogWindow, TitleRowsAndPlaceholderFollowTheActionInBothLanguage
       {1, "copy", "复制", "Copy", false, false, true, true, false, content_parent},
       {2, "move", "移动", "Move", false, false, true, true, false, content_parent},
       {3, "backup", "备份", "Backup", false, false, true, true, false, "游戏目录之外的备份父目录"},
-      {4, "recycle", "移入 Windows 回收站", "Move to Windows Recycle Bin", false, false, false, false, true, nullptr},
+      {4, "recycle", "移入回收站", "Move to Trash", false, false, false, false, true, nullptr},
       {5, "restore", "从备份恢复", "Restore backup", false, true, true, true, false, content_parent},
       {9, nullptr, "从备份恢复", "Restore backup", false, true, true, true, false, content_parent},
   };
@@ -212,6 +212,7 @@ TEST(OperationDialogWindow, CreatingTheDialogChangesNoParameter) {
     h.win().set_operation_conflict_policy(action % 2);
     h.win().set_operation_version_scope(action % 2);
     h.win().set_operation_new_name(QStringLiteral("Beta"));
+    h.settle();  // the reactions to the test's own writes
     changes = 0;
     open_dialog(h, action);
     h.text().set_english(action == 3);  // a new option list in the selectors
@@ -236,7 +237,9 @@ TEST(OperationDialogWindow, ALongPreviewScrollsVerticallyOnly) {
   QQuickItem* area = dialog_part(h, "previewArea");
   QQuickItem* text = dialog_part(h, "previewText");
   EXPECT_GT(text->height(), area->height());
-  EXPECT_EQ(text->width(), area->property("availableWidth").toReal());
+  // As wide as the area beside its vertical bar: no sideways scrolling, nothing under the bar.
+  EXPECT_LE(text->width(), area->property("availableWidth").toReal());
+  EXPECT_GE(text->width(), area->property("availableWidth").toReal() - 16);
   EXPECT_LE(text->width(), 736);
   EXPECT_NEAR(h.scene_rect(text).top(), h.scene_rect(area).top(), 1.0) << "starts at its first line";
   h.save_screenshot("operation_long-dark-zh");

@@ -93,6 +93,18 @@ TEST(SettingsPage, EmptyPageInBothThemesAndLanguages) {
   }
 }
 
+// The column is its ten entries and their nine gaps of 10, nothing more: 633 high at its minimum.
+TEST(SettingsPage, TheColumnIsItsTenEntriesAndNineGaps) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  h.win().set_current_page(8);
+  h.settle();
+  QQuickItem* column = h.item("settingsColumn");
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->childItems().size(), 10);
+  EXPECT_EQ(column->implicitHeight(), 633);
+}
+
 TEST(SettingsPage, RowsShowKindAndPathAndHandTheirKeysToTheApplication) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());

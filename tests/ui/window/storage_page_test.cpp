@@ -183,6 +183,26 @@ TEST_F(StoragePage, TilesUseTheUnroundedProductsAndShowCaptionsOnlyWhenLargeEnou
   }
 }
 
+// A long name is cut with "…" inside its tile, on its own line; the size line below stays whole.
+TEST_F(StoragePage, ACaptionElidesItsNameAndSizeLinesEachInsideTheTile) {
+  std::vector<SpaceTileRow> rows = sample_tiles();
+  rows[1].name = QStringLiteral("A world with a very long name that never fits into its tile on the tree map");
+  h.win().set_space_tiles(std::make_unique<SpaceTileModel>(rows));
+  h.settle();
+  QQuickItem* long_tile = tiles()[1];
+  ASSERT_TRUE(long_tile->property("captionShown").toBool());
+  QQuickItem* name = find_item(long_tile, "tileName");
+  QQuickItem* size = find_item(long_tile, "tileSize");
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(size, nullptr);
+  EXPECT_TRUE(name->property("truncated").toBool()) << "the name is elided";
+  EXPECT_LE(name->mapRectToItem(long_tile, QRectF(0, 0, name->property("contentWidth").toReal(), name->height())).right(),
+            long_tile->width() - 5);
+  EXPECT_FALSE(size->property("truncated").toBool());
+  EXPECT_EQ(size->property("text").toString(), rows[1].size_text);
+  EXPECT_GE(size->y(), name->y() + name->height()) << "the size keeps its own line";
+}
+
 TEST_F(StoragePage, SelectionBorderHoverTextAndClicksOnTiles) {
   fill();
   auto shown = tiles();

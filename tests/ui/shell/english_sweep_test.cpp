@@ -1,0 +1,327 @@
+// English mode shows no Chinese: the whole program over a copy of the real sample files, switched to
+// English, with a refresh, scan issues, a storage analysis, a duplicate search, a backup and a refused
+// operation behind it. Every page, the detail panel, the row and tile menus and every dialog are
+// visited, and every text on show is read. A CJK character may only come from a game file (a name,
+// a description, a path) or be the language entry "中文".
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "index/index.hpp"
+#include "index/item_query.hpp"
+#include "index/settings_row.hpp"
+#include "paths/paths.hpp"
+#include "running_shell.hpp"
+#include "support/temp_dir.hpp"
+#include "support/testdata.hpp"
+
+namespace larkspan::ui::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWait = 90000;
+
+bool is_cjk(char16_t c) {
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool has_cjk(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return is_cjk(c.unicode()); });
+}
+
+struct Shown {
+  QString where;
+  QString text;
+};
+
+// Every text a visible item shows: its text, placeholder and title, and the entries of its list of
+// choices (what a selector shows when opened).
+void collect(QQuickItem* item, const QString& where, std::vector<Shown>& out) {
+  if (item == nullptr || !item->isVisible()) return;
+  const QString name = item->objectName().isEmpty() ? where : where + "/" + item->objectName();
+  for (const char* property : {"text", "placeholderText", "displayText", "title"}) {
+    const QVariant value = item->property(property);
+    if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) out.push_back({name, value.toString()});
+  }
+  const QVariant model = item->property("model");
+  if (model.canConvert<QStringList>() && model.typeId() != QMetaType::QObjectStar) {
+    for (const QString& entry : model.toStringList()) out.push_back({name + "[choice]", entry});
+  }
+  for (QQuickItem* child : item->childItems()) collect(child, name, out);
+}
+
+void copy_tree(const fs::path& from, const fs::path& to) {
+  fs::copy(from, to, fs::copy_options::recursive);
+  fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
+  for (const auto& entry : fs::recursive_directory_iterator(to)) {
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_exec, fs::perm_options::add);
+  }
+}
+
+void copy_into(const fs::path& file, const fs::path& target) {
+  fs::create_directories(target.parent_path());
+  if (fs::is_directory(file)) {
+    copy_tree(file, target);
+  } else {
+    fs::copy_file(file, target);
+  }
+}
+
+class EnglishSweep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testing::testdata_dir().empty()) GTEST_SKIP() << "shared testdata not available";
+    // A refreshed copy of the sample files, and a game folder laid out from that copy.
+    copy = temp_.path() / "testdata";
+    copy_tree(testing::testdata_dir(), copy);
+    const fs::path prism = copy / "PrismLauncher/tests/testdata";
+    const fs::path querz = copy / "Querz-NBT/src/test/resources";
+    game = temp_.path() / "minecraft";
+    copy_into(prism / "MojangVersionFormat/1.9.json", game / "versions/1.9/1.9.json");
+    copy_into(prism / "MojangVersionFormat/codecwav-20101023.jar", game / "versions/1.9/1.9.jar");
+    copy_into(prism / "ResourcePackParse/supercoolmod.jar", game / "versions/broken/broken.json");  // no JSON
+    copy_into(querz / "net/querz/nbt/level.dat", game / "saves/Forceblend/level.dat");
+    copy_into(prism / "DataPackParse/test_data_pack_boogaloo.zip",
+              game / "saves/Forceblend/datapacks/test_data_pack_boogaloo.zip");
+    copy_into(prism / "DataPackParse/test_folder", game / "saves/Forceblend/datapacks/test_folder");
+    copy_into(querz / "invalid_data_tag.dat", game / "saves/Broken/level.dat");        // cut-off NBT
+    copy_into(copy / "prismarine-nbt/sample/level.dat", game / "saves/Bedrock/level.dat");  // not Java
+    copy_into(prism / "WorldSaveParse/minecraft_save_3/world_3", game / "saves/world_3");   // empty level.dat
+    copy_into(prism / "ResourcePackParse/test_resource_pack_idk.zip", game / "resourcepacks/idk.zip");
+    copy_into(prism / "ResourcePackParse/test_folder", game / "resourcepacks/test_folder");
+    copy_into(prism / "ResourcePackParse/another_test_folder", game / "resourcepacks/another_test_folder");
+    copy_into(prism / "ResourcePackParse/supercoolmod.jar", game / "resourcepacks/supercoolmod.zip");  // no ZIP
+    copy_into(prism / "ShaderPackParse/shaderpack1.zip", game / "shaderpacks/shaderpack1.zip");
+    copy_into(prism / "ShaderPackParse/shaderpack2", game / "shaderpacks/shaderpack2");
+    copy_into(prism / "ShaderPackParse/shaderpack3.zip", game / "shaderpacks/shaderpack3.zip");
+    const fs::path fabric = copy / "fabric-loader/src/test/resources/testing/discovery";
+    copy_into(fabric / "dummyFabricMod.jar", game / "mods/dummyFabricMod.jar");
+    copy_into(fabric / "dummyNonFabricMod.jar", game / "mods/dummyNonFabricMod.jar");
+    // Two byte-equal files: duplicate candidates.
+    copy_into(prism / "MojangVersionFormat/codecwav-20101023.jar", game / "mods/codecwav.jar");
+    copy_into(prism / "MojangVersionFormat/testname-testversion-linux-32.jar", game / "mods/testname.jar");
+    // Links are refused wherever they stand: scan issues.
+    fs::create_directory_symlink(game / "saves/Forceblend", game / "saves/Linked");
+    fs::create_symlink(game / "mods/codecwav.jar", game / "mods/linked.jar");
+    fs::create_directories(temp_.path() / "backups");
+    fs::create_directories(temp_.path() / "data");
+    index_path = temp_.path() / "data/index.db";
+    auto index = index::open(index_path);
+    ASSERT_TRUE(index.ok()) << index.error().chain();
+    records::Settings settings;
+    settings.sources.push_back(records::Source{game, records::SourceKind::Root, {}});
+    settings.sources.push_back(records::Source{copy, records::SourceKind::Custom, game});
+    ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
+  }
+
+  // Names, descriptions and paths read from the game files: the CJK a shown text may carry.
+  std::vector<QString> game_file_texts() {
+    std::vector<QString> texts;
+    auto index = index::open(index_path);
+    EXPECT_TRUE(index.ok());
+    auto items = index::query_items(index.value(), index::ItemQuery{});
+    EXPECT_TRUE(items.ok());
+    const auto add = [&](const std::string& text) {
+      if (!text.empty()) texts.push_back(QString::fromStdString(text));
+    };
+    for (const records::Item& item : items.value()) {
+      add(item.name);
+      add(item.folder);
+      add(paths::display_text(item.path));
+      if (item.version_id) add(*item.version_id);
+      if (!item.content) continue;
+      if (item.content->description) add(*item.content->description);
+      for (const std::string& author : item.content->authors) add(author);
+    }
+    texts.push_back(QStringLiteral("中文"));  // the language entry is always its own name
+    std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return texts;
+  }
+
+  testing::TempDir temp_;
+  fs::path copy, game, index_path;
+};
+
+TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
+  RunningShell shell(index_path);
+  ASSERT_TRUE(shell.ok());
+  MainWindow& win = shell.win();
+  QQuickWindow& view = *qobject_cast<QQuickWindow*>(shell.item("keyScope")->window());
+  const auto settle = [] {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    QTest::qWait(120);  // two pump ticks
+  };
+  const auto idle = [&] { return QTest::qWaitFor([&] { return !win.busy(); }, kWait); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && win.status_text().startsWith(QStringLiteral("扫描完成")); },
+                              kWait))
+      << win.status_text().toStdString();
+
+  // The settings page's language choice.
+  win.set_current_page(8);
+  win.page_selected(8);
+  settle();
+  win.text_global().set_english(true);
+  win.appearance_changed();
+  settle();
+
+  std::vector<Shown> shown;
+  const auto look = [&](const QString& where) {
+    settle();
+    view.grabWindow();  // lays out and draws what is on show
+    collect(view.contentItem(), where, shown);
+  };
+  const auto right_press = [&](QQuickItem* target) {
+    const QPointF scene = target->mapToScene({target->width() / 2, target->height() / 2});
+    qt_handleMouseEvent(&view, scene, view.mapToGlobal(scene), Qt::RightButton, Qt::RightButton,
+                        QEvent::MouseButtonPress, Qt::NoModifier, 100000);
+    qt_handleMouseEvent(&view, scene, view.mapToGlobal(scene), Qt::NoButton, Qt::RightButton,
+                        QEvent::MouseButtonRelease, Qt::NoModifier, 100001);
+  };
+  // What a click on a row does.
+  const auto choose = [&](const std::string& id) {
+    win.set_target_item_id(QString::fromStdString(id));
+    win.select_item(QString::fromStdString(id));
+  };
+  const auto first_row = [&]() -> QQuickItem* {
+    QQuickItem* list = shell.item("contentList");
+    QQuickItem* row = nullptr;
+    if (list != nullptr) QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 0));
+    return row;
+  };
+
+  // Work that leaves texts behind: a storage analysis, a duplicate search, a backup, a refused rename.
+  win.set_current_page(6);
+  win.page_selected(6);
+  win.set_space_root_index(0);
+  settle();
+  win.reanalyze_space();
+  ASSERT_TRUE(idle());
+  look(QStringLiteral("storage"));
+  if (QQuickItem* tile = shell.item("tileRepeater"); tile != nullptr && !tile->childItems().isEmpty()) {
+    right_press(tile->childItems().front());
+    look(QStringLiteral("tile menu"));
+    QTest::keyClick(&view, Qt::Key_Escape);
+  }
+  win.find_duplicates();
+  ASSERT_TRUE(idle());
+  EXPECT_GT(win.issue_count(), 0) << "the broken sample files raised scan issues";
+
+  win.set_current_page(2);
+  win.page_selected(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return win.item_rows()->rowCount() > 0; }, kWait));
+  std::string world_id;
+  {
+    auto state = shell.state();
+    ASSERT_TRUE(state.has_value());
+    for (const records::Item& item : (*state)->items) {
+      if (item.folder == "Forceblend") world_id = item.id;
+    }
+  }
+  ASSERT_FALSE(world_id.empty());
+  choose(world_id);
+  settle();
+  win.open_operation_dialog(3, true);
+  settle();
+  win.set_operation_target_path(QString::fromStdString((temp_.path() / "backups").string()));
+  settle();
+  win.request_preview();
+  ASSERT_TRUE(idle());
+  look(QStringLiteral("backup preview"));
+  ASSERT_TRUE(win.operation_preview_ready()) << win.operation_text().toStdString();
+  win.set_operation_confirmed(true);
+  win.confirm_operation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && !win.operation_dialog_open(); }, kWait));
+  choose(world_id);
+  settle();
+  win.open_operation_dialog(0, true);
+  settle();
+  win.set_operation_new_name(QStringLiteral("CON"));  // refused: a reserved name
+  settle();
+  win.request_preview();
+  ASSERT_TRUE(idle());
+  look(QStringLiteral("refused rename"));
+  win.cancel_or_close_operation();
+
+  // Every page, with its first item chosen and its row menu open.
+  for (int page = 0; page <= 12; ++page) {
+    win.set_current_page(page);
+    win.page_selected(page);
+    QTest::qWait(400);
+    look(QStringLiteral("page %1").arg(page));
+    if (first_row() == nullptr || page == 6 || page == 7 || page == 8) continue;
+    std::string first;
+    {
+      auto state = shell.state();
+      if (state && !(*state)->items.empty()) first = (*state)->items[0].id;
+    }
+    if (!first.empty()) choose(first);
+    look(QStringLiteral("page %1 with its first item").arg(page));
+    // Choosing an item may rebuild the list's rows: the row is looked up again.
+    QQuickItem* row = first_row();
+    if (row == nullptr) continue;
+    right_press(row);
+    look(QStringLiteral("page %1 row menu").arg(page));
+    QTest::keyClick(&view, Qt::Key_Escape);
+  }
+
+  // Every dialog.
+  win.set_about_open(true);
+  look(QStringLiteral("about"));
+  win.set_about_open(false);
+  win.set_issues_open(true);
+  look(QStringLiteral("issues"));
+  win.set_issues_open(false);
+  win.edit_launcher(QString());
+  look(QStringLiteral("launcher editor"));
+  win.set_launcher_dialog_open(false);
+  win.set_current_page(2);
+  win.page_selected(2);
+  settle();
+  choose(world_id);
+  settle();
+  win.open_binding_dialog();
+  look(QStringLiteral("binding dialog"));
+  win.set_binding_dialog_open(false);
+  for (int action = 0; action <= 5; ++action) {
+    choose(world_id);
+    settle();
+    win.open_operation_dialog(action, true);
+    look(QStringLiteral("operation dialog %1").arg(action));
+    win.cancel_or_close_operation();
+  }
+  win.set_current_page(7);
+  win.page_selected(7);
+  QTest::qWait(400);
+  look(QStringLiteral("history after the backup"));
+  EXPECT_TRUE(win.history_text().contains(QStringLiteral(" · Backup · Completed"))) << win.history_text().toStdString();
+  win.set_current_page(12);
+  win.page_selected(12);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return win.item_rows()->rowCount() >= 2; }, kWait)) << "the two equal files";
+  look(QStringLiteral("duplicate candidates"));
+
+  const std::vector<QString> allowed = game_file_texts();
+  std::set<QString> offenders;
+  for (const Shown& s : shown) {
+    QString rest = s.text;
+    for (const QString& text : allowed) rest.replace(text, QString());
+    if (has_cjk(rest)) offenders.insert(s.where + ": " + s.text);
+  }
+  std::string report;
+  for (const QString& offender : offenders) report += "\n  " + offender.toStdString();
+  EXPECT_TRUE(offenders.empty()) << offenders.size() << " shown texts with Chinese in English mode:" << report;
+  EXPECT_GT(shown.size(), 500u) << "the sweep saw the window";
+}
+
+}  // namespace
+}  // namespace larkspan::ui::shell
