@@ -11,6 +11,10 @@ Item {
     readonly property int rowHeight: 74
     readonly property int rowCount: list.count
     readonly property bool listEmpty: list.count === 0
+    // The least height the page needs: the column header over a strip of rows, with the empty state's
+    // cell while it shows, and the panel's own least height while the panel shows.
+    readonly property real minimumHeight: Math.max(35 + 50 + (listEmpty ? 120 : 0),
+                                                   panelHost.item ? (panelHost.item as DetailPanel).minimumHeight : 0)
 
     // Keeps the selected row in view with the least scrolling; no selection goes back to the top.
     function scrollSelectedIntoView() {
@@ -164,6 +168,7 @@ Item {
             }
         }
         Loader {
+            id: panelHost
             objectName: "DetailPanel"
             active: MainWindow.target_item_id !== ""
             visible: active
