@@ -34,7 +34,16 @@ ComboBox {
             color: option.highlighted ? box.palette.highlightedText : box.palette.text
         }
     }
-    onActivated: (index) => MainWindow[box.windowProperty] = index
+    // Raised after the user chose an entry other than the one the window's value names; picking the
+    // entry already shown again is no new choice.
+    signal picked(int index)
+
+    onActivated: (index) => {
+        if (MainWindow[box.windowProperty] === index)
+            return
+        MainWindow[box.windowProperty] = index
+        box.picked(index)
+    }
     onCurrentIndexChanged: {
         if (currentIndex !== MainWindow[windowProperty])
             Qt.callLater(box.linkToWindow)
