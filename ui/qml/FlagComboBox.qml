@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Larkspan
 
 // A two-entry selector that shows a flag of the window (entry 1 while it is set) and reports a pick.
 // The flag drives the shown entry; the selector changes the flag only through `picked`, so that the
@@ -15,6 +16,9 @@ ComboBox {
     }
 
     currentIndex: flag ? 1 : 0
+    delegate: ChoiceEntry {
+        selector: box
+    }
     onActivated: (index) => {
         box.picked(index === 1)
         box.linkToFlag()

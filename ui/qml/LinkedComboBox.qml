@@ -15,24 +15,8 @@ ComboBox {
     }
 
     currentIndex: MainWindow[windowProperty]
-    // Options may come from outside (names, paths): the drop-down list shows them as plain text.
-    delegate: ItemDelegate {
-        id: option
-
-        required property int index
-        required property var modelData
-
-        width: ListView.view.width
-        highlighted: box.highlightedIndex === index
-        hoverEnabled: box.hoverEnabled
-        contentItem: Text {
-            text: option.modelData
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            verticalAlignment: Text.AlignVCenter
-            font.weight: box.currentIndex === option.index ? Font.DemiBold : Font.Normal
-            color: option.highlighted ? box.palette.highlightedText : box.palette.text
-        }
+    delegate: ChoiceEntry {
+        selector: box
     }
     // Raised after the user chose an entry other than the one the window's value names; picking the
     // entry already shown again is no new choice.
