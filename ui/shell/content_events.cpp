@@ -5,6 +5,7 @@
 #include "i18n/i18n.hpp"
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
+#include "paths/shown_name.hpp"
 #include "shell/content_rows.hpp"
 #include "shell/icon_cache.hpp"
 #include "shell/item_details.hpp"
@@ -69,7 +70,7 @@ void update_game_dir_choices(EventContext& ctx, const std::vector<records::Item>
 }
 
 QString joined_pair(const std::string& a, const std::filesystem::path& path) {
-  return plain_text(a + " · " + paths::display_text(path));
+  return plain_text(paths::shown_name(a) + " · " + paths::shown_name(paths::display_text(path)));
 }
 
 void fill_options(EventContext& ctx) {

@@ -8,6 +8,7 @@
 #include "i18n/i18n.hpp"
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
+#include "paths/shown_name.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -132,11 +133,12 @@ ContentRowData RowBuilder::build(const records::Item& item, QString icon, std::s
   if (kind.isNull()) kind = plain_text(i18n::translate(kind_word(item.kind), english_));
   row.kind = kind;
   row.owner = translated(owners_, item.ownership);
-  row.path = plain_text(paths::display_text(item.path));
+  row.path = plain_text(paths::shown_name(paths::display_text(item.path)));
   row.size = translated(sizes_, format::size_text(item.size, item.size_complete));
   const std::optional<int64_t> time = item.last_played_ms ? item.last_played_ms : item.modified_ms;
   row.time = translated(times_, time ? local_time_in_read_zone(*time) : "未知");
-  row.title = item.favorite ? QStringLiteral("★ ") + plain_text(item.name) : plain_text(item.name);
+  const QString name = plain_text(paths::shown_name(item.name));
+  row.title = item.favorite ? QStringLiteral("★ ") + name : name;
   return row;
 }
 
