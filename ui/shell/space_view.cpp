@@ -158,7 +158,7 @@ void build_space_view(MainWindow& win, const UiState& state) {
 
   win.set_space_status_text(ui_text(win, space_summary(tree)));
   const auto path = tree.path(shown);
-  win.set_space_location_text(path ? plain_text(paths::display_text(*path)) : ui_text(win, "全部来源"));
+  win.set_space_location_text(path ? plain_text(paths::shown_name(paths::display_text(*path))) : ui_text(win, "全部来源"));
   win.set_space_can_go_up(!state.space_path.empty());
   win.set_space_suggestions_text(ui_text(win, suggestions(tree)));
 }
