@@ -115,15 +115,17 @@ Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query) 
   return statement;
 }
 
-Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& query) {
+namespace {
+
+// Steps the list query and hands every row to the decoder.
+Status read_rows(Index& index, const ItemQuery& query, ListDecoder& decoder) {
   auto statement = prepare_list_query(index, query);
   if (!statement) return statement.error();
   const sql::Statement& row = *statement;
-  ListDecoder decoder(platform::helper_threads());
   for (;;) {
     auto stepped = statement->step();
     if (!stepped) return stepped.error();
-    if (*stepped == sql::StepResult::Done) break;
+    if (*stepped == sql::StepResult::Done) return {};
     auto json = row.column_text(0);
     auto favorite = row.column_int64(1);
     auto tags_json = row.column_text(2);
@@ -132,7 +134,20 @@ Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& qu
     if (!json || !favorite || !tags_json || !last_opened) continue;
     decoder.add_row(*json, *favorite != 0, *tags_json, *last_opened);
   }
+}
+
+}  // namespace
+
+Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& query) {
+  ListDecoder decoder(platform::helper_threads());
+  if (Status read = read_rows(index, query, decoder); !read) return read.error();
   return decoder.finish();
+}
+
+Result<records::ListedItems> query_listed_items(Index& index, const ItemQuery& query) {
+  ListDecoder decoder(platform::helper_threads(), ListDecoder::Form::Listed);
+  if (Status read = read_rows(index, query, decoder); !read) return read.error();
+  return decoder.finish_listed();
 }
 
 Result<std::optional<records::Item>> get_item(Index& index, std::string_view id) {

@@ -9,6 +9,7 @@
 
 #include "index/index.hpp"
 #include "records/item.hpp"
+#include "records/listed_items.hpp"
 
 namespace larkspan::index {
 
@@ -51,6 +52,10 @@ struct IndexStatistics {
 // The matching items in query order. A row whose stored JSON or tags cannot be decoded is left out, so
 // one damaged row does not hide the rest; database failures end the query.
 Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& query);
+
+// The same items as a compact list, for a list on display: each is packed as soon as it is decoded,
+// so the whole list never exists as Item records.
+Result<records::ListedItems> query_listed_items(Index& index, const ItemQuery& query);
 
 // The item with this id, or nothing when there is no row. A row that cannot be decoded is an error.
 Result<std::optional<records::Item>> get_item(Index& index, std::string_view id);

@@ -39,24 +39,34 @@ std::vector<std::string> expected_names() {
   return names;
 }
 
+// Both forms: Item records, and the compact list whose rows read back as the same records.
 TEST(ListDecoder, KeepsRowOrderAndLeavesOutDamagedRowsWithAnyNumberOfHelpers) {
   const std::vector<StoredRow> rows = stored_rows();
   for (unsigned helpers : {0U, 1U, 3U}) {
-    SCOPED_TRACE(helpers);
-    ListDecoder decoder(helpers);
-    for (size_t i = 0; i < rows.size(); ++i) {
-      decoder.add_row(rows[i].json, i % 2 == 0, rows[i].tags_json, i % 5 == 0 ? std::optional<int64_t>(i) : std::nullopt);
-    }
-    auto items = decoder.finish();
-    ASSERT_TRUE(items.ok()) << items.error().message();
-    EXPECT_EQ(testing::names(*items), expected_names());
-    for (const records::Item& item : *items) {
-      const int i = std::stoi(item.name.substr(5));
-      EXPECT_EQ(item.favorite, i % 2 == 0) << i;
-      EXPECT_EQ(item.last_opened_ms, i % 5 == 0 ? std::optional<int64_t>(i) : std::nullopt) << i;
-      EXPECT_EQ(item.tags, i % 3 == 0 ? std::vector<std::string>{"Tag " + std::to_string(i)}
-                                      : std::vector<std::string>{})
-          << i;
+    for (const ListDecoder::Form form : {ListDecoder::Form::Items, ListDecoder::Form::Listed}) {
+      SCOPED_TRACE(std::to_string(helpers) + (form == ListDecoder::Form::Items ? " items" : " listed"));
+      ListDecoder decoder(helpers, form);
+      for (size_t i = 0; i < rows.size(); ++i) {
+        decoder.add_row(rows[i].json, i % 2 == 0, rows[i].tags_json, i % 5 == 0 ? std::optional<int64_t>(i) : std::nullopt);
+      }
+      Result<std::vector<records::Item>> items = std::vector<records::Item>{};
+      if (form == ListDecoder::Form::Items) {
+        items = decoder.finish();
+      } else if (auto listed = decoder.finish_listed(); listed.ok()) {
+        items = listed->to_items();
+      } else {
+        items = listed.error();
+      }
+      ASSERT_TRUE(items.ok()) << items.error().message();
+      EXPECT_EQ(testing::names(*items), expected_names());
+      for (const records::Item& item : *items) {
+        const int i = std::stoi(item.name.substr(5));
+        EXPECT_EQ(item.favorite, i % 2 == 0) << i;
+        EXPECT_EQ(item.last_opened_ms, i % 5 == 0 ? std::optional<int64_t>(i) : std::nullopt) << i;
+        EXPECT_EQ(item.tags, i % 3 == 0 ? std::vector<std::string>{"Tag " + std::to_string(i)}
+                                        : std::vector<std::string>{})
+            << i;
+      }
     }
   }
 }

@@ -13,17 +13,14 @@ Item {
     readonly property bool listEmpty: list.count === 0
 
     // Keeps the selected row in view with the least scrolling; no selection goes back to the top.
+    // The view places the rows itself: rows inserted or removed above those in view leave these
+    // where they are, which moves the list's origin rather than the rows.
     function scrollSelectedIntoView() {
         const i = MainWindow.selected_row
-        if (i < 0) {
-            list.contentY = 0
-            return
-        }
-        const top = i * page.rowHeight
-        if (-list.contentY + top < 0)
-            list.contentY = top
-        if (-list.contentY + top + page.rowHeight > list.height)
-            list.contentY = top + page.rowHeight - list.height
+        if (i < 0 || i >= list.count)
+            list.positionViewAtBeginning()
+        else
+            list.positionViewAtIndex(i, ListView.Contain)
     }
 
     function focusFrame() {
