@@ -108,6 +108,9 @@ Item {
                 model: MainWindow.item_rows
                 clip: true
                 cacheBuffer: 0
+                // The list has no highlight and picks by id, not by the view's current row: rows
+                // replaced in place must not set a highlight moving towards a new current row.
+                highlightFollowsCurrentItem: false
                 boundsBehavior: Flickable.StopAtBounds
                 Layout.fillWidth: true
                 Layout.fillHeight: true

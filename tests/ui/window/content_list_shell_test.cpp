@@ -2,6 +2,7 @@
 // its icon without any user action, and a list asked for again after the program's own write keeps
 // its place, its selection and an open row menu.
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -271,6 +272,23 @@ TEST_F(ShellList, AListAskedForAgainAfterTheProgramsOwnWriteKeepsItsPlaceSelecti
   EXPECT_EQ(find_item(rows[5], QStringLiteral("rowTitle"))->property("text").toString(),
             QStringLiteral("存档 · ★ World 1205"))
       << "the changed row shows its new record";
+}
+
+// Rows replaced in place around the view's current row once set a highlight moving that nobody sees,
+// which kept the window drawing for seconds after every search.
+TEST_F(ShellList, ANarrowedListRestsOnceItIsShown) {
+  ASSERT_TRUE(h_.loaded());
+  std::vector<records::Item> items = worlds(3000);
+  show_list(items);
+  std::erase_if(items, [](const records::Item& item) { return item.name.find('9') == std::string::npos; });
+  int frames = 0;
+  QObject::connect(&h_.window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+  show_list(items);
+  frames = 0;
+  QElapsedTimer resting;
+  resting.start();
+  while (resting.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_LE(frames, 2) << "frames drawn after the list was shown";
 }
 
 }  // namespace
