@@ -167,7 +167,8 @@ class DialogBench {
                                    [] { return shell::Clock::now(); }, [] {}, [] { return true; }});
     if (auto state = state_.try_borrow()) {
       (*state)->items = listed_worlds();
-      for (const auto& item : (*state)->items) (*state)->checked_ids.insert(item.id);
+      const larkspan::records::ListedItems& items = (*state)->items;
+      for (std::size_t row = 0; row < items.size(); ++row) (*state)->checked_ids.emplace(items.id(row));
     }
     window()->grabWindow();
   }

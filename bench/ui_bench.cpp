@@ -20,7 +20,8 @@
 //                         its 60 ms timer (100 per tick: about 6,000)
 //   list_query_ms=, search_to_rows_ratio=   see list_query_bench.hpp
 // The storage page's and the operation dialog's figures are in treemap_bench.hpp and preview_bench.hpp.
-// Run: build/release/bench/ui_bench [work folder]; the data folder is made once and kept there.
+// Run: build/release/bench/ui_bench [--list-query] [work folder]; the data folder is made once and
+// kept there; --list-query prints the list query's figures alone.
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -257,11 +258,21 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // "--list-query [work folder]": only the list query's figures.
+  const bool query_only = argc > 1 && std::string(argv[1]) == "--list-query";
+  if (query_only) {
+    --argc;
+    ++argv;
+  }
   const std::filesystem::path work = argc > 1 ? std::filesystem::path(argv[1])
                                               : std::filesystem::temp_directory_path() / "larkspan-ui-bench";
   const std::filesystem::path program = LARKSPAN_PROGRAM;
   const std::filesystem::path data = work / "data";
   prepare_data(data);
+  if (query_only) {
+    list_query_bench::run(data / "index.db", 0);
+    return 0;
+  }
 
   const Figures offscreen = measure(program, data, "offscreen");
   print(offscreen, "");

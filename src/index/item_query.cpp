@@ -82,6 +82,24 @@ Status decode_item_row(std::string_view json, bool favorite, std::string_view ta
   return {};
 }
 
+Status add_item_row(std::string_view json, bool favorite, std::string_view tags_json,
+                    std::optional<int64_t> last_opened_ms, records::ListedItems::Builder& list,
+                    records::TextSpill& spill) {
+  spill.reset();
+  records::JsonReader reader(json);
+  records::ItemView view;
+  std::optional<records::ContentMetadata> content;
+  std::vector<std::string> stored_tags;  // the stored JSON's, always empty: the annotations hold them
+  if (auto status = records::read_item_view(reader, view, content, stored_tags, spill); !status) return status;
+  if (auto status = reader.finish(); !status) return status;
+  auto tags = read_tags_json(tags_json);
+  if (!tags) return tags.error();
+  view.favorite = favorite;
+  view.last_opened_ms = last_opened_ms;
+  list.add(view, content, *tags);
+  return {};
+}
+
 Status map_item_row(const sql::Statement& row, records::Item& item) {
   auto json = row.column_text(0);
   if (!json) return json.error();

@@ -64,6 +64,11 @@ Result<std::optional<records::Item>> get_item(Index& index, std::string_view id)
 // default-constructed.
 Status decode_item_row(std::string_view json, bool favorite, std::string_view tags_json,
                        std::optional<int64_t> last_opened_ms, records::Item& item);
+// Reads a row as decode_item_row does and adds its item to `list` without making an Item; `spill`
+// is scratch for texts with escapes. A row that cannot be decoded adds nothing.
+Status add_item_row(std::string_view json, bool favorite, std::string_view tags_json,
+                    std::optional<int64_t> last_opened_ms, records::ListedItems::Builder& list,
+                    records::TextSpill& spill);
 // Reads the four columns of a list or single-item row and decodes them into a default-constructed `item`.
 Status map_item_row(const sql::Statement& row, records::Item& item);
 

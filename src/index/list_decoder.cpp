@@ -76,17 +76,22 @@ void ListDecoder::help_until_empty() {
 void ListDecoder::decode(Batch& batch) const noexcept {
   try {
     const std::string_view text(batch.text);
-    if (form_ == Form::Items) batch.items.reserve(batch.rows.size());
-    records::Item scratch;
-    for (const Row& row : batch.rows) {
-      records::Item& item = form_ == Form::Items ? batch.items.emplace_back() : (scratch = records::Item{});
-      // A damaged row is dropped, so the rest of the list stays usable (get_item still reports it).
-      if (!decode_item_row(text.substr(row.json_offset, row.json_size), row.favorite,
-                           text.substr(row.tags_offset, row.tags_size), row.last_opened_ms, item)) {
-        if (form_ == Form::Items) batch.items.pop_back();
-        continue;
+    // A damaged row is dropped, so the rest of the list stays usable (get_item still reports it).
+    if (form_ == Form::Listed) {
+      records::TextSpill spill;
+      for (const Row& row : batch.rows) {
+        (void)add_item_row(text.substr(row.json_offset, row.json_size), row.favorite,
+                           text.substr(row.tags_offset, row.tags_size), row.last_opened_ms, batch.listed, spill);
       }
-      if (form_ == Form::Listed) batch.listed.add(item);
+    } else {
+      batch.items.reserve(batch.rows.size());
+      for (const Row& row : batch.rows) {
+        records::Item& item = batch.items.emplace_back();
+        if (!decode_item_row(text.substr(row.json_offset, row.json_size), row.favorite,
+                             text.substr(row.tags_offset, row.tags_size), row.last_opened_ms, item)) {
+          batch.items.pop_back();
+        }
+      }
     }
   } catch (const std::bad_alloc&) {
     batch.failure = Error("out of memory while reading the list");
@@ -145,6 +150,9 @@ Result<std::vector<records::Item>> ListDecoder::finish() {
 Result<records::ListedItems> ListDecoder::finish_listed() {
   if (std::optional<Error> failure = decode_rest()) return *failure;
   records::ListedItems::Builder listed;
+  std::size_t total = 0;
+  for (const auto& batch : batches_) total += batch->listed.size();
+  listed.reserve(total);
   for (auto& batch : batches_) {
     listed.append(std::move(batch->listed));
     batch.reset();

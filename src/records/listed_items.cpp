@@ -45,17 +45,17 @@ void put_list(std::string& out, const std::vector<std::string>& texts) {
   for (const std::string& text : texts) put_text(out, text);
 }
 
-std::string extra_of(const Item& item) {
+std::string extra_of(const std::optional<ContentMetadata>& content, const std::vector<std::string>& tags) {
   std::string out;
   const ContentMetadata none;
-  const ContentMetadata& c = item.content ? *item.content : none;
+  const ContentMetadata& c = content ? *content : none;
   put_optional(out, c.description);
   put_optional(out, c.declared_id);
   put_optional(out, c.declared_version);
   put_list(out, c.authors);
   put_list(out, c.loaders);
   put_list(out, c.compatibility);
-  put_list(out, item.tags);
+  put_list(out, tags);
   return out;
 }
 
@@ -90,10 +90,10 @@ class ExtraReader {
   std::size_t at_ = 0;
 };
 
-bool has_extra(const Item& item) {
-  if (!item.tags.empty()) return true;
-  if (!item.content) return false;
-  const ContentMetadata& c = *item.content;
+bool has_extra(const std::optional<ContentMetadata>& content, const std::vector<std::string>& tags) {
+  if (!tags.empty()) return true;
+  if (!content) return false;
+  const ContentMetadata& c = *content;
   return c.description || c.declared_id || c.declared_version || !c.authors.empty() || !c.loaders.empty() ||
          !c.compatibility.empty();
 }
@@ -117,35 +117,6 @@ struct ListedItems::Data {
   }
 };
 
-ItemView ItemView::of(const Item& item) {
-  ItemView v;
-  v.id = item.id;
-  v.kind = item.kind;
-  v.source = item.source;
-  v.root = item.root.native();
-  v.path = item.path.native();
-  v.name = item.name;
-  v.folder = item.folder;
-  if (item.game_dir) v.game_dir = item.game_dir->native();
-  v.ownership = item.ownership;
-  v.version_id = item.version_id;
-  v.game_version = item.game_version;
-  v.loader = item.loader;
-  v.size = item.size;
-  v.size_complete = item.size_complete;
-  v.modified_ms = item.modified_ms;
-  v.last_played_ms = item.last_played_ms;
-  v.metadata_status = item.metadata_status;
-  if (item.icon) v.icon = item.icon->native();
-  v.preview_modified_ms = item.preview_modified_ms;
-  v.available = item.available;
-  v.has_content = item.content.has_value();
-  if (item.content && item.content->preview_entry) v.preview_entry = *item.content->preview_entry;
-  v.favorite = item.favorite;
-  v.last_opened_ms = item.last_opened_ms;
-  return v;
-}
-
 ListedItems::Builder::Text ListedItems::Builder::put(std::string& block, std::string_view text) {
   Text at{static_cast<uint32_t>(block.size()), static_cast<uint32_t>(text.size())};
   block.append(text);
@@ -163,7 +134,10 @@ ListedItems::Builder::Text ListedItems::Builder::put_shared(std::string& block, 
   return put(block, text);
 }
 
-void ListedItems::Builder::add(const Item& item) {
+void ListedItems::Builder::add(const Item& item) { add(ItemView::of(item), item.content, item.tags); }
+
+void ListedItems::Builder::add(const ItemView& item, const std::optional<ContentMetadata>& content,
+                               const std::vector<std::string>& tags) {
   if (blocks_.empty()) blocks_.emplace_back();
   std::string& block = blocks_.back();
   const auto current = static_cast<uint32_t>(blocks_.size() - 1);
@@ -179,79 +153,62 @@ void ListedItems::Builder::add(const Item& item) {
     return Text{whole.offset + (at_end ? whole.size - static_cast<uint32_t>(part.size()) : 0),
                 static_cast<uint32_t>(part.size())};
   };
+  const auto optional_shared = [&](std::optional<std::string_view> text, uint16_t bit, Text Entry::*field, Entry& e) {
+    if (!text) return;
+    e.present |= bit;
+    e.*field = shared(*text, field);
+  };
+  const auto optional_number = [](auto value, uint16_t bit, int64_t& field, Entry& e) {
+    if (!value) return;
+    e.present |= bit;
+    field = static_cast<int64_t>(*value);
+  };
 
   Entry e;
   e.block = current;
   e.kind = item.kind;
   e.id = put(block, item.id);
-  const std::string& path = item.path.native();
-  e.path = inside(e.id, path, true).value_or(Text{});
-  if (e.path.size != path.size() || path.empty()) e.path = put(block, path);
-  const std::string& root = item.root.native();
-  e.root = inside(e.path, root, false).value_or(Text{});
-  if (e.root.size != root.size()) e.root = shared(root, &Entry::root);
-  e.source = item.source == root ? e.root : shared(item.source, &Entry::source);
+  e.path = inside(e.id, item.path, true).value_or(Text{});
+  if (e.path.size != item.path.size() || item.path.empty()) e.path = put(block, item.path);
+  e.root = inside(e.path, item.root, false).value_or(Text{});
+  if (e.root.size != item.root.size()) e.root = shared(item.root, &Entry::root);
+  e.source = item.source == item.root ? e.root : shared(item.source, &Entry::source);
   e.folder = inside(e.path, item.folder, true).value_or(Text{});
   if (e.folder.size != item.folder.size()) e.folder = put(block, item.folder);
   e.name = item.name == item.folder ? e.folder : put(block, item.name);
   if (item.game_dir) {
     e.present |= kGameDir;
-    const std::string& game_dir = item.game_dir->native();
-    const std::optional<Text> in_path = inside(e.path, game_dir, false);
-    e.game_dir = in_path ? *in_path : shared(game_dir, &Entry::game_dir);
+    const std::optional<Text> in_path = inside(e.path, *item.game_dir, false);
+    e.game_dir = in_path ? *in_path : shared(*item.game_dir, &Entry::game_dir);
   }
   e.ownership = shared(item.ownership, &Entry::ownership);
-  if (item.version_id) {
-    e.present |= kVersionId;
-    e.version_id = shared(*item.version_id, &Entry::version_id);
-  }
-  if (item.game_version) {
-    e.present |= kGameVersion;
-    e.game_version = shared(*item.game_version, &Entry::game_version);
-  }
-  if (item.loader) {
-    e.present |= kLoader;
-    e.loader = shared(*item.loader, &Entry::loader);
-  }
-  if (item.size) {
-    e.present |= kSize;
-    e.size = static_cast<int64_t>(*item.size);
-  }
+  optional_shared(item.version_id, kVersionId, &Entry::version_id, e);
+  optional_shared(item.game_version, kGameVersion, &Entry::game_version, e);
+  optional_shared(item.loader, kLoader, &Entry::loader, e);
+  optional_number(item.size, kSize, e.size, e);
   e.size_complete = item.size_complete;
-  if (item.modified_ms) {
-    e.present |= kModified;
-    e.modified_ms = *item.modified_ms;
-  }
-  if (item.last_played_ms) {
-    e.present |= kPlayed;
-    e.last_played_ms = *item.last_played_ms;
-  }
+  optional_number(item.modified_ms, kModified, e.modified_ms, e);
+  optional_number(item.last_played_ms, kPlayed, e.last_played_ms, e);
   e.metadata_status = shared(item.metadata_status, &Entry::metadata_status);
   if (item.icon) {
     e.present |= kIcon;
-    e.icon = put(block, item.icon->native());
+    e.icon = put(block, *item.icon);
   }
-  if (item.preview_modified_ms) {
-    e.present |= kPreviewModified;
-    e.preview_modified_ms = *item.preview_modified_ms;
-  }
+  optional_number(item.preview_modified_ms, kPreviewModified, e.preview_modified_ms, e);
   e.available = item.available;
-  if (item.content) {
+  if (item.has_content) {
     e.present |= kContent;
-    if (item.content->preview_entry) {
+    if (item.preview_entry) {
       e.present |= kPreviewEntry;
-      e.preview_entry = put(block, *item.content->preview_entry);
+      e.preview_entry = put(block, *item.preview_entry);
     }
   }
-  if (has_extra(item)) {
+  if (has_extra(content, tags)) {
     e.present |= kExtra;
-    e.extra = put(block, extra_of(item));
+    e.extra = put(block, extra_of(content, tags));
   }
   e.favorite = item.favorite;
-  if (item.last_opened_ms) {
-    e.present |= kLastOpened;
-    e.last_opened_ms = *item.last_opened_ms;
-  }
+  optional_number(item.last_opened_ms, kLastOpened, e.last_opened_ms, e);
   entries_.push_back(e);
 }
 
@@ -264,11 +221,9 @@ std::size_t ListedItems::Builder::text_bytes() const {
 void ListedItems::Builder::append(Builder&& other) {
   const auto shift = static_cast<uint32_t>(blocks_.size());
   for (std::string& block : other.blocks_) blocks_.push_back(std::move(block));
-  entries_.reserve(entries_.size() + other.entries_.size());
-  for (Entry e : other.entries_) {
-    e.block += shift;
-    entries_.push_back(e);
-  }
+  const std::size_t first = entries_.size();
+  entries_.insert(entries_.end(), other.entries_.begin(), other.entries_.end());
+  for (std::size_t i = first; i < entries_.size(); ++i) entries_[i].block += shift;
   other.blocks_.clear();
   other.entries_.clear();
 }

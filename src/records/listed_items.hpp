@@ -20,38 +20,6 @@
 
 namespace larkspan::records {
 
-// The fields of one listed item, its texts as views into the list (valid while the list lives).
-// Paths are their native text.
-struct ItemView {
-  std::string_view id;
-  ItemKind kind = ItemKind::World;
-  std::string_view source;
-  std::string_view root;
-  std::string_view path;
-  std::string_view name;
-  std::string_view folder;
-  std::optional<std::string_view> game_dir;
-  std::string_view ownership;
-  std::optional<std::string_view> version_id;
-  std::optional<std::string_view> game_version;
-  std::optional<std::string_view> loader;
-  std::optional<uint64_t> size;
-  bool size_complete = false;
-  std::optional<int64_t> modified_ms;
-  std::optional<int64_t> last_played_ms;
-  std::string_view metadata_status;
-  std::optional<std::string_view> icon;
-  std::optional<int64_t> preview_modified_ms;
-  bool available = true;
-  bool has_content = false;
-  std::optional<std::string_view> preview_entry;  // of the content metadata
-  bool favorite = false;
-  std::optional<int64_t> last_opened_ms;
-
-  // The views of an Item's own fields (valid while the Item lives unchanged).
-  static ItemView of(const Item& item);
-};
-
 class ListedItems {
  public:
   // Collects items in order; finish() makes the list.
@@ -59,6 +27,10 @@ class ListedItems {
    public:
     Builder() = default;
     void add(const Item& item);
+    // An item given as views, with its content metadata and tags.
+    void add(const ItemView& item, const std::optional<ContentMetadata>& content, const std::vector<std::string>& tags);
+    // Makes room for this many items in all, so that appending does not move the ones held.
+    void reserve(std::size_t items) { entries_.reserve(items); }
     // Puts another builder's items after this one's; their texts move over, nothing is copied.
     void append(Builder&& other);
     std::size_t size() const { return entries_.size(); }

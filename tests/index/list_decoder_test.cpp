@@ -71,6 +71,38 @@ TEST(ListDecoder, KeepsRowOrderAndLeavesOutDamagedRowsWithAnyNumberOfHelpers) {
   }
 }
 
+// The compact list reads texts in place; texts with escapes are unescaped aside, several in one row
+// and in rows after each other, and must each keep their own text.
+TEST(ListDecoder, TextsWithEscapesReadBackAsTheRecordsHeldThem) {
+  std::vector<records::Item> written;
+  for (int i = 0; i < 40; ++i) {
+    records::Item item = testing::world("/mc/saves/a \"q\" \\ \u00e9 " + std::to_string(i), "");
+    item.name = "Name\t\"" + std::to_string(i) + "\"\n名字";
+    item.folder = "folder \\ " + std::to_string(i);
+    item.ownership = "own\ner";
+    item.metadata_status = "状态\n" + std::to_string(i % 3);
+    item.version_id = "v\"" + std::to_string(i);
+    item.icon = std::filesystem::path("/icons/\"" + std::to_string(i) + "\".png");
+    item.content = records::ContentMetadata{"desc\n" + std::to_string(i), "id\"", "2.0", {"a\\", "b"}, {}, {}, "p\".png"};
+    written.push_back(std::move(item));
+  }
+  ListDecoder decoder(2, ListDecoder::Form::Listed);
+  for (const records::Item& item : written) {
+    auto json = records::write_item(item);
+    ASSERT_TRUE(json.ok());
+    decoder.add_row(*json, false, "[\"t\\\"ag\"]", std::nullopt);
+  }
+  auto listed = decoder.finish_listed();
+  ASSERT_TRUE(listed.ok()) << listed.error().message();
+  const std::vector<records::Item> read = listed->to_items();
+  ASSERT_EQ(read.size(), written.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    records::Item expected = written[i];
+    expected.tags = {"t\"ag"};
+    EXPECT_EQ(read[i], expected) << i;
+  }
+}
+
 TEST(ListDecoder, ShortAndEmptyListsNeedNoHelper) {
   const std::vector<StoredRow> rows = stored_rows();
   ListDecoder empty(3);
