@@ -39,11 +39,13 @@
 #include "bench_timing.hpp"
 #include "index/index.hpp"
 #include "index/item_store.hpp"
+#include "index/settings_row.hpp"
 #include "paths/paths.hpp"
 #include "list_query_bench.hpp"
 #include "preview_bench.hpp"
 #include "program_session.hpp"
 #include "records/item.hpp"
+#include "records/settings.hpp"
 #include "shell/event_pump.hpp"
 #include "treemap_bench.hpp"
 
@@ -71,8 +73,9 @@ constexpr int kControl = 0x04000000;
   std::exit(1);
 }
 
-// The data folder: an index holding 100,000 worlds of a game folder that is not registered, as a
-// user's index keeps them, so the start-up refresh has nothing to walk and the list stays as it is.
+// The data folder: an index holding 100,000 worlds of a registered game folder that is not on this
+// machine, as a user's index keeps those of a drive not plugged in: the start-up refresh has nothing
+// to walk, marks them offline and the list keeps them all.
 records::Item world(int i) {
   records::Item item;
   item.kind = records::ItemKind::World;
@@ -97,7 +100,9 @@ records::Item world(int i) {
 
 void prepare_data(const std::filesystem::path& data) {
   const std::filesystem::path index_path = data / "index.db";
-  if (std::filesystem::exists(data / "complete")) return;
+  std::string marker;
+  std::ifstream(data / "complete") >> marker >> marker;
+  if (marker == "registered") return;
   std::filesystem::remove_all(data);
   std::filesystem::create_directories(data);
   auto index = index::open(index_path);
@@ -106,7 +111,10 @@ void prepare_data(const std::filesystem::path& data) {
   items.reserve(kItemCount);
   for (int i = 0; i < kItemCount; ++i) items.push_back(world(i));
   if (Status stored = index::store_items(index.value(), items, 1); !stored.ok()) fail(stored.error().chain());
-  std::ofstream(data / "complete") << kItemCount;
+  records::Settings settings;
+  settings.sources.push_back(records::Source{"/home/player/.minecraft", records::SourceKind::Root, std::nullopt});
+  if (Status saved = index::save_settings(index.value(), settings); !saved.ok()) fail(saved.error().chain());
+  std::ofstream(data / "complete") << kItemCount << " registered";
 }
 
 // Waits until every world is listed and nothing is busy, then for the window to rest: the start-up
