@@ -196,19 +196,27 @@ struct ProcessPairs {
 };
 
 // One warm-up run of each, then `pairs` pairs of baseline and ours, each in a fresh process, so that
-// both meet the same cache and the same load.
-inline std::optional<ProcessPairs> run_pairs(const std::vector<std::string>& baseline,
-                                           const std::vector<std::string>& ours, int pairs) {
-  if (!run_process(baseline) || !run_process(ours)) return std::nullopt;
+// both meet the same cache and the same load. `setup` (returning true on success) runs before each of
+// our runs, outside the timing: it puts in place the state each run starts from.
+template <class Setup>
+std::optional<ProcessPairs> run_pairs(const std::vector<std::string>& baseline, const std::vector<std::string>& ours,
+                                      int pairs, Setup&& setup) {
   ProcessPairs runs;
-  for (int pair = 0; pair < pairs; ++pair) {
+  for (int pair = 0; pair <= pairs; ++pair) {
     std::optional<ProcessRun> base = run_process(baseline);
+    if (!base || !setup()) return std::nullopt;
     std::optional<ProcessRun> own = run_process(ours);
-    if (!base || !own) return std::nullopt;
+    if (!own) return std::nullopt;
+    if (pair == 0) continue;
     runs.baseline.push_back(*base);
     runs.ours.push_back(*own);
   }
   return runs;
+}
+
+inline std::optional<ProcessPairs> run_pairs(const std::vector<std::string>& baseline,
+                                           const std::vector<std::string>& ours, int pairs) {
+  return run_pairs(baseline, ours, pairs, [] { return true; });
 }
 
 // Prints the medians of paired runs as key=value lines: "{ours}_ms", "{ours}_cpu_ms", "{base}_ms",
