@@ -10,12 +10,12 @@ namespace larkspan::scanner {
 
 namespace {
 
-// Entries read ahead and not yet dropped by the walk; the threads wait beyond this (about 25 MB).
+// Entries read ahead and not yet dropped by the walk; the threads wait beyond this (about 10 MB).
 constexpr std::size_t kMostUnreleasedEntries = std::size_t{1} << 18;
 
 }  // namespace
 
-ListingTask::ListingTask(platform::DirHandle opened, uint64_t device)
+ListingTask::ListingTask(std::shared_ptr<const platform::DirHandle> opened, uint64_t device)
     : opened_(std::move(opened)), device_(device) {}
 
 ListingTask::ListingTask(std::shared_ptr<const platform::DirHandle> parent, std::string name, std::size_t depth,
@@ -30,8 +30,7 @@ void ListingTask::run(ListingPool& pool) noexcept {
   try {
     std::shared_ptr<const platform::DirHandle> handle;
     if (opened_) {
-      handle = std::make_shared<const platform::DirHandle>(std::move(*opened_));
-      opened_.reset();
+      handle = std::move(opened_);
     } else {
       Result<platform::DirHandle> child = parent_->open_dir(name_);
       parent_.reset();
@@ -77,7 +76,9 @@ ListingPool::~ListingPool() {
   }
   work_.notify_all();
   for (std::thread& helper : helpers_) helper.join();
-  queue_.clear();  // unlocked: a dropped task's destructor takes the lock
+  // Unlocked: a dropped task's destructor takes the lock.
+  queue_.clear();
+  read_ahead_.clear();
 }
 
 void ListingPool::helper_loop() {
@@ -149,6 +150,32 @@ void ListingPool::uncount(std::size_t entries) {
   }
   // Below the limit a waiting helper has an empty queue, and a smaller count gives it nothing to do.
   if (was_at_limit) work_.notify_all();
+}
+
+void ListingPool::read_ahead(platform::DirHandle directory, const platform::FileStat& stat) {
+  auto opened = std::make_shared<const platform::DirHandle>(std::move(directory));
+  auto task = std::make_shared<ListingTask>(opened, stat.dev);
+  {
+    std::lock_guard lock(mutex_);
+    for (const ReadAhead& started : read_ahead_) {
+      if (started.device == stat.dev && started.inode == stat.ino) return;
+    }
+    read_ahead_.push_back(ReadAhead{stat.dev, stat.ino, std::move(opened), task});
+    queue_.push_back(std::move(task));
+  }
+  work_.notify_one();
+}
+
+std::shared_ptr<ListingTask> ListingPool::take_read_ahead(const platform::FileStat& stat) {
+  std::lock_guard lock(mutex_);
+  for (auto it = read_ahead_.begin(); it != read_ahead_.end(); ++it) {
+    if (it->device == stat.dev && it->inode == stat.ino) {
+      std::shared_ptr<ListingTask> task = std::move(it->task);
+      read_ahead_.erase(it);
+      return task;
+    }
+  }
+  return nullptr;
 }
 
 ListingTask& ListingPool::take(const std::shared_ptr<ListingTask>& task) {

@@ -64,7 +64,8 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
   // Declared before every task, so that it outlives them.
   std::optional<ListingPool> own_pool;
   ListingPool& pool = state.listing_pool != nullptr ? *state.listing_pool : own_pool.emplace(0, nullptr);
-  auto root = std::make_shared<ListingTask>(std::move(*own), device);
+  std::shared_ptr<ListingTask> root = pool.take_read_ahead(*own_stat);
+  if (!root) root = std::make_shared<ListingTask>(std::make_shared<const platform::DirHandle>(std::move(*own)), device);
   if (pool.take(root).list_error) {
     measure_size_step(state, Incomplete{0});
     measure_size_step(state, LeaveDirectory{0});
