@@ -45,17 +45,34 @@ void ListingTask::run(ListingPool& pool) noexcept {
       list_error = listing.error();
       return;
     }
-    entries = std::move(*listing);
-    children.resize(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const platform::FileStat& stat = entries[i].stat;
-      if (stat.type == platform::EntryType::Directory && stat.dev == device_ && depth_ + 1 < kMaxOpenDirectories) {
-        children[i] = std::make_shared<ListingTask>(handle, entries[i].name, depth_ + 1, device_);
+    std::size_t name_bytes = 0;
+    for (const platform::DirEntry& entry : *listing) name_bytes += entry.name.size();
+    entries.reserve(listing->size());
+    names.reserve(name_bytes);
+    for (const platform::DirEntry& listed : *listing) {
+      WalkEntry entry;
+      entry.size = listed.stat.size;
+      entry.name_offset = static_cast<uint32_t>(names.size());
+      entry.name_length = static_cast<uint16_t>(listed.name.size());
+      names += listed.name;
+      switch (listed.stat.type) {
+        case platform::EntryType::Symlink: entry.kind = WalkEntry::Kind::Link; break;
+        case platform::EntryType::Directory:
+          entry.kind = listed.stat.dev == device_ ? WalkEntry::Kind::Directory : WalkEntry::Kind::OtherDevice;
+          break;
+        default: entry.kind = WalkEntry::Kind::File; break;
       }
+      if (entry.kind == WalkEntry::Kind::Directory) {
+        children.push_back(depth_ + 1 < kMaxOpenDirectories
+                               ? std::make_shared<ListingTask>(handle, listed.name, depth_ + 1, device_)
+                               : nullptr);
+      }
+      entries.push_back(entry);
     }
   } catch (const std::bad_alloc&) {
     // Counted like a directory that could not be opened: the size becomes a lower bound.
     entries.clear();
+    names.clear();
     children.clear();
     open_error = Error("out of memory while listing a directory");
   }

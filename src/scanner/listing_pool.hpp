@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,22 @@
 namespace larkspan::scanner {
 
 class ListingPool;
+
+// One entry of a listing as the walk reads it: what it is, its size, and where its name lies in the
+// listing's names. A walk holds the listings of many directories at once; kept this small, they
+// cost a fraction of the memory of the full metadata.
+struct WalkEntry {
+  enum class Kind : uint8_t {
+    File,         // a file, or anything else that is neither a directory nor a link
+    Directory,    // a directory on the walked file system
+    OtherDevice,  // a directory on another file system, mounted here
+    Link,
+  };
+  uint64_t size = 0;
+  uint32_t name_offset = 0;
+  uint16_t name_length = 0;
+  Kind kind = Kind::File;
+};
 
 // One directory of the walk: its opening and its listing, done by a pool thread or by the walk.
 class ListingTask {
@@ -38,9 +55,13 @@ class ListingTask {
   std::optional<Error> open_error;
   // Set when it was opened but could not be listed (the walk marks it incomplete).
   std::optional<Error> list_error;
-  std::vector<platform::DirEntry> entries;
-  // Per entry: the task of a subdirectory on the walk's device within the depth limit, else null.
+  std::vector<WalkEntry> entries;
+  // The names of the entries, one after the other.
+  std::string names;
+  // Per entry of the kind Directory, in their order: its task, or null beyond the depth limit.
   std::vector<std::shared_ptr<ListingTask>> children;
+
+  std::string_view name(const WalkEntry& entry) const { return {names.data() + entry.name_offset, entry.name_length}; }
 
  private:
   friend class ListingPool;
