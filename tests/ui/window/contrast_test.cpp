@@ -255,7 +255,6 @@ TEST(WindowContrast, EveryTextReadsAtLeastThreeToOneInBothThemes) {
   }
   EXPECT_GT(measured.size(), 40u) << "the scenes show the window's texts";
   for (const auto& [key, ratio] : below_normal) std::cout << "contrast=" << ratio << " " << key << "\n";
-  for (const auto& key : measured) std::cout << "all " << key << "\n";
 }
 
 }  // namespace
