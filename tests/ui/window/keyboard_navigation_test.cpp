@@ -14,6 +14,7 @@
 
 #include "ui/support/window_harness.hpp"
 #include "window/content_rows_model.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -289,6 +290,71 @@ TEST(RowMenuKeyboard, TheMenuKeyAndShiftF10OpenTheTargetRowsMenu) {
     h.settle();
   }
   EXPECT_TRUE(raised.calls.empty());
+}
+
+// A user with a keyboard alone: from the start, to Settings to add a game folder, back to the list,
+// a row's menu, a backup named by typing, and back where they were.
+TEST(KeyboardOnly, FromTheStartToAFolderChooserARowMenuAndANamedBackup) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  h.resize(1400, 1000);
+  fill_rows(h.win(), 3);
+  h.settle();
+  open_dialogs_as_the_shell_does(h.win());
+  std::vector<int> chooser_kinds;
+  h.win().on_add_source([&](int kind) { chooser_kinds.push_back(kind); });
+  // The shell's answer to Down: the next row becomes the target.
+  h.win().on_item_key_action([&h](int code) {
+    if (code == ui::KeyAction::Down) {
+      h.win().set_selected_row(h.win().selected_row() + 1);
+      h.win().set_target_item_id(QStringLiteral("world:/saves/w%1").arg(h.win().selected_row()));
+    } else if (code == ui::KeyAction::Backup) {
+      h.win().set_operation_action(3);
+      h.win().set_operation_dialog_open(true);
+    }
+  });
+  h.win().on_cancel_or_close_operation([&h] { h.win().set_operation_dialog_open(false); });
+  const auto tab_to = [&h](const std::function<bool()>& reached, Qt::KeyboardModifiers modifiers) {
+    for (int i = 0; i < 30 && !reached(); ++i) h.key(Qt::Key_Tab, modifiers);
+    return reached();
+  };
+  QQuickItem* key_scope = h.item("keyScope");
+  QQuickItem* sidebar = h.item("navigationList");
+  ASSERT_EQ(h.window().activeFocusItem(), key_scope) << "the frame has the keys at the start";
+
+  h.key(Qt::Key_Tab);
+  for (int i = 0; i < 6; ++i) h.key(Qt::Key_Down);
+  h.key(Qt::Key_Return);
+  ASSERT_EQ(h.win().current_page(), 8);
+  QQuickItem* add_root = h.item("addRootButton");
+  ASSERT_TRUE(tab_to([&] { return add_root->hasActiveFocus(); }, Qt::NoModifier));
+  h.key(Qt::Key_Space);
+  EXPECT_EQ(chooser_kinds, std::vector<int>{0}) << "the folder chooser is asked for";
+  EXPECT_TRUE(add_root->hasActiveFocus());
+
+  ASSERT_TRUE(tab_to([&] { return inside(h.window().activeFocusItem(), sidebar); }, Qt::ShiftModifier));
+  for (int i = 0; i < 6; ++i) h.key(Qt::Key_Up);
+  h.key(Qt::Key_Return);
+  ASSERT_EQ(h.win().current_page(), 2);
+  ASSERT_TRUE(tab_to([&] { return key_scope->hasActiveFocus(); }, Qt::NoModifier));
+  h.key(Qt::Key_Down);
+  h.key(Qt::Key_Down);
+  ASSERT_EQ(h.win().target_item_id(), QStringLiteral("world:/saves/w1"));
+
+  QObject* menu = h.region_item("ContentPage")->findChild<QObject*>("rowMenu");
+  h.key(Qt::Key_Menu);
+  EXPECT_TRUE(menu->property("visible").toBool());
+  h.key(Qt::Key_Escape);
+  EXPECT_FALSE(menu->property("visible").toBool());
+  EXPECT_TRUE(key_scope->hasActiveFocus());
+
+  h.key(Qt::Key_B, Qt::ControlModifier);
+  ASSERT_TRUE(h.win().operation_dialog_open());
+  h.type("/backups/worlds");
+  EXPECT_EQ(h.win().operation_target_path(), QStringLiteral("/backups/worlds"));
+  h.key(Qt::Key_Escape);
+  EXPECT_FALSE(h.win().operation_dialog_open());
+  EXPECT_EQ(h.window().activeFocusItem(), key_scope) << "back where the user was";
 }
 
 class EditMenu : public ::testing::Test {
