@@ -55,20 +55,23 @@ Dialog {
         }
     }
 
-    // The keyboard is in the dialog itself, not in a menu or choice list opened from it: the Escape of
-    // such a popup closes the popup alone (the dialog's Escape would come first otherwise).
+    // Escape is the dialog's unless the keyboard is in a menu or choice list (opened from the dialog or
+    // a field in it): then that popup's own Escape closes it alone, and the dialog's would come first.
+    // With dialogs stacked, the top one takes the key.
     readonly property bool keysInDialog: {
         const window = ApplicationWindow.window
         const focused = window !== null ? window.activeFocusItem : null
         if (focused === null)
             return true
-        if ((focused.popup !== undefined && focused.popup !== null && focused.popup.visible))
+        if (focused.popup !== undefined && focused.popup !== null && focused.popup.visible)
             return false
         for (let item = focused; item !== null; item = item.parent) {
-            if (item === dialog.contentItem.parent)
+            if (item.isDialogBody === true)
                 return true
+            if (item === dialog.Overlay.overlay)
+                return false
         }
-        return false
+        return true
     }
 
     focus: true
@@ -86,6 +89,8 @@ Dialog {
     Item {
         id: body
         anchors.fill: parent
+
+        readonly property bool isDialogBody: true
 
         // The text roles are set per group: a value for all groups would overwrite the disabled colour
         // whenever it changes after it.
