@@ -23,6 +23,35 @@ Item {
             list.positionViewAtIndex(i, ListView.Contain)
     }
 
+    // Opens the row menu of the targeted item at the top left of the row's menu area, as the menu key
+    // and Shift+F10 do; the first entry takes the keyboard focus.
+    function openTargetMenu() {
+        const target = MainWindow.target_item_id
+        if (target === "")
+            return
+        let row = page.rowOf(target)
+        if (row === null && MainWindow.selected_row >= 0) {
+            list.positionViewAtIndex(MainWindow.selected_row, ListView.Contain)
+            row = page.rowOf(target)
+        }
+        if (row === null)
+            return
+        const at = row.mapToItem(page, 40, 0)
+        rowMenu.parent = page
+        rowMenu.openFor(target, at.x, at.y)
+        rowMenu.currentIndex = 0
+    }
+
+    function rowOf(itemId) {
+        const rows = list.contentItem.children
+        for (let i = 0; i < rows.length; ++i) {
+            const row = rows[i] as ContentRow
+            if (row !== null && row.visible && row.itemId === itemId)
+                return row
+        }
+        return null
+    }
+
     function focusFrame() {
         for (let item = page.parent; item; item = item.parent) {
             if (item.objectName === "keyScope") {
@@ -70,7 +99,7 @@ Item {
                     anchors.rightMargin: 10
                     spacing: 8
 
-                    Button {
+                    PushButton {
                         objectName: "sortByName"
                         text: qsTr("名称")
                         Layout.fillWidth: true
@@ -78,7 +107,7 @@ Item {
                         Layout.minimumHeight: 35
                         onClicked: MainWindow.sort_index = 0
                     }
-                    Button {
+                    PushButton {
                         objectName: "sortBySize"
                         text: qsTr("逻辑大小")
                         Layout.preferredWidth: 105
@@ -89,7 +118,7 @@ Item {
                         onClicked: MainWindow.sort_index = MainWindow.sort_index === SortOrder.SizeDescending
                                                ? SortOrder.SizeAscending : SortOrder.SizeDescending
                     }
-                    Button {
+                    PushButton {
                         objectName: "sortByTime"
                         text: qsTr("游玩 / 修改时间")
                         Layout.preferredWidth: 140
@@ -105,6 +134,7 @@ Item {
             ListView {
                 id: list
                 objectName: "contentList"
+                Accessible.role: Accessible.List
                 model: MainWindow.item_rows
                 clip: true
                 cacheBuffer: 0

@@ -15,6 +15,26 @@ ComboBox {
     }
 
     currentIndex: flag ? 1 : 0
+    delegate: ItemDelegate {
+        required property int index
+        required property string modelData
+
+        width: ListView.view.width
+        text: modelData
+        // A highlighted entry lies on the palette's light colour, which the text colour reads on.
+        palette.highlightedText: box.palette.text
+        font.weight: box.currentIndex === index ? Font.DemiBold : Font.Normal
+        highlighted: box.highlightedIndex === index
+        hoverEnabled: box.hoverEnabled
+    }
+    // Assistive technology's press does what a click does: the box takes the focus and its choice
+    // list opens (or closes again).
+    Accessible.onPressAction: {
+        if (!box.enabled)
+            return
+        box.forceActiveFocus(Qt.MouseFocusReason)
+        box.popup.visible ? box.popup.close() : box.popup.open()
+    }
     onActivated: (index) => {
         box.picked(index === 1)
         box.linkToFlag()

@@ -23,6 +23,9 @@ ComboBox {
         required property var modelData
 
         width: ListView.view.width
+        // The entry's name for assistive technology (the text below draws it; as the delegate's own
+        // text an "&" would turn into a shortcut mark).
+        Accessible.name: option.modelData
         highlighted: box.highlightedIndex === index
         hoverEnabled: box.hoverEnabled
         contentItem: Text {
@@ -31,8 +34,17 @@ ComboBox {
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
             font.weight: box.currentIndex === option.index ? Font.DemiBold : Font.Normal
-            color: option.highlighted ? box.palette.highlightedText : box.palette.text
+            // A highlighted entry lies on the palette's light colour, which the text colour reads on.
+            color: box.palette.text
         }
+    }
+    // Assistive technology's press does what a click does: the box takes the focus and its choice
+    // list opens (or closes again).
+    Accessible.onPressAction: {
+        if (!box.enabled)
+            return
+        box.forceActiveFocus(Qt.MouseFocusReason)
+        box.popup.visible ? box.popup.close() : box.popup.open()
     }
     onActivated: (index) => MainWindow[box.windowProperty] = index
     onCurrentIndexChanged: {
