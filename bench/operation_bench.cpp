@@ -1,12 +1,23 @@
-// Times a Copy and a Backup of a generated world (1 GiB in 20,000 files) through preview and
-// execution as the program runs them, against `cp -a` + `sync` + `b3sum` of both trees.
-// Prints key=value lines; the target is preview + execution within 1.5x the baseline. It needs 6 GiB
-// free below the base folder (checked before anything is written and again before the copies) and
-// removes its temporary tree on every way out: errors, exceptions and SIGINT, SIGTERM or SIGHUP.
+// operation_bench [BASE]: a Copy and a Backup of a generated world (1 GiB in 20,000 files), each run
+// as the program runs it (the preview, then the execution) in a fresh process, against a baseline
+// that does the same work with standard tools: `cp -a` of the world, `sync` of each copied file (it
+// flushes its own files only, as the program does, and not the whole system's), and `b3sum` of both
+// trees, reading them as the program does (mapping 20,000 files costs more than reading them on
+// some virtual machines). Each operation is paired with the baseline, alternating: one warm-up pair,
+// then five counted pairs; the outputs of the run before are removed before each run, outside the
+// timing. Prints the medians as key=value lines; the target is each operation within 1.5x the
+// baseline. With one flush per file, a slow disk makes each run take tens of seconds.
+//
+// It needs 6 GiB free below the base folder (checked before anything is written and again before
+// the runs) and removes its temporary tree on every way out: errors, exceptions and SIGINT, SIGTERM
+// or SIGHUP.
+//
+// operation_bench --child copy|backup WORLD GAME OTHER TARGET DATA ANSWER: one operation of WORLD
+// (in the game folder GAME, with the second source OTHER) into the folder TARGET, with the program's
+// data folder DATA; writes its own preview and execution times into ANSWER.
 
 #include <signal.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,10 +26,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "operations/context.hpp"
 #include "operations/plan_builder.hpp"
 #include "operations/run.hpp"
@@ -34,25 +49,13 @@ namespace {
 
 constexpr int kFiles = 20000;
 constexpr uint64_t kBytes = 1ull << 30;
+constexpr int kPairs = 5;
 
-int64_t ms_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
+double ms_since(bench::Clock::time_point start) { return bench::ms_since(start); }
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-// Set by SIGINT, SIGTERM or SIGHUP: the generation stops and the running operation is cancelled, so
-// that the temporary tree is removed before the program ends.
+// Set by SIGINT, SIGTERM or SIGHUP: the generation and the runs stop, and the running operation is
+// cancelled, so that the temporary tree is removed before the program ends.
 std::atomic<bool> interrupted{false};
-
-int run_shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  // While system() waits, this process ignores SIGINT; a Ctrl-C then only ends the child.
-  if (status != -1 && WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT)) {
-    interrupted.store(true);
-  }
-  return status;
-}
 
 extern "C" void on_signal(int) { interrupted.store(true); }
 
@@ -92,6 +95,17 @@ bool make_dirs(const fs::path& path) {
   return !ec;
 }
 
+// Empties a folder, keeping the folder itself.
+bool empty_dir(const fs::path& path) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, ec)) {
+    fs::remove_all(entry.path(), ec);
+    if (ec) break;
+  }
+  if (ec) std::fprintf(stderr, "cannot empty %s: %s\n", path.c_str(), ec.message().c_str());
+  return !ec;
+}
+
 // Writes `size` bytes of `block` from `offset` on (repeating that part when needed).
 bool write_file(const fs::path& path, const std::vector<char>& block, uint64_t offset, uint64_t size) {
   std::ofstream out(path, std::ios::binary);
@@ -105,43 +119,171 @@ bool write_file(const fs::path& path, const std::vector<char>& block, uint64_t o
   return static_cast<bool>(out);
 }
 
-struct Timing {
-  int64_t preview_ms = 0;
-  int64_t execute_ms = 0;
-  bool ok = false;
-};
-
-Timing run_operation(const operations::OperationContext& context, const records::Item& item, records::Action action,
-                     const fs::path& target_parent) {
-  std::atomic<bool>& cancel = interrupted;
-  Timing t;
-  auto start = std::chrono::steady_clock::now();
-  auto plan = operations::build_plan(context, {item}, action, target_parent, "", operations::ConflictPolicy::AddNumber,
-                                     operations::VersionScope::JsonAndJar, cancel);
-  t.preview_ms = ms_since(start);
-  if (!plan) {
-    std::fprintf(stderr, "preview failed: %s\n", plan.error().chain().c_str());
-    return t;
+// 100 folders of 200 files; sizes in pairs around the mean (one below, one as much above), the
+// remainder on the last file, so that the total is exactly 1 GiB.
+bool write_world(const fs::path& world) {
+  std::mt19937_64 random(7);
+  std::vector<char> block(1 << 20);
+  for (char& c : block) c = static_cast<char>(random());
+  const uint64_t mean = kBytes / kFiles;
+  for (int i = 0; i < kFiles; ++i) {
+    if (interrupted.load()) return false;
+    char folder_name[16];
+    char file_name[16];
+    std::snprintf(folder_name, sizeof folder_name, "d%d", i / 200);
+    std::snprintf(file_name, sizeof file_name, "f%d", i);
+    const fs::path folder = world / "region" / folder_name;
+    if (i % 200 == 0 && !make_dirs(folder)) return false;
+    const uint64_t delta = static_cast<uint64_t>((i / 2) % 1000) * 20;
+    uint64_t size = i % 2 == 0 ? mean - delta : mean + delta;
+    if (i + 1 == kFiles) size += kBytes - mean * kFiles;
+    const uint64_t offset = random() % (block.size() - size % block.size());
+    if (!write_file(folder / file_name, block, offset, size)) return false;
   }
-  int events = 0;
-  operations::EventSender sender = [&](operations::OperationEvent) { ++events; };
-  operations::RunServices services = operations::default_run_services();
-  start = std::chrono::steady_clock::now();
-  auto result = operations::run_plan(context, *plan, cancel, sender, services);
-  t.execute_ms = ms_since(start);
-  if (const auto* failed = std::get_if<operations::RunFailed>(&result)) {
-    std::fprintf(stderr, "run failed: %s\n", failed->message.c_str());
-  } else {
-    const auto& report = std::get<operations::RunFinished>(result).report;
-    t.ok = report.finished;
-    if (!t.ok && !report.outcomes.empty()) std::fprintf(stderr, "unit failed: %s\n", report.outcomes.back().message.c_str());
-  }
-  std::printf("%s_progress_events=%d\n", action == records::Action::Copy ? "copy" : "backup", events);
-  return t;
+  return true;
 }
 
-int bench(const fs::path& base) {
-  // The run writes the world, two copies and the baseline's copy: about 4 GiB; 6 GiB leave room.
+// ---- the child: one operation as the program runs it ----
+
+struct ChildArgs {
+  records::Action action = records::Action::Copy;
+  fs::path world, game, other, target, data, answer;
+};
+
+int child_operation(const ChildArgs& args) {
+  catch_signals();
+  records::Settings settings;
+  settings.sources.push_back(records::Source{args.game, records::SourceKind::Custom, std::nullopt});
+  settings.sources.push_back(records::Source{args.other, records::SourceKind::Custom, std::nullopt});
+  auto context = operations::load_context(settings, {}, args.data, std::nullopt);
+  if (!context) {
+    std::fprintf(stderr, "context: %s\n", context.error().chain().c_str());
+    return 1;
+  }
+  records::Item item;
+  item.kind = records::ItemKind::World;
+  item.id = "world:" + args.world.string();
+  item.path = args.world;
+  item.game_dir = args.game;
+
+  // The preview and the execution run on threads of their own, one after the other, as in the program.
+  std::atomic<bool>& cancel = interrupted;
+  std::optional<Result<records::Plan>> plan;
+  const bench::Clock::time_point preview_start = bench::Clock::now();
+  std::thread([&] {
+    plan = operations::build_plan(*context, {item}, args.action, args.target, "", operations::ConflictPolicy::AddNumber,
+                                  operations::VersionScope::JsonAndJar, cancel);
+  }).join();
+  const double preview_ms = ms_since(preview_start);
+  if (!*plan) {
+    std::fprintf(stderr, "preview failed: %s\n", plan->error().chain().c_str());
+    return 1;
+  }
+  int events = 0;
+  operations::EventSender sender = [&events](operations::OperationEvent) { ++events; };
+  std::optional<operations::RunResult> result;
+  const operations::RunServices services = operations::default_run_services();
+  const bench::Clock::time_point execute_start = bench::Clock::now();
+  std::thread([&] { result = operations::run_plan(*context, **plan, cancel, sender, services); }).join();
+  const double execute_ms = ms_since(execute_start);
+  if (const auto* failed = std::get_if<operations::RunFailed>(&*result)) {
+    std::fprintf(stderr, "run failed: %s\n", failed->message.c_str());
+    return 1;
+  }
+  const auto& report = std::get<operations::RunFinished>(*result).report;
+  if (!report.finished) {
+    if (!report.outcomes.empty()) std::fprintf(stderr, "unit failed: %s\n", report.outcomes.back().message.c_str());
+    return 1;
+  }
+  std::ofstream(args.answer) << "preview_ms=" << preview_ms << "\nexecute_ms=" << execute_ms
+                             << "\nprogress_events=" << events << "\n";
+  return 0;
+}
+
+std::optional<ChildArgs> child_args(int argc, char** argv) {
+  if (argc != 9) return std::nullopt;
+  ChildArgs args;
+  const std::string action = argv[2];
+  if (action == "copy") {
+    args.action = records::Action::Copy;
+  } else if (action == "backup") {
+    args.action = records::Action::Backup;
+  } else {
+    return std::nullopt;
+  }
+  args.world = argv[3];
+  args.game = argv[4];
+  args.other = argv[5];
+  args.target = argv[6];
+  args.data = argv[7];
+  args.answer = argv[8];
+  return args;
+}
+
+// ---- the parent: the tree, the pairs and the figures ----
+
+// The key=value lines of an answer file as numbers.
+std::map<std::string, double> read_answer(const fs::path& answer) {
+  std::map<std::string, double> values;
+  std::ifstream in(answer);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) values[line.substr(0, equals)] = std::atof(line.c_str() + equals + 1);
+  }
+  return values;
+}
+
+struct Layout {
+  fs::path dir, game, world, other, copies, backups, baseline, data;
+};
+
+// Pairs of the baseline and one operation; prints their medians under the operation's name.
+bool measure(const Layout& at, const char* name, const fs::path& target) {
+  const std::string world = at.world.string();
+  const std::string copy = at.baseline.string();
+  const std::vector<std::string> baseline = {
+      "/bin/sh", "-c",
+      "cp -a \"$1\" \"$2\" && find \"$2\" -type f -exec sync -- {} + && "
+      "find \"$1\" \"$2\" -type f -print0 | xargs -0 b3sum --no-mmap > /dev/null",
+      "baseline", world, copy};
+  const fs::path answer = at.dir / (std::string("answer-") + name);
+  const std::vector<std::string> ours = {bench::self_executable(), "--child", name, world, at.game.string(),
+                                         at.other.string(), target.string(), at.data.string(), answer.string()};
+  std::vector<std::map<std::string, double>> answers;
+  // Before every run the outputs of the run before are gone, so that each starts from the same tree;
+  // the answer of an operation run is kept first.
+  const auto setup = [&] {
+    std::error_code ec;
+    if (fs::exists(answer, ec)) answers.push_back(read_answer(answer));
+    fs::remove(answer, ec);
+    fs::remove_all(at.baseline, ec);
+    return !interrupted.load() && !ec && empty_dir(target);
+  };
+  const std::optional<bench::ProcessPairs> runs = bench::run_pairs(baseline, ours, kPairs, setup);
+  if (!runs) {
+    std::fprintf(stderr, "the baseline or the %s failed\n", name);
+    return false;
+  }
+  answers.push_back(read_answer(answer));
+  if (!answers.empty()) answers.erase(answers.begin());  // the warm-up
+  std::vector<double> preview, execute;
+  double events = 0;
+  for (const auto& values : answers) {
+    if (values.count("preview_ms") != 0) preview.push_back(values.at("preview_ms"));
+    if (values.count("execute_ms") != 0) execute.push_back(values.at("execute_ms"));
+    if (values.count("progress_events") != 0) events = values.at("progress_events");
+  }
+  std::printf("%s_ms=%.1f %s_cpu_ms=%.1f baseline_ms=%.1f baseline_cpu_ms=%.1f\n", name, runs->ours_wall_ms(), name,
+              runs->ours_cpu_ms(), runs->baseline_wall_ms(), runs->baseline_cpu_ms());
+  std::printf("%s_preview_ms=%.1f %s_execute_ms=%.1f %s_progress_events=%.0f %s_peak_rss_kib=%ld\n", name,
+              bench::median(preview), name, bench::median(execute), name, events, name, runs->ours_peak_rss_kib());
+  std::printf("%s_ratio=%.2f %s_cpu_ratio=%.2f\n", name, runs->ours_wall_ms() / runs->baseline_wall_ms(), name,
+              runs->ours_cpu_ms() / runs->baseline_cpu_ms());
+  return true;
+}
+
+int bench_main(const fs::path& base) {
+  // The world, the copy, the backup and the baseline's copy: about 4 GiB; 6 GiB leave room.
   constexpr uint64_t kNeeded = 6 * kBytes;
   if (free_bytes(base) < kNeeded) {
     std::fprintf(stderr, "not enough free space below %s (6 GiB needed)\n", base.c_str());
@@ -149,76 +291,37 @@ int bench(const fs::path& base) {
   }
   std::string pattern = (base / "larkspan-opbench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const fs::path dir = pattern;
-  const TreeRemover remover(dir);
-  const fs::path game = dir / "game";
-  const fs::path world = game / "saves" / "World";
+  Layout at;
+  at.dir = pattern;
+  const TreeRemover remover(at.dir);
+  at.game = at.dir / "game";
+  at.world = at.game / "saves" / "World";
+  at.other = at.dir / "other";
+  at.copies = at.other / "saves";
+  at.backups = at.dir / "backups";
+  at.baseline = at.dir / "baseline";
+  at.data = at.dir / "data";
   for (const char* c : {"saves", "mods", "resourcepacks", "shaderpacks"}) {
-    if (!make_dirs(game / c)) return 1;
+    if (!make_dirs(at.game / c)) return 1;
   }
-  if (!make_dirs(dir / "other" / "saves") || !make_dirs(dir / "backups") || !make_dirs(dir / "data")) return 1;
-
-  // 100 folders of 200 files; sizes in pairs around the mean (one below, one as much above), the
-  // remainder on the last file, so that the total is exactly 1 GiB.
-  std::mt19937_64 random(7);
-  std::vector<char> block(1 << 20);
-  for (char& c : block) c = static_cast<char>(random());
-  const uint64_t mean = kBytes / kFiles;
-  for (int i = 0; i < kFiles; ++i) {
-    if (interrupted.load()) return 3;
-    const fs::path folder = world / "region" / ("d" + std::to_string(i / 200));
-    if (i % 200 == 0 && !make_dirs(folder)) return 1;
-    const uint64_t delta = static_cast<uint64_t>((i / 2) % 1000) * 20;
-    uint64_t size = i % 2 == 0 ? mean - delta : mean + delta;
-    if (i + 1 == kFiles) size += kBytes - mean * kFiles;
-    const uint64_t offset = random() % (block.size() - size % block.size());
-    if (!write_file(folder / ("f" + std::to_string(i)), block, offset, size)) return 1;
-  }
-  run_shell("sync");
-  // Stop before the copies when something else filled the disk meanwhile (the world is written).
-  if (free_bytes(dir) < kNeeded - kBytes) {
-    std::fprintf(stderr, "free space below %s fell under 5 GiB; stopped\n", dir.c_str());
+  if (!make_dirs(at.copies) || !make_dirs(at.backups) || !make_dirs(at.data)) return 1;
+  if (!write_world(at.world)) return interrupted.load() ? 3 : 1;
+  // The world reaches the disk before the runs, so that none of them pays for its writing.
+  if (!bench::run_process({"sync", "-f", at.world.string()})) return 1;
+  // Stop before the runs when something else filled the disk meanwhile (the world is written).
+  if (free_bytes(at.dir) < kNeeded - kBytes) {
+    std::fprintf(stderr, "free space below %s fell under 5 GiB; stopped\n", at.dir.c_str());
     return 2;
   }
 
-  records::Settings settings;
-  settings.sources.push_back(records::Source{game, records::SourceKind::Custom, std::nullopt});
-  settings.sources.push_back(records::Source{dir / "other", records::SourceKind::Custom, std::nullopt});
-  auto context = operations::load_context(settings, {}, dir / "data", std::nullopt);
-  if (!context) {
-    std::fprintf(stderr, "context: %s\n", context.error().chain().c_str());
-    return 1;
-  }
-  records::Item item;
-  item.kind = records::ItemKind::World;
-  item.id = "world:" + world.string();
-  item.path = world;
-  item.game_dir = game;
-
-  const Timing copy = run_operation(*context, item, records::Action::Copy, dir / "other" / "saves");
+  std::printf("files=%d bytes=%llu pairs=%d\n", kFiles, static_cast<unsigned long long>(kBytes), kPairs);
+  std::fflush(stdout);
+  const bool copied = measure(at, "copy", at.copies);
+  std::fflush(stdout);
   if (interrupted.load()) return 3;
-  const Timing backup = run_operation(*context, item, records::Action::Backup, dir / "backups");
+  const bool backed_up = copied && measure(at, "backup", at.backups);
   if (interrupted.load()) return 3;
-
-  auto start = std::chrono::steady_clock::now();
-  const fs::path baseline = dir / "baseline";
-  int rc = run_shell("cp -a " + quoted(world) + " " + quoted(baseline) + " && sync");
-  rc |= run_shell("find " + quoted(world) + " " + quoted(baseline) + " -type f -print0 | xargs -0 b3sum > /dev/null");
-  const int64_t baseline_ms = ms_since(start);
-  if (interrupted.load()) return 3;
-
-  std::printf("files=%d bytes=%llu\n", kFiles, static_cast<unsigned long long>(kBytes));
-  std::printf("copy_ok=%d copy_preview_ms=%lld copy_execute_ms=%lld\n", copy.ok, static_cast<long long>(copy.preview_ms),
-              static_cast<long long>(copy.execute_ms));
-  std::printf("backup_ok=%d backup_preview_ms=%lld backup_execute_ms=%lld\n", backup.ok,
-              static_cast<long long>(backup.preview_ms), static_cast<long long>(backup.execute_ms));
-  std::printf("preview_ms=%lld execute_ms=%lld\n", static_cast<long long>(copy.preview_ms + backup.preview_ms),
-              static_cast<long long>(copy.execute_ms + backup.execute_ms));
-  std::printf("baseline_ms=%lld baseline_ok=%d\n", static_cast<long long>(baseline_ms), rc == 0);
-  std::printf("copy_ratio=%.2f backup_ratio=%.2f\n",
-              static_cast<double>(copy.preview_ms + copy.execute_ms) / static_cast<double>(baseline_ms),
-              static_cast<double>(backup.preview_ms + backup.execute_ms) / static_cast<double>(baseline_ms));
-  return copy.ok && backup.ok ? 0 : 1;
+  return copied && backed_up ? 0 : 1;
 }
 
 }  // namespace
@@ -226,13 +329,21 @@ int bench(const fs::path& base) {
 int main(int argc, char** argv) {
   // The allocator is set up as the program sets it up at start.
   (void)larkspan::platform::tune_allocator();
+  if (argc > 1 && std::string(argv[1]) == "--child") {
+    const std::optional<ChildArgs> args = child_args(argc, argv);
+    if (!args) {
+      std::fprintf(stderr, "usage: operation_bench --child copy|backup WORLD GAME OTHER TARGET DATA ANSWER\n");
+      return 2;
+    }
+    return child_operation(*args);
+  }
   catch_signals();
   std::error_code ec;
   const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path(ec);
   if (base.empty()) return 1;
-  // The tree is removed while the exception unwinds through bench(); nothing escapes main().
+  // The tree is removed while the exception unwinds through bench_main(); nothing escapes main().
   try {
-    return bench(base);
+    return bench_main(base);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     return 1;

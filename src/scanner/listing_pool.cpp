@@ -10,12 +10,12 @@ namespace larkspan::scanner {
 
 namespace {
 
-// Entries read ahead and not yet dropped by the walk; the threads wait beyond this (about 25 MB).
+// Entries read ahead and not yet dropped by the walk; the threads wait beyond this (about 10 MB).
 constexpr std::size_t kMostUnreleasedEntries = std::size_t{1} << 18;
 
 }  // namespace
 
-ListingTask::ListingTask(platform::DirHandle opened, uint64_t device)
+ListingTask::ListingTask(std::shared_ptr<const platform::DirHandle> opened, uint64_t device)
     : opened_(std::move(opened)), device_(device) {}
 
 ListingTask::ListingTask(std::shared_ptr<const platform::DirHandle> parent, std::string name, std::size_t depth,
@@ -30,8 +30,7 @@ void ListingTask::run(ListingPool& pool) noexcept {
   try {
     std::shared_ptr<const platform::DirHandle> handle;
     if (opened_) {
-      handle = std::make_shared<const platform::DirHandle>(std::move(*opened_));
-      opened_.reset();
+      handle = std::move(opened_);
     } else {
       Result<platform::DirHandle> child = parent_->open_dir(name_);
       parent_.reset();
@@ -46,17 +45,34 @@ void ListingTask::run(ListingPool& pool) noexcept {
       list_error = listing.error();
       return;
     }
-    entries = std::move(*listing);
-    children.resize(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const platform::FileStat& stat = entries[i].stat;
-      if (stat.type == platform::EntryType::Directory && stat.dev == device_ && depth_ + 1 < kMaxOpenDirectories) {
-        children[i] = std::make_shared<ListingTask>(handle, entries[i].name, depth_ + 1, device_);
+    std::size_t name_bytes = 0;
+    for (const platform::DirEntry& entry : *listing) name_bytes += entry.name.size();
+    entries.reserve(listing->size());
+    names.reserve(name_bytes);
+    for (const platform::DirEntry& listed : *listing) {
+      WalkEntry entry;
+      entry.size = listed.stat.size;
+      entry.name_offset = static_cast<uint32_t>(names.size());
+      entry.name_length = static_cast<uint16_t>(listed.name.size());
+      names += listed.name;
+      switch (listed.stat.type) {
+        case platform::EntryType::Symlink: entry.kind = WalkEntry::Kind::Link; break;
+        case platform::EntryType::Directory:
+          entry.kind = listed.stat.dev == device_ ? WalkEntry::Kind::Directory : WalkEntry::Kind::OtherDevice;
+          break;
+        default: entry.kind = WalkEntry::Kind::File; break;
       }
+      if (entry.kind == WalkEntry::Kind::Directory) {
+        children.push_back(depth_ + 1 < kMaxOpenDirectories
+                               ? std::make_shared<ListingTask>(handle, listed.name, depth_ + 1, device_)
+                               : nullptr);
+      }
+      entries.push_back(entry);
     }
   } catch (const std::bad_alloc&) {
     // Counted like a directory that could not be opened: the size becomes a lower bound.
     entries.clear();
+    names.clear();
     children.clear();
     open_error = Error("out of memory while listing a directory");
   }
@@ -77,7 +93,9 @@ ListingPool::~ListingPool() {
   }
   work_.notify_all();
   for (std::thread& helper : helpers_) helper.join();
-  queue_.clear();  // unlocked: a dropped task's destructor takes the lock
+  // Unlocked: a dropped task's destructor takes the lock.
+  queue_.clear();
+  read_ahead_.clear();
 }
 
 void ListingPool::helper_loop() {
@@ -149,6 +167,32 @@ void ListingPool::uncount(std::size_t entries) {
   }
   // Below the limit a waiting helper has an empty queue, and a smaller count gives it nothing to do.
   if (was_at_limit) work_.notify_all();
+}
+
+void ListingPool::read_ahead(platform::DirHandle directory, const platform::FileStat& stat) {
+  auto opened = std::make_shared<const platform::DirHandle>(std::move(directory));
+  auto task = std::make_shared<ListingTask>(opened, stat.dev);
+  {
+    std::lock_guard lock(mutex_);
+    for (const ReadAhead& started : read_ahead_) {
+      if (started.device == stat.dev && started.inode == stat.ino) return;
+    }
+    read_ahead_.push_back(ReadAhead{stat.dev, stat.ino, std::move(opened), task});
+    queue_.push_back(std::move(task));
+  }
+  work_.notify_one();
+}
+
+std::shared_ptr<ListingTask> ListingPool::take_read_ahead(const platform::FileStat& stat) {
+  std::lock_guard lock(mutex_);
+  for (auto it = read_ahead_.begin(); it != read_ahead_.end(); ++it) {
+    if (it->device == stat.dev && it->inode == stat.ino) {
+      std::shared_ptr<ListingTask> task = std::move(it->task);
+      read_ahead_.erase(it);
+      return task;
+    }
+  }
+  return nullptr;
 }
 
 ListingTask& ListingPool::take(const std::shared_ptr<ListingTask>& task) {

@@ -1,7 +1,8 @@
 #pragma once
-// Opens and lists the directories of a size walk ahead of it, on a few threads. The walk still takes
-// the listings one by one in its own order, so what it reports is the same; it only finds most of
-// them ready. A listing the walk needs before any thread has started it is read by the walk itself.
+// Opens and lists the directories of a size walk ahead of it, on a few threads, from when the walk
+// starts or, for a folder named in advance, from before it starts. The walk still takes the listings
+// one by one in its own order, so what it reports is the same; it only finds most of them ready. A
+// listing the walk needs before any thread has started it is read by the walk itself.
 
 #include <condition_variable>
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,11 +23,27 @@ namespace larkspan::scanner {
 
 class ListingPool;
 
+// One entry of a listing as the walk reads it: what it is, its size, and where its name lies in the
+// listing's names. A walk holds the listings of many directories at once; kept this small, they
+// cost a fraction of the memory of the full metadata.
+struct WalkEntry {
+  enum class Kind : uint8_t {
+    File,         // a file, or anything else that is neither a directory nor a link
+    Directory,    // a directory on the walked file system
+    OtherDevice,  // a directory on another file system, mounted here
+    Link,
+  };
+  uint64_t size = 0;
+  uint32_t name_offset = 0;
+  uint16_t name_length = 0;
+  Kind kind = Kind::File;
+};
+
 // One directory of the walk: its opening and its listing, done by a pool thread or by the walk.
 class ListingTask {
  public:
   // The walked directory itself, already open.
-  ListingTask(platform::DirHandle opened, uint64_t device);
+  ListingTask(std::shared_ptr<const platform::DirHandle> opened, uint64_t device);
   // A subdirectory `name` of `parent`, `depth` directories below the walked one.
   ListingTask(std::shared_ptr<const platform::DirHandle> parent, std::string name, std::size_t depth,
               uint64_t device);
@@ -37,9 +55,13 @@ class ListingTask {
   std::optional<Error> open_error;
   // Set when it was opened but could not be listed (the walk marks it incomplete).
   std::optional<Error> list_error;
-  std::vector<platform::DirEntry> entries;
-  // Per entry: the task of a subdirectory on the walk's device within the depth limit, else null.
+  std::vector<WalkEntry> entries;
+  // The names of the entries, one after the other.
+  std::string names;
+  // Per entry of the kind Directory, in their order: its task, or null beyond the depth limit.
   std::vector<std::shared_ptr<ListingTask>> children;
+
+  std::string_view name(const WalkEntry& entry) const { return {names.data() + entry.name_offset, entry.name_length}; }
 
  private:
   friend class ListingPool;
@@ -48,7 +70,7 @@ class ListingTask {
   void run(ListingPool& pool) noexcept;
 
   std::shared_ptr<const platform::DirHandle> parent_;  // released once the directory is open
-  std::optional<platform::DirHandle> opened_;          // the walked directory's own handle
+  std::shared_ptr<const platform::DirHandle> opened_;  // the walked directory's own handle
   std::string name_;
   std::size_t depth_ = 0;
   uint64_t device_ = 0;
@@ -69,6 +91,14 @@ class ListingPool {
   // A task's entries count against the read-ahead limit until the task is dropped.
   ListingTask& take(const std::shared_ptr<ListingTask>& task);
 
+  // Starts reading the tree below an open directory before any walk asks for it: its listing first,
+  // then those below it as the threads get to them. A later walk of the same directory takes the
+  // task with take_read_ahead instead of listing it again. A directory already being read is left.
+  void read_ahead(platform::DirHandle directory, const platform::FileStat& stat);
+  // The task read_ahead started for the directory with this device and inode number, given up by
+  // the pool; null when there is none.
+  std::shared_ptr<ListingTask> take_read_ahead(const platform::FileStat& stat);
+
  private:
   friend class ListingTask;
   void finish(ListingTask& task);
@@ -80,6 +110,14 @@ class ListingPool {
   std::condition_variable work_;
   std::condition_variable done_;
   std::vector<std::shared_ptr<ListingTask>> queue_;  // guarded by mutex_; taken from the back
+  struct ReadAhead {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    // Held open while the task waits for its walk: the inode number cannot pass to another directory.
+    std::shared_ptr<const platform::DirHandle> directory;
+    std::shared_ptr<ListingTask> task;
+  };
+  std::vector<ReadAhead> read_ahead_;  // guarded by mutex_
   std::size_t unreleased_entries_ = 0;               // guarded by mutex_
   bool stopping_ = false;                            // guarded by mutex_
   std::vector<std::thread> helpers_;

@@ -64,6 +64,22 @@ std::vector<std::string> walked_sources(const Discovery& discovery) {
   return walked;
 }
 
+// Starts reading ahead the folders of the sources whose own instance the size phase will walk: every
+// source in a full run, those around a changed path in an incremental one. A source that cannot be
+// opened is left to discovery, which reports it.
+void read_sources_ahead(const RefreshJob& job, ListingPool& pool) {
+  std::optional<ChangedPaths> changed;
+  if (!job.full()) changed.emplace(*job.changed);
+  for (const records::Source& source : job.settings.sources) {
+    Result<std::filesystem::path> canonical = paths::guard_no_links(source.path);
+    if (!canonical || (changed && !changed->touches(*canonical))) continue;
+    Result<platform::DirHandle> folder = paths::open_dir_checked(*canonical);
+    if (!folder) continue;
+    Result<platform::FileStat> stat = folder->stat_self();
+    if (stat) pool.read_ahead(std::move(*folder), *stat);
+  }
+}
+
 std::string final_status(const RefreshSummary& summary) {
   std::string text = "扫描完成：" + std::to_string(summary.completed) + " 个条目";
   if (!summary.issues.empty()) text += "；" + std::to_string(summary.issues.size()) + " 项扫描问题";
@@ -81,6 +97,12 @@ Result<bool> refresh_index(RefreshJob& job) {
   const int64_t generation = clock::now_ms();
   ScanWriter writer(index, job.full(), generation, job.events, cancel);
   RefreshSummary summary;
+
+  // Made before discovery: the walks of the sources' folders, which take most of a run, are read
+  // ahead while discovery, the batch and the first pass run.
+  platform::StatPool stat_pool(platform::helper_threads());
+  ListingPool listing_pool(platform::helper_threads(), &stat_pool);
+  read_sources_ahead(job, listing_pool);
 
   Discovery discovery = discover(job.settings.sources, cancel);
   const std::vector<std::string> walked = job.full() ? std::vector<std::string>{} : walked_sources(discovery);
@@ -132,8 +154,6 @@ Result<bool> refresh_index(RefreshJob& job) {
     return item.kind != ItemKind::Version && item.kind != ItemKind::Instance;
   });
   SizeCache cache;
-  platform::StatPool stat_pool(platform::helper_threads());
-  ListingPool listing_pool(platform::helper_threads(), &stat_pool);
   content::GuardedFolders folders;
   for (auto it = sized.begin(); it != tail_begin; ++it) {
     measure_size(std::move(*it), total, cache, cancel, summary, writer, &listing_pool, &folders);

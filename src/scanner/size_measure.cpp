@@ -34,6 +34,7 @@ bool counts_at_top(const SizeStepState& state, std::string_view name) {
 struct OpenDirectory {
   std::shared_ptr<ListingTask> listed;
   std::size_t next = 0;
+  std::size_t next_child = 0;  // the directory's next subdirectory task
   std::size_t frame = 0;
 };
 
@@ -64,7 +65,8 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
   // Declared before every task, so that it outlives them.
   std::optional<ListingPool> own_pool;
   ListingPool& pool = state.listing_pool != nullptr ? *state.listing_pool : own_pool.emplace(0, nullptr);
-  auto root = std::make_shared<ListingTask>(std::move(*own), device);
+  std::shared_ptr<ListingTask> root = pool.take_read_ahead(*own_stat);
+  if (!root) root = std::make_shared<ListingTask>(std::make_shared<const platform::DirHandle>(std::move(*own)), device);
   if (pool.take(root).list_error) {
     measure_size_step(state, Incomplete{0});
     measure_size_step(state, LeaveDirectory{0});
@@ -72,7 +74,7 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
   }
 
   std::vector<OpenDirectory> stack;
-  stack.push_back(OpenDirectory{std::move(root), 0, 0});
+  stack.push_back(OpenDirectory{std::move(root), 0, 0, 0});
   while (!stack.empty()) {
     if (cancel.load()) return cancelled_error();
     if (state.writer != nullptr) commit_due_writes(*state.writer);
@@ -84,27 +86,27 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
       measure_size_step(state, LeaveDirectory{frame});
       continue;
     }
-    const std::size_t position = top.next++;
-    const platform::DirEntry& entry = directory.entries[position];
+    const WalkEntry& entry = directory.entries[top.next++];
     const std::size_t parent = top.frame;
-    switch (entry.stat.type) {
-      case platform::EntryType::Symlink:
+    switch (entry.kind) {
+      case WalkEntry::Kind::Link:
+      // Another file system mounted here counts like a reparse point: not followed.
+      case WalkEntry::Kind::OtherDevice:
         measure_size_step(state, Incomplete{parent});
         break;
-      case platform::EntryType::Directory: {
-        // Another file system mounted here counts like a reparse point: not followed.
-        if (entry.stat.dev != device || stack.size() >= kMaxOpenDirectories || !directory.children[position]) {
+      case WalkEntry::Kind::Directory: {
+        std::shared_ptr<ListingTask> child = std::move(directory.children[top.next_child++]);
+        if (stack.size() >= kMaxOpenDirectories || !child) {
           measure_size_step(state, Incomplete{parent});
           break;
         }
-        std::shared_ptr<ListingTask> child = std::move(directory.children[position]);
         const ListingTask& listed = pool.take(child);
         if (listed.open_error) {
           measure_size_step(state, Incomplete{parent});
           break;
         }
         const std::size_t index = state.frames.size();
-        std::filesystem::path child_path = state.frames[parent].path / entry.name;
+        std::filesystem::path child_path = state.frames[parent].path / directory.name(entry);
         if (!measure_size_step(state, EnterDirectory{parent, std::move(child_path), index})) {
           measure_size_step(state, LeaveDirectory{index});
           break;
@@ -115,11 +117,11 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
           break;
         }
         // `top`, `directory` and `entry` may dangle after this push.
-        stack.push_back(OpenDirectory{std::move(child), 0, index});
+        stack.push_back(OpenDirectory{std::move(child), 0, 0, index});
         break;
       }
-      default:
-        measure_size_step(state, FileFound{parent, entry.name, entry.stat.size});
+      case WalkEntry::Kind::File:
+        measure_size_step(state, FileFound{parent, directory.name(entry), entry.size});
         break;
     }
   }

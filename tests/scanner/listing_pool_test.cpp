@@ -1,12 +1,15 @@
-// The size walk with listings read ahead on other threads must add up exactly like the walk alone.
+// The size walk with listings read ahead on other threads, during the walk or before it, must add up
+// exactly like the walk alone.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "platform/dir_handle.hpp"
 #include "platform/stat_pool.hpp"
 #include "scanner/listing_pool.hpp"
 #include "scanner/size_measure.hpp"
@@ -30,6 +33,14 @@ Walked walk(const fs::path& root, SizeCache& cache, ListingPool* pool, const std
   walked.files_seen = state.files_seen;
   walked.cached_directories = cache.size();
   return walked;
+}
+
+void read_ahead(ListingPool& pool, const fs::path& folder) {
+  Result<platform::DirHandle> opened = platform::DirHandle::open(folder);
+  ASSERT_TRUE(opened.ok()) << opened.error().message();
+  Result<platform::FileStat> stat = opened->stat_self();
+  ASSERT_TRUE(stat.ok()) << stat.error().message();
+  pool.read_ahead(std::move(*opened), *stat);
 }
 
 // An instance folder: nested folders of different widths, an empty one, a link, and "versions",
@@ -72,7 +83,9 @@ TEST(ListingPool, WalksWithHelpersAddUpLikeTheWalkAlone) {
         SCOPED_TRACE(std::to_string(helpers) + " helpers, " + std::to_string(stat_helpers) + " stat helpers");
         platform::StatPool stats(stat_helpers);
         ListingPool pool(helpers, &stats);
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < 6; ++round) {
+          // Every other round the whole tree is read ahead before the walk starts.
+          if (round % 2 == 1) read_ahead(pool, root);
           SizeCache cache = fresh_cache();
           const Walked pooled = walk(root, cache, &pool, cancel);
           ASSERT_TRUE(pooled.total.ok()) << pooled.total.error().message();
@@ -92,6 +105,33 @@ TEST(ListingPool, WalksWithHelpersAddUpLikeTheWalkAlone) {
         }
       }
     }
+  }
+}
+
+// A folder read ahead and then replaced by another of the same name before its walk: the walk
+// measures the folder that is there now. The read-ahead of the old one, which no walk takes, ends
+// with the pool.
+TEST(ListingPool, AFolderReplacedAfterItsReadAheadIsWalkedAsItIsNow) {
+  const std::atomic<bool> cancel{false};
+  for (unsigned helpers : {0U, 3U}) {
+    SCOPED_TRACE(std::to_string(helpers) + " helpers");
+    testing::TempDir dir;
+    dir.write("mc/old", std::string(10, 'o'));
+    const fs::path root = fs::canonical(dir.path() / "mc");
+    platform::StatPool stats(helpers);
+    ListingPool pool(helpers, &stats);
+    read_ahead(pool, root);
+    if (helpers > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fs::rename(root, dir.path() / "mc-before");
+    dir.write("mc/new", std::string(20, 'n'));
+    dir.write("mc/sub/deeper", std::string(5, 'd'));
+
+    SizeCache cache;
+    const Walked walked = walk(root, cache, &pool, cancel);
+    ASSERT_TRUE(walked.total.ok()) << walked.total.error().message();
+    EXPECT_EQ(walked.total->bytes, 25U);
+    EXPECT_TRUE(walked.total->complete);
+    EXPECT_EQ(walked.files_seen, 2U);
   }
 }
 

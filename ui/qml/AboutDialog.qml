@@ -9,6 +9,8 @@ CardDialog {
     y: (parent.height - height) / 2
     width: 440
     height: 390
+    // Assistive technology names the dialog by its title as shown.
+    title: titleText.text
     cardName: "aboutCard"
     coverName: "aboutCover"
     onDismissed: MainWindow.about_open = false
@@ -17,11 +19,11 @@ CardDialog {
         anchors.fill: parent
         spacing: 12
 
-        Text {
+        PlainText {
+            id: titleText
             objectName: "aboutProduct"
             Layout.fillWidth: true
             text: "Larkspan 1.0.2"
-            textFormat: Text.PlainText
             font.pixelSize: Theme.dialogTitleFontSize
             color: Theme.cardTitle
         }
@@ -36,13 +38,13 @@ CardDialog {
             wrapMode: Text.Wrap
             text: qsTr("许可原文已嵌入程序；导出后在资源管理器中双击查看。")
         }
-        Button {
+        PushButton {
             objectName: "exportLicensesButton"
             Layout.fillWidth: true
             text: qsTr("导出第三方许可")
             onClicked: MainWindow.export_licenses()
         }
-        Button {
+        PushButton {
             objectName: "aboutCloseButton"
             Layout.fillWidth: true
             text: qsTr("关闭")

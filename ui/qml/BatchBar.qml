@@ -19,7 +19,7 @@ RowLayout {
         Layout.maximumWidth: 100
         Layout.fillHeight: true
     }
-    Button {
+    PushButton {
         objectName: "checkAllButton"
         text: qsTr("全选当前列表")
         enabled: !MainWindow.busy
@@ -27,7 +27,7 @@ RowLayout {
         Layout.fillHeight: true
         Layout.minimumHeight: 32
     }
-    Button {
+    PushButton {
         objectName: "clearChecksButton"
         text: qsTr("清空")
         onClicked: MainWindow.clear_checked()
@@ -44,7 +44,7 @@ RowLayout {
         Layout.fillHeight: true
         Layout.minimumHeight: 32
     }
-    Button {
+    PushButton {
         objectName: "previewOperationButton"
         text: qsTr("预览操作…")
         enabled: !MainWindow.busy && (MainWindow.checked_count >= 1 || MainWindow.target_item_id !== "")

@@ -7,6 +7,9 @@ import Larkspan
 // a 22-pixel margin. It opens as soon as it is made; the window's flag of the dialog decides when it
 // is made and dropped, and only the window's own Escape handling and the dialog's buttons change
 // that flag. The dialog places its card itself (x, y, width, height within the window).
+//
+// An open dialog owns the keyboard: it takes the focus to its first control, Tab and Shift+Tab go
+// round its own controls, and nothing behind it takes a key. Escape and F5 keep working in it.
 Dialog {
     id: dialog
 
@@ -14,6 +17,8 @@ Dialog {
     property string cardName: ""
     property string coverName: ""
     property color coverColor: Theme.backdrop
+    // Where the keyboard focus was when the dialog opened: the window gives it back there.
+    property Item focusBefore: null
 
     // Raised when the dialog is closed by anything but its flag; the dialog writes its flag back.
     signal dismissed()
@@ -39,7 +44,43 @@ Dialog {
         color: dialog.coverColor
     }
 
-    Component.onCompleted: open()
+    // The first control in the Tab order takes the keyboard focus.
+    function focusFirstControl() {
+        const first = body.nextItemInFocusChain(true)
+        for (let item = first; item !== null; item = item.parent) {
+            if (item === body) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+
+    // Escape is the dialog's unless the keyboard is in a menu or choice list (opened from the dialog or
+    // a field in it): then that popup's own Escape closes it alone, and the dialog's would come first.
+    // With dialogs stacked, the top one takes the key.
+    readonly property bool keysInDialog: {
+        const window = ApplicationWindow.window
+        const focused = window !== null ? window.activeFocusItem : null
+        if (focused === null)
+            return true
+        if (focused.popup !== undefined && focused.popup !== null && focused.popup.visible)
+            return false
+        for (let item = focused; item !== null; item = item.parent) {
+            if (item.isDialogBody === true)
+                return true
+            if (item === dialog.Overlay.overlay)
+                return false
+        }
+        return true
+    }
+
+    focus: true
+    Component.onCompleted: {
+        const window = ApplicationWindow.window
+        dialog.focusBefore = window !== null ? window.activeFocusItem : null
+        open()
+    }
+    onOpened: dialog.focusFirstControl()
     onClosed: dismissed()
 
     // The dialog's own elements go into this item, which carries the window's colours (as in
@@ -48,6 +89,8 @@ Dialog {
     Item {
         id: body
         anchors.fill: parent
+
+        readonly property bool isDialogBody: true
 
         // The text roles are set per group: a value for all groups would overwrite the disabled colour
         // whenever it changes after it.
@@ -78,6 +121,13 @@ Dialog {
     Shortcut {
         sequence: "Escape"
         context: Qt.WindowShortcut
+        enabled: dialog.keysInDialog
         onActivated: dialog.escapePressed()
+    }
+    // The refresh key works on every page and while a dialog is open.
+    Shortcut {
+        sequence: "F5"
+        context: Qt.WindowShortcut
+        onActivated: MainWindow.refresh()
     }
 }

@@ -14,11 +14,13 @@ ItemDelegate {
     required property ComboBox selector
 
     width: ListView.view.width
+    // The entry's name for assistive technology (the text below draws it; as the delegate's own text
+    // an "&" would turn into a shortcut mark).
+    Accessible.name: entry.modelData
     highlighted: selector.highlightedIndex === index
     hoverEnabled: selector.hoverEnabled
-    contentItem: Text {
+    contentItem: PlainText {
         text: entry.modelData
-        textFormat: Text.PlainText
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         font.weight: entry.selector.currentIndex === entry.index ? Font.DemiBold : Font.Normal

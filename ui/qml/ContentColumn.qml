@@ -18,6 +18,12 @@ Item {
         topBar.focusSearch()
     }
 
+    function openRowMenu() {
+        const content = contentPage.item as ContentPage
+        if (content !== null)
+            content.openTargetMenu()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 20
@@ -68,6 +74,7 @@ Item {
             sourceComponent: Component { ListStatus {} }
         }
         Loader {
+            id: contentPage
             objectName: "ContentPage"
             active: column.listPage
             visible: active

@@ -34,11 +34,10 @@ RowLayout {
 
     spacing: 0
 
-    Text {
+    PlainText {
         objectName: "pageTitle"
         Layout.fillHeight: true
         text: header.pageTitle(header.page)
-        textFormat: Text.PlainText
         font.pixelSize: Theme.pageTitleFontSize
         font.weight: 600
         color: Theme.pageTitle

@@ -17,17 +17,43 @@ Item {
                                                    panelHost.item ? (panelHost.item as DetailPanel).minimumHeight : 0)
 
     // Keeps the selected row in view with the least scrolling; no selection goes back to the top.
+    // The view places the rows itself: rows inserted or removed above those in view leave these
+    // where they are, which moves the list's origin rather than the rows.
     function scrollSelectedIntoView() {
         const i = MainWindow.selected_row
-        if (i < 0) {
-            list.contentY = 0
+        if (i < 0 || i >= list.count)
+            list.positionViewAtBeginning()
+        else
+            list.positionViewAtIndex(i, ListView.Contain)
+    }
+
+    // Opens the row menu of the targeted item at the top left of the row's menu area, as the menu key
+    // and Shift+F10 do; the first entry takes the keyboard focus.
+    function openTargetMenu() {
+        const target = MainWindow.target_item_id
+        if (target === "")
             return
+        let row = page.rowOf(target)
+        if (row === null && MainWindow.selected_row >= 0) {
+            list.positionViewAtIndex(MainWindow.selected_row, ListView.Contain)
+            row = page.rowOf(target)
         }
-        const top = i * page.rowHeight
-        if (-list.contentY + top < 0)
-            list.contentY = top
-        if (-list.contentY + top + page.rowHeight > list.height)
-            list.contentY = top + page.rowHeight - list.height
+        if (row === null)
+            return
+        const at = row.mapToItem(page, 40, 0)
+        rowMenu.parent = page
+        rowMenu.openFor(target, at.x, at.y)
+        rowMenu.currentIndex = 0
+    }
+
+    function rowOf(itemId) {
+        const rows = list.contentItem.children
+        for (let i = 0; i < rows.length; ++i) {
+            const row = rows[i] as ContentRow
+            if (row !== null && row.visible && row.itemId === itemId)
+                return row
+        }
+        return null
     }
 
     function focusFrame() {
@@ -77,7 +103,7 @@ Item {
                     anchors.rightMargin: 10
                     spacing: 8
 
-                    Button {
+                    PushButton {
                         objectName: "sortByName"
                         text: qsTr("名称")
                         Layout.fillWidth: true
@@ -85,7 +111,7 @@ Item {
                         Layout.minimumHeight: 35
                         onClicked: MainWindow.sort_index = 0
                     }
-                    Button {
+                    PushButton {
                         objectName: "sortBySize"
                         text: qsTr("逻辑大小")
                         Layout.preferredWidth: 105
@@ -96,7 +122,7 @@ Item {
                         onClicked: MainWindow.sort_index = MainWindow.sort_index === SortOrder.SizeDescending
                                                ? SortOrder.SizeAscending : SortOrder.SizeDescending
                     }
-                    Button {
+                    PushButton {
                         objectName: "sortByTime"
                         text: qsTr("游玩 / 修改时间")
                         Layout.preferredWidth: 140
@@ -112,9 +138,13 @@ Item {
             ListView {
                 id: list
                 objectName: "contentList"
+                Accessible.role: Accessible.List
                 model: MainWindow.item_rows
                 clip: true
                 cacheBuffer: 0
+                // The list has no highlight and picks by id, not by the view's current row: rows
+                // replaced in place must not set a highlight moving towards a new current row.
+                highlightFollowsCurrentItem: false
                 boundsBehavior: Flickable.StopAtBounds
                 Layout.fillWidth: true
                 Layout.fillHeight: true

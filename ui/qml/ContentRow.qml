@@ -46,6 +46,12 @@ Rectangle {
     }
 
     height: 74
+    // Assistive technology reads a row as a list entry named by its title line; its press picks the
+    // row as a click does.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: titleText.text
+    Accessible.selected: selected
+    Accessible.onPressAction: row.pick()
     color: selected ? Theme.rowSelected : touch.containsMouse ? Theme.rowHover : Theme.rowPlain
     Behavior on color { ColorAnimation { duration: 110 } }
 
@@ -77,12 +83,14 @@ Rectangle {
     TextMetrics { id: ownerEllipsis; font: ownerText.font; text: "…" }
     TextMetrics { id: pathEllipsis; font: pathText.font; text: "…" }
 
-    CheckBox {
+    TickBox {
         objectName: "rowCheck"
         x: 10
         y: 10
         width: 24
         height: Math.max(54, implicitHeight)
+        // The box has no label of its own: the row's title names it.
+        Accessible.name: titleText.text
         checked: row.checked
         onToggled: {
             MainWindow.toggle_checked(row.itemId)
@@ -106,12 +114,13 @@ Rectangle {
             fillMode: Image.PreserveAspectFit
             asynchronous: false
         }
-        Text {
+        PlainText {
             objectName: "rowBadge"
             visible: row.icon === ""
             anchors.fill: parent
             text: "▦"
-            textFormat: Text.PlainText
+            // A picture, not a word: assistive technology passes over it.
+            Accessible.ignored: true
             font.pixelSize: 24
             color: Theme.badgeGlyph
             horizontalAlignment: Text.AlignHCenter
@@ -134,12 +143,13 @@ Rectangle {
             width: parent.width
             spacing: 10
 
-            Text {
+            PlainText {
                 id: titleText
                 objectName: "rowTitle"
                 width: Math.max(0, parent.width - 265)
                 text: row.kind + " · " + row.title
-                textFormat: Text.PlainText
+            // The row carries it as its name.
+            Accessible.ignored: true
                 font.weight: 600
                 font.pixelSize: Theme.baseFontSize
                 color: row.available ? Theme.rowTitle : Theme.rowTitleOffline

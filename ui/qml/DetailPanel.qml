@@ -81,23 +81,23 @@ Rectangle {
                         source: MainWindow.detail_has_image ? MainWindow.detail_image : ""
                         fillMode: Image.PreserveAspectFit
                     }
-                    Text {
+                    PlainText {
                         objectName: "DetailBadge"
                         visible: !MainWindow.detail_has_image
                         anchors.fill: parent
                         text: "▦"
-                        textFormat: Text.PlainText
+                        // A picture, not a word: assistive technology passes over it.
+                        Accessible.ignored: true
                         font.pixelSize: 27
                         color: Theme.detailBadgeGlyph
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
                 }
-                Text {
+                PlainText {
                     id: titleText
                     objectName: "title_text"
                     text: MainWindow.detail_title
-                    textFormat: Text.PlainText
                     font.pixelSize: 17
                     font.weight: 600
                     color: Theme.detailTitle
@@ -107,9 +107,11 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                 }
-                Button {
+                PushButton {
                     objectName: "close_button"
                     text: "×"
+                    // The sign says nothing to a screen reader: it reads what the button does.
+                    Accessible.name: qsTr("关闭")
                     onClicked: MainWindow.target_item_id = ""
                     Layout.preferredWidth: 34
                     Layout.minimumWidth: 34
@@ -124,12 +126,11 @@ Rectangle {
                 Layout.minimumHeight: Math.max(50, factsText.implicitHeight)
                 Layout.preferredHeight: Math.max(50, factsText.implicitHeight)
 
-                Text {
+                PlainText {
                     id: factsText
                     objectName: "details_text"
                     width: parent.width
                     text: MainWindow.detail_text
-                    textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: Theme.detailText
                     wrapMode: Text.Wrap
@@ -139,14 +140,14 @@ Rectangle {
                 objectName: "location_row"
                 spacing: 0
                 Layout.preferredWidth: 302
-                Button { objectName: "reveal_button"; text: qsTr("定位目录"); onClicked: MainWindow.show_in_explorer(); Layout.fillWidth: true }
-                Button { objectName: "copy_path_button"; text: qsTr("复制路径"); onClicked: MainWindow.copy_path(); Layout.fillWidth: true }
+                PushButton { objectName: "reveal_button"; text: qsTr("定位目录"); onClicked: MainWindow.show_in_explorer(); Layout.fillWidth: true }
+                PushButton { objectName: "copy_path_button"; text: qsTr("复制路径"); onClicked: MainWindow.copy_path(); Layout.fillWidth: true }
             }
             RowLayout {
                 objectName: "favorite_row"
                 spacing: 0
                 Layout.preferredWidth: 302
-                CheckBox {
+                TickBox {
                     objectName: "favorite_check"
                     text: qsTr("收藏")
                     checked: MainWindow.detail_favorite
@@ -157,14 +158,14 @@ Rectangle {
                     }
                     Layout.fillWidth: true
                 }
-                Button {
+                PushButton {
                     objectName: "save_tags_button"
                     text: qsTr("保存标签")
                     onClicked: MainWindow.save_annotations()
                     Layout.fillWidth: true
                 }
             }
-            TextField {
+            EditField {
                 objectName: "tags_field"
                 placeholderText: qsTr("标签以逗号分隔")
                 text: MainWindow.detail_tags_text
@@ -175,14 +176,14 @@ Rectangle {
                 objectName: "operation_row"
                 spacing: 0
                 Layout.preferredWidth: 302
-                Button {
+                PushButton {
                     objectName: "backup_button"
                     text: qsTr("备份此项…")
                     enabled: !MainWindow.busy
                     onClicked: MainWindow.open_operation_dialog(3, true)
                     Layout.fillWidth: true
                 }
-                Button {
+                PushButton {
                     objectName: "recycle_button"
                     text: qsTr("回收此项…")
                     enabled: !MainWindow.busy
@@ -196,10 +197,9 @@ Rectangle {
                 model: MainWindow.launcher_options
                 Layout.preferredWidth: 302
             }
-            Text {
+            PlainText {
                 objectName: "launcher_status_line"
                 text: MainWindow.launcher_status_title
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.baseFontSize
                 font.weight: 600
                 color: Theme.launcherStatus
@@ -212,14 +212,14 @@ Rectangle {
                 elide: Text.ElideNone
                 Layout.preferredWidth: 302
             }
-            Button {
+            PushButton {
                 objectName: "run_script_button"
                 text: qsTr("启动关联脚本")
                 enabled: MainWindow.can_run_linked_script && !MainWindow.busy
                 onClicked: MainWindow.run_linked_script()
                 Layout.preferredWidth: 302
             }
-            Button {
+            PushButton {
                 objectName: "open_launcher_button"
                 text: qsTr("打开所选启动器")
                 enabled: MainWindow.can_open_launcher
@@ -230,8 +230,8 @@ Rectangle {
                 objectName: "binding_row"
                 spacing: 0
                 Layout.preferredWidth: 302
-                Button { objectName: "bind_button"; text: qsTr("设置关联"); onClicked: MainWindow.open_binding_dialog(); Layout.fillWidth: true }
-                Button {
+                PushButton { objectName: "bind_button"; text: qsTr("设置关联"); onClicked: MainWindow.open_binding_dialog(); Layout.fillWidth: true }
+                PushButton {
                     objectName: "copy_target_button"
                     text: qsTr("复制目标 ID")
                     enabled: MainWindow.binding_target_text !== ""

@@ -6,14 +6,24 @@ import Larkspan
 Item {
     id: dialogLayer
 
-    // Raised when a dialog closes, so that the keyboard focus can return to the window's frame.
-    signal dialogClosed()
+    // Raised when a dialog closes, with the element that had the keyboard focus when it opened, so
+    // that the focus can go back there.
+    signal dialogClosed(Item focusBefore)
     // Raised by Escape while a dialog is open, wherever the focus is.
     signal escapePressed()
 
-    Loader {
-        objectName: "OperationDialog"
+    component DialogHost: Loader {
+        id: host
+
+        property Item focusBefore: null
+
         anchors.fill: parent
+        onLoaded: host.focusBefore = (host.item as CardDialog).focusBefore
+        onActiveChanged: if (!active) dialogLayer.dialogClosed(host.focusBefore)
+    }
+
+    DialogHost {
+        objectName: "OperationDialog"
         active: MainWindow.operation_dialog_open
         sourceComponent: Component {
             OperationDialog {
@@ -22,11 +32,9 @@ Item {
                 onEscapePressed: dialogLayer.escapePressed()
             }
         }
-        onActiveChanged: if (!active) dialogLayer.dialogClosed()
     }
-    Loader {
+    DialogHost {
         objectName: "LaunchBindingDialog"
-        anchors.fill: parent
         active: MainWindow.binding_dialog_open
         sourceComponent: Component {
             LaunchBindingDialog {
@@ -35,11 +43,9 @@ Item {
                 onEscapePressed: dialogLayer.escapePressed()
             }
         }
-        onActiveChanged: if (!active) dialogLayer.dialogClosed()
     }
-    Loader {
+    DialogHost {
         objectName: "LauncherEditorDialog"
-        anchors.fill: parent
         active: MainWindow.launcher_dialog_open
         sourceComponent: Component {
             LauncherEditorDialog {
@@ -48,11 +54,9 @@ Item {
                 onEscapePressed: dialogLayer.escapePressed()
             }
         }
-        onActiveChanged: if (!active) dialogLayer.dialogClosed()
     }
-    Loader {
+    DialogHost {
         objectName: "AboutDialog"
-        anchors.fill: parent
         active: MainWindow.about_open
         sourceComponent: Component {
             AboutDialog {
@@ -61,11 +65,9 @@ Item {
                 onEscapePressed: dialogLayer.escapePressed()
             }
         }
-        onActiveChanged: if (!active) dialogLayer.dialogClosed()
     }
-    Loader {
+    DialogHost {
         objectName: "IssuesDialog"
-        anchors.fill: parent
         active: MainWindow.issues_open
         sourceComponent: Component {
             IssuesDialog {
@@ -74,6 +76,5 @@ Item {
                 onEscapePressed: dialogLayer.escapePressed()
             }
         }
-        onActiveChanged: if (!active) dialogLayer.dialogClosed()
     }
 }

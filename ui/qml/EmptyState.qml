@@ -29,14 +29,13 @@ Item {
 
     height: 120
 
-    Text {
+    PlainText {
         objectName: "emptyMessage"
         anchors.centerIn: parent
         text: !empty.hasSource
               ? qsTr("尚未添加目录\n在设置中添加 Minecraft 根目录或自定义游戏目录")
               : MainWindow.busy ? qsTr("正在发现目录与读取元信息…")
                          : qsTr("没有匹配结果\n可修改搜索条件或刷新；诊断信息在设置中查看")
-        textFormat: Text.PlainText
         color: Theme.emptyStateText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

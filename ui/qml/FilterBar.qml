@@ -20,7 +20,7 @@ RowLayout {
         Layout.fillHeight: true
         Layout.minimumHeight: Math.max(32, implicitHeight)
     }
-    TextField {
+    EditField {
         objectName: "tagFilter"
         placeholderText: qsTr("按完整标签筛选")
         text: MainWindow.tag_filter_text
@@ -30,7 +30,7 @@ RowLayout {
         Layout.fillHeight: true
         Layout.minimumHeight: Math.max(32, implicitHeight)
     }
-    CheckBox {
+    TickBox {
         objectName: "favoritesOnly"
         text: qsTr("仅收藏")
         checked: MainWindow.favorites_only
@@ -48,7 +48,7 @@ RowLayout {
         Layout.fillHeight: true
         Layout.minimumWidth: Math.max(32, item ? (item as Item).implicitWidth : 0)
         sourceComponent: Component {
-            Button {
+            PushButton {
                 text: qsTr("检测重复候选")
                 enabled: !MainWindow.busy
                 onClicked: MainWindow.find_duplicates()

@@ -19,6 +19,14 @@ ComboBox {
     delegate: ChoiceEntry {
         selector: box
     }
+    // Assistive technology's press does what a click does: the box takes the focus and its choice
+    // list opens (or closes again).
+    Accessible.onPressAction: {
+        if (!box.enabled)
+            return
+        box.forceActiveFocus(Qt.MouseFocusReason)
+        box.popup.visible ? box.popup.close() : box.popup.open()
+    }
     onActivated: (index) => {
         box.picked(index === 1)
         box.linkToFlag()

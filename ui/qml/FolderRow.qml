@@ -17,7 +17,7 @@ RowLayout {
 
     spacing: 0
 
-    TextField {
+    EditField {
         id: field
         Layout.fillWidth: true
         Layout.fillHeight: true
@@ -26,7 +26,7 @@ RowLayout {
         enabled: !MainWindow.busy
         onTextEdited: MainWindow[row.windowProperty] = text
     }
-    Button {
+    PushButton {
         id: chooseButton
         Layout.fillHeight: true
         Layout.minimumHeight: 32

@@ -15,7 +15,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 0
 
-        Button {
+        PushButton {
             objectName: "restoreBackupButton"
             Layout.fillWidth: true
             Layout.minimumWidth: 32
@@ -24,7 +24,7 @@ ColumnLayout {
             enabled: !MainWindow.busy
             onClicked: MainWindow.open_operation_dialog(5, false)
         }
-        Button {
+        PushButton {
             objectName: "reloadHistoryButton"
             Layout.fillWidth: true
             Layout.minimumWidth: 32
@@ -32,7 +32,7 @@ ColumnLayout {
             text: qsTr("刷新记录")
             onClicked: MainWindow.reload_history()
         }
-        Button {
+        PushButton {
             objectName: "historyFolderButton"
             Layout.fillWidth: true
             Layout.minimumWidth: 32
@@ -72,17 +72,14 @@ ColumnLayout {
             height: historyArea.contentHeight
 
             // A short text stands centred in the area; a long history starts at its first line.
-            Text {
+            PlainText {
                 id: historyText
                 objectName: "historyText"
                 width: parent.width
                 y: (parent.height - height) / 2
                 text: MainWindow.history_text
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.historyText
-                Accessible.role: Accessible.StaticText
-                Accessible.name: MainWindow.history_text
             }
         }
     }

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Larkspan
 
 // Shown in the status bar while issues are kept; opens the issues dialog.
-Button {
+PushButton {
     text: qsTr("查看问题") + " (" + MainWindow.issue_count + ")"
     onClicked: MainWindow.issues_open = true
 }

@@ -9,6 +9,8 @@ CardDialog {
     y: 50
     width: parent.width - 120
     height: parent.height - 100
+    // Assistive technology names the dialog by its title as shown.
+    title: titleText.text
     cardName: "issuesCard"
     coverName: "issuesCover"
     onDismissed: MainWindow.issues_open = false
@@ -17,11 +19,11 @@ CardDialog {
         anchors.fill: parent
         spacing: 12
 
-        Text {
+        PlainText {
+            id: titleText
             objectName: "issuesTitle"
             Layout.fillWidth: true
             text: qsTr("扫描与监控问题")
-            textFormat: Text.PlainText
             font.pixelSize: Theme.dialogTitleFontSize
             color: Theme.cardTitle
         }
@@ -41,22 +43,20 @@ CardDialog {
             contentWidth: availableWidth
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-            Text {
+            PlainText {
                 objectName: "issuesText"
                 width: issueArea.availableWidth
                 text: MainWindow.issues_text
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 verticalAlignment: Text.AlignTop
                 color: Theme.issueText
-                Accessible.name: MainWindow.issues_text
             }
         }
         RowLayout {
             Layout.fillWidth: true
             spacing: 0
 
-            Button {
+            PushButton {
                 objectName: "clearIssuesButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -67,7 +67,7 @@ CardDialog {
                     MainWindow.issues_open = false
                 }
             }
-            Button {
+            PushButton {
                 objectName: "issuesCloseButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1

@@ -8,6 +8,7 @@ QtObject {
     id: handler
 
     signal searchFocusRequested()
+    signal rowMenuRequested()
 
     function anyDialogOpen() {
         return MainWindow.operation_dialog_open || MainWindow.binding_dialog_open || MainWindow.launcher_dialog_open
@@ -85,6 +86,10 @@ QtObject {
         const page = MainWindow.current_page
         if (page === Page.Storage || page === Page.History || page === Page.Settings)
             return false
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            handler.rowMenuRequested()
+            return true
+        }
         const code = listKeyCode(event)
         if (code < 0)
             return false

@@ -12,6 +12,8 @@ CardDialog {
     y: (parent.height - height) * 0.5
     width: 680
     height: 510
+    // Assistive technology names the dialog by its title as shown.
+    title: titleText.text
     cardName: "bindingCard"
     coverName: "bindingCover"
     onDismissed: MainWindow.binding_dialog_open = false
@@ -20,11 +22,11 @@ CardDialog {
         anchors.fill: parent
         spacing: 12
 
-        Text {
+        PlainText {
+            id: titleText
             objectName: "bindingTitle"
             Layout.fillWidth: true
             text: qsTr("关联所选条目 / 设置默认启动器")
-            textFormat: Text.PlainText
             font.pixelSize: Theme.dialogTitleFontSize
             color: Theme.cardTitle
         }
@@ -63,7 +65,7 @@ CardDialog {
             buttonText: qsTr("选择脚本")
             onChooseClicked: MainWindow.choose_path(FilePurpose.Script)
 
-            Button {
+            PushButton {
                 objectName: "detectScriptButton"
                 Layout.minimumWidth: 32
                 Layout.minimumHeight: 32
@@ -90,21 +92,21 @@ CardDialog {
             Layout.fillWidth: true
             spacing: 0
 
-            Button {
+            PushButton {
                 objectName: "saveBindingButton"
                 Layout.fillWidth: true
                 Layout.minimumHeight: 32
                 text: qsTr("保存关联")
                 onClicked: MainWindow.save_binding()
             }
-            Button {
+            PushButton {
                 objectName: "clearBindingButton"
                 Layout.fillWidth: true
                 Layout.minimumHeight: 32
                 text: qsTr("清除关联")
                 onClicked: MainWindow.clear_binding()
             }
-            Button {
+            PushButton {
                 objectName: "bindingCloseButton"
                 Layout.fillWidth: true
                 Layout.minimumHeight: 32

@@ -10,6 +10,8 @@ CardDialog {
     y: (parent.height - height) * 0.5
     width: 730
     height: 460
+    // Assistive technology names the dialog by its title as shown.
+    title: titleText.text
     cardName: "launcherEditorCard"
     coverName: "launcherEditorCover"
     onDismissed: MainWindow.launcher_dialog_open = false
@@ -18,11 +20,11 @@ CardDialog {
         anchors.fill: parent
         spacing: 12
 
-        Text {
+        PlainText {
+            id: titleText
             objectName: "launcherEditorTitle"
             Layout.fillWidth: true
             text: qsTr("启动器安装")
-            textFormat: Text.PlainText
             font.pixelSize: Theme.dialogTitleFontSize
             color: Theme.cardTitle
         }
@@ -80,7 +82,7 @@ CardDialog {
             Layout.fillWidth: true
             spacing: 0
 
-            Button {
+            PushButton {
                 objectName: "saveLauncherButton"
                 Layout.fillWidth: true
                 Layout.minimumHeight: 32
@@ -88,7 +90,7 @@ CardDialog {
                 text: qsTr("验证并保存").replace(/&/g, "&&")
                 onClicked: MainWindow.save_launcher()
             }
-            Button {
+            PushButton {
                 objectName: "launcherEditorCloseButton"
                 Layout.fillWidth: true
                 Layout.minimumHeight: 32

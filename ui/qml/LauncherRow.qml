@@ -26,14 +26,14 @@ Rectangle {
             verticalAlignment: Text.AlignVCenter
             text: row.model.label + "  ·  " + row.model.path
         }
-        Button {
+        PushButton {
             objectName: "launcherRowEdit"
             Layout.minimumWidth: 32
             Layout.preferredHeight: 33
             text: qsTr("编辑")
             onClicked: MainWindow.edit_launcher(row.model.id)
         }
-        Button {
+        PushButton {
             objectName: "launcherRowRemove"
             Layout.minimumWidth: 32
             Layout.preferredHeight: 33

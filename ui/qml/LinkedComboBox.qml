@@ -18,6 +18,14 @@ ComboBox {
     delegate: ChoiceEntry {
         selector: box
     }
+    // Assistive technology's press does what a click does: the box takes the focus and its choice
+    // list opens (or closes again).
+    Accessible.onPressAction: {
+        if (!box.enabled)
+            return
+        box.forceActiveFocus(Qt.MouseFocusReason)
+        box.popup.visible ? box.popup.close() : box.popup.open()
+    }
     // Raised after the user chose an entry other than the one the window's value names; picking the
     // entry already shown again is no new choice.
     signal picked(int index)

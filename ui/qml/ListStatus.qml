@@ -17,10 +17,9 @@ Rectangle {
         anchors.bottomMargin: 14
         spacing: 0
 
-        Text {
+        PlainText {
             objectName: "statisticsText"
             text: MainWindow.statistics_text
-            textFormat: Text.PlainText
             font.pixelSize: 16
             color: Theme.listStatusText
             wrapMode: Text.WordWrap

@@ -10,24 +10,36 @@ ApplicationWindow {
 
     // Set once the shell has decided to close, so that the close goes through without asking again.
     property bool closeDecided: false
+    // The element that takes the keyboard focus back once the dialogs that just closed are gone.
+    property Item focusToReturn: null
 
+    // Nothing behind an open dialog takes the keyboard focus.
     function focusSearch() {
-        contentColumn.focusSearch()
+        if (!keyHandler.anyDialogOpen())
+            contentColumn.focusSearch()
     }
 
-    // A closed dialog takes the keyboard focus with it; once no dialog is left, the frame gets it
-    // back so that its shortcuts work again without a click.
-    function returnFocusToFrame() {
-        if (!window.frameHasFocus() && !keyHandler.anyDialogOpen())
+    // A closed dialog gives the keyboard focus back to where it was when the dialog opened, when that
+    // element is still there to take it; else, once no dialog is left, the frame takes it, so that its
+    // shortcuts work again without a click. Dialogs that close together close from the lowest up: the
+    // lowest one's element is taken, which lies outside all of them.
+    function keepFocusToReturn(from) {
+        if (!window.canTakeFocus(window.focusToReturn) && window.canTakeFocus(from))
+            window.focusToReturn = from
+        Qt.callLater(window.returnFocus)
+    }
+
+    function returnFocus() {
+        const target = window.focusToReturn
+        window.focusToReturn = null
+        if (window.canTakeFocus(target))
+            target.forceActiveFocus(Qt.PopupFocusReason)
+        else if (!keyHandler.anyDialogOpen())
             keyScope.forceActiveFocus()
     }
 
-    function frameHasFocus() {
-        for (let item = window.activeFocusItem; item; item = item.parent) {
-            if (item === keyScope)
-                return true
-        }
-        return false
+    function canTakeFocus(item) {
+        return item !== null && item.visible && item.enabled
     }
 
     title: "Larkspan"
@@ -81,6 +93,7 @@ ApplicationWindow {
     KeyHandler {
         id: keyHandler
         onSearchFocusRequested: window.focusSearch()
+        onRowMenuRequested: contentColumn.openRowMenu()
     }
 
     // The keys that no element inside the frame takes come up to this item. It takes the focus
@@ -147,7 +160,7 @@ ApplicationWindow {
     DialogLayer {
         objectName: "dialogLayer"
         anchors.fill: parent
-        onDialogClosed: Qt.callLater(window.returnFocusToFrame)
+        onDialogClosed: (focusBefore) => window.keepFocusToReturn(focusBefore)
         onEscapePressed: keyHandler.closeDialogs()
     }
 }

@@ -25,6 +25,8 @@ CardDialog {
     y: 32
     width: 780
     height: parent.height - 64
+    // Assistive technology names the dialog by its title as shown.
+    title: titleText.text
     cardName: "operationPanel"
     coverName: "operationOverlay"
     coverColor: Theme.operationOverlay
@@ -35,11 +37,11 @@ CardDialog {
         anchors.fill: parent
         spacing: 12
 
-        Text {
+        PlainText {
+            id: titleText
             objectName: "operationTitle"
             Layout.fillWidth: true
             text: dialog.titleFor(dialog.action)
-            textFormat: Text.PlainText
             font.pixelSize: Theme.operationTitleFontSize
             color: Theme.cardTitle
         }
@@ -124,21 +126,18 @@ CardDialog {
                 height: previewArea.contentHeight
 
                 // A short message stands centred in the area; a long plan starts at its top.
-                Text {
+                PlainText {
                     id: previewText
                     objectName: "previewText"
                     width: parent.width
                     y: (parent.height - height) / 2
                     text: MainWindow.operation_text
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.operationPreviewText
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: MainWindow.operation_text
                 }
             }
         }
-        CheckBox {
+        TickBox {
             id: reviewBox
             objectName: "reviewCheckBox"
             Layout.fillWidth: true
@@ -155,7 +154,7 @@ CardDialog {
             Layout.fillWidth: true
             spacing: 0
 
-            Button {
+            PushButton {
                 objectName: "previewButton"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 32
@@ -164,7 +163,7 @@ CardDialog {
                 enabled: !MainWindow.busy
                 onClicked: MainWindow.request_preview()
             }
-            Button {
+            PushButton {
                 objectName: "confirmButton"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 32
@@ -173,7 +172,7 @@ CardDialog {
                 enabled: MainWindow.operation_preview_ready && MainWindow.operation_confirmed && !MainWindow.busy
                 onClicked: MainWindow.confirm_operation()
             }
-            Button {
+            PushButton {
                 objectName: "operationCloseButton"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 32

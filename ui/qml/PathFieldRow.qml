@@ -15,7 +15,7 @@ RowLayout {
 
     spacing: 0
 
-    TextField {
+    EditField {
         id: field
         objectName: row.objectName + "Field"
         Layout.fillWidth: true
@@ -24,7 +24,7 @@ RowLayout {
         text: MainWindow[row.windowProperty]
         onTextEdited: MainWindow[row.windowProperty] = text
     }
-    Button {
+    PushButton {
         id: button
         objectName: row.objectName + "Button"
         Layout.minimumWidth: 32

@@ -28,11 +28,10 @@ ScrollView {
         height: implicitHeight
         spacing: 10
 
-        Text {
+        PlainText {
             objectName: "settingsHeading"
             Layout.fillWidth: true
             text: qsTr("目录与启动器设置")
-            textFormat: Text.PlainText
             font.pixelSize: Theme.settingsHeadingFontSize
             color: Theme.pageTitle
         }
@@ -79,7 +78,7 @@ ScrollView {
             Layout.fillWidth: true
             spacing: 0
 
-            Button {
+            PushButton {
                 objectName: "addRootButton"
                 Layout.minimumWidth: 32
                 Layout.minimumHeight: 32
@@ -87,7 +86,7 @@ ScrollView {
                 enabled: !MainWindow.busy
                 onClicked: MainWindow.add_source(0)
             }
-            Button {
+            PushButton {
                 objectName: "addCustomButton"
                 Layout.minimumWidth: 32
                 Layout.minimumHeight: 32
@@ -95,14 +94,14 @@ ScrollView {
                 enabled: !MainWindow.busy
                 onClicked: MainWindow.add_source(1)
             }
-            Button {
+            PushButton {
                 objectName: "addLauncherButton"
                 Layout.minimumWidth: 32
                 Layout.minimumHeight: 32
                 text: qsTr("添加启动器")
                 onClicked: MainWindow.edit_launcher("")
             }
-            Button {
+            PushButton {
                 objectName: "aboutButton"
                 Layout.minimumWidth: 32
                 Layout.minimumHeight: 32
@@ -117,7 +116,7 @@ ScrollView {
             // Linux shows the real data folder where the text names LocalAppData.
             text: qsTr("移除目录仅删除本程序的索引关联；数据与缓存位于 Windows LocalAppData。").replace("{}", () => MainWindow.data_dir_text)
         }
-        CheckBox {
+        TickBox {
             id: watchSwitch
             objectName: "watchSwitch"
             Layout.fillWidth: true
@@ -151,6 +150,7 @@ ScrollView {
         }
         ListView {
             objectName: "sourceList"
+            Accessible.role: Accessible.List
             Layout.fillWidth: true
             Layout.minimumWidth: 50
             Layout.preferredHeight: 150
@@ -169,6 +169,7 @@ ScrollView {
         }
         ListView {
             objectName: "launcherList"
+            Accessible.role: Accessible.List
             Layout.fillWidth: true
             Layout.minimumWidth: 50
             Layout.preferredHeight: 120
@@ -192,7 +193,7 @@ ScrollView {
                 windowProperty: "selected_launcher_index"
                 model: MainWindow.launcher_options
             }
-            Button {
+            PushButton {
                 objectName: "setDefaultLauncherButton"
                 Layout.minimumWidth: 32
                 Layout.minimumHeight: 32

@@ -21,14 +21,13 @@ Rectangle {
         anchors.margins: 16
         spacing: 8
 
-        Text {
+        PlainText {
             objectName: "brandText"
             Layout.fillWidth: true
             Layout.preferredHeight: 28
             Layout.minimumHeight: 28
             Layout.maximumHeight: 28
             text: "MINECRAFT"
-            textFormat: Text.PlainText
             font.pixelSize: Theme.brandFontSize
             font.weight: 700
             color: Theme.brand
@@ -54,6 +53,25 @@ Rectangle {
             delegate: NavItem {}
             Accessible.role: Accessible.List
             ScrollBar.vertical: ScrollBar {}
+
+            // A stop of the Tab order: the keyboard's entry starts on the page shown, Up and Down move it
+            // (the page shown stays until Enter or Space chooses the entry, as a click does). Up and Down
+            // never leave the list, also at its ends, so they do not reach the content list's keys. The
+            // list has a keyboard entry only while it has the focus.
+            activeFocusOnTab: true
+            currentIndex: -1
+            onActiveFocusChanged: navigation.currentIndex = activeFocus ? MainWindow.current_page : -1
+            Keys.onUpPressed: navigation.decrementCurrentIndex()
+            Keys.onDownPressed: navigation.incrementCurrentIndex()
+            Keys.onReturnPressed: navigation.chooseCurrent()
+            Keys.onEnterPressed: navigation.chooseCurrent()
+            Keys.onSpacePressed: navigation.chooseCurrent()
+
+            function chooseCurrent() {
+                const entry = navigation.currentItem as NavItem
+                if (entry !== null)
+                    entry.choose()
+            }
         }
         MutedText {
             objectName: "sidebarFooter"

@@ -26,7 +26,7 @@ Rectangle {
             verticalAlignment: Text.AlignVCenter
             text: row.model.kind + "  ·  " + row.model.path
         }
-        Button {
+        PushButton {
             objectName: "sourceRowRemove"
             Layout.minimumWidth: 32
             Layout.preferredHeight: 33

@@ -11,8 +11,8 @@ import Larkspan
 // suggestions. The content is as wide as the visible area, also while the vertical bar shows.
 //
 // Assistive technology sees the elements as their kinds show them. Where Qt Quick falls short, the page
-// fills in: its buttons answer the accessible press as a click (Quick's own buttons ignore it), the
-// tile list names its list role, and the scroll bars and the hidden measuring text stay out of sight.
+// fills in: the tile list names its list role, and the scroll bars and the hidden measuring text stay
+// out of sight.
 Item {
     id: page
     objectName: "storagePage"
@@ -78,7 +78,7 @@ Item {
                 height: page.topRowHeight
                 implicitHeight: 32
             }
-            Button {
+            PushButton {
                 id: reanalyzeButton
                 objectName: "reanalyzeButton"
                 text: qsTr("重新分析")
@@ -87,9 +87,8 @@ Item {
                 implicitHeight: 32
                 enabled: !MainWindow.busy
                 onClicked: MainWindow.reanalyze_space()
-                Accessible.onPressAction: if (enabled) clicked()
             }
-            Button {
+            PushButton {
                 id: upButton
                 objectName: "upButton"
                 text: qsTr("上一级")
@@ -98,7 +97,6 @@ Item {
                 implicitHeight: 32
                 enabled: MainWindow.space_can_go_up
                 onClicked: MainWindow.space_tile_action(-1, TileAction.Up)
-                Accessible.onPressAction: if (enabled) clicked()
             }
 
             MutedText {
@@ -157,7 +155,7 @@ Item {
                         wrapMode: Text.WordWrap
                         text: MainWindow.space_selection_text
                     }
-                    Button {
+                    PushButton {
                         id: revealButton
                         objectName: "revealButton"
                         text: qsTr("打开选中位置")
@@ -166,9 +164,8 @@ Item {
                         implicitHeight: 32
                         enabled: MainWindow.space_selection_has_path
                         onClicked: MainWindow.space_tile_action(MainWindow.space_selected_tile, TileAction.Reveal)
-                                Accessible.onPressAction: if (enabled) clicked()
                     }
-                    Button {
+                    PushButton {
                         id: viewInListButton
                         objectName: "viewInListButton"
                         text: qsTr("在内容列表查看")
@@ -178,7 +175,6 @@ Item {
                         implicitHeight: 32
                         enabled: MainWindow.space_selection_has_item
                         onClicked: MainWindow.space_tile_action(MainWindow.space_selected_tile, TileAction.ViewInList)
-                                Accessible.onPressAction: if (enabled) clicked()
                     }
                     ListView {
                         id: tileList
@@ -242,23 +238,20 @@ Item {
                                                                                         : ScrollBar.AlwaysOff
                         }
 
-                        Text {
+                        PlainText {
                             id: suggestionsText
                             objectName: "suggestionsText"
                             // The lines end where the bar stands when it shows (a width that followed
                             // the bar would feed back into itself through the text's height).
                             width: 250 - suggestionsBar.width
                             wrapMode: Text.WordWrap
-                            textFormat: Text.PlainText
                             verticalAlignment: Text.AlignTop
                             font.pixelSize: Theme.baseFontSize
                             color: Theme.mutedText
                             text: MainWindow.space_suggestions_text
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                         }
                     }
-                    Button {
+                    PushButton {
                         id: duplicatesButton
                         objectName: "duplicatesButton"
                         text: qsTr("检测重复候选")
@@ -272,7 +265,6 @@ Item {
                             MainWindow.page_selected(Page.Duplicates)
                             MainWindow.find_duplicates()
                         }
-                        Accessible.onPressAction: if (enabled) clicked()
                     }
                 }
             }

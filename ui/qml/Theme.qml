@@ -12,7 +12,9 @@ QtObject {
     readonly property color sidebar: light ? "#E4EAF2" : "#181E28"
     readonly property color statusBar: light ? "#E4EAF2" : "#181F2A"
     readonly property color mutedText: light ? "#344557" : "#C4CBD6"
-    readonly property color brand: "#76DFB0"
+    // The light sidebar would wash out the bright green: the brand word takes the selected entry's
+    // green there.
+    readonly property color brand: light ? "#16714B" : "#76DFB0"
     readonly property color progressTrack: "#26323B"
     readonly property color progressFill: "#63D8A0"
     readonly property color pageTitle: light ? "#182532" : "#F1F5FA"
@@ -22,6 +24,8 @@ QtObject {
     readonly property color navSelectedText: light ? "#16714B" : "#8FEFBF"
     readonly property color navHoverPill: light ? "#D4DFEA" : "#242D3A"
     readonly property color navText: mutedText
+    // The frame of the entry the keyboard is on.
+    readonly property color focusFrame: paletteHighlight
 
     // Dialogs
     readonly property color backdrop: "#99000000"
@@ -71,7 +75,8 @@ QtObject {
     readonly property color rowTitle: light ? "#182532" : "#EFF4FA"
     readonly property color rowTitleOffline: light ? "#925127" : "#DFAA86"
     readonly property color rowPath: light ? "#596D82" : "#8696AA"
-    readonly property color badgeGlyph: "#85C9AA"
+    // The pale green of the glyph would vanish on the light icon box: it is darker there.
+    readonly property color badgeGlyph: light ? "#2E8560" : "#85C9AA"
     readonly property color emptyStateText: light ? "#52667D" : "#91A0B3"
     readonly property color listStatusPanel: light ? "#FFFFFF" : "#1B2430"
     readonly property color listStatusText: light ? "#16714B" : "#8FEFBF"

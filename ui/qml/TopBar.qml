@@ -13,7 +13,7 @@ RowLayout {
 
     spacing: 0
 
-    TextField {
+    EditField {
         id: search
         objectName: "searchField"
         Layout.fillWidth: true
@@ -27,7 +27,7 @@ RowLayout {
             MainWindow.search_edited()
         }
     }
-    Button {
+    PushButton {
         objectName: "refreshButton"
         Layout.fillHeight: true
         Layout.minimumWidth: 32
@@ -36,7 +36,7 @@ RowLayout {
         enabled: !MainWindow.busy
         onClicked: MainWindow.refresh()
     }
-    Button {
+    PushButton {
         objectName: "cancelButton"
         Layout.fillHeight: true
         Layout.minimumWidth: 32

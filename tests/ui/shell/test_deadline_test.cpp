@@ -30,7 +30,7 @@ TEST(TestDeadline, ProbeWaitsPastItsDeadline) {
 TEST(TestDeadline, ATestPastItsDeadlineFailsWithItsNameInsteadOfHanging) {
   TempDir temp;
   const std::string output = (temp.path() / "output").string();
-  std::string program(4096, '\\0');
+  std::string program(4096, '\0');
   const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size());
   ASSERT_GT(length, 0);
   program.resize(static_cast<std::size_t>(length));

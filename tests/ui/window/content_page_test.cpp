@@ -601,6 +601,7 @@ TEST(ContentPage, TheOverviewStatusFollowsTheTheme) {
 // Worlds as the index lists them, every fifth one offline.
 app::event::ItemList worlds_list(int count) {
   app::event::ItemList list;
+  records::ListedItems::Builder items;
   for (int i = 0; i < count; ++i) {
     records::Item item;
     item.kind = records::ItemKind::World;
@@ -614,8 +615,9 @@ app::event::ItemList worlds_list(int count) {
     item.size_complete = true;
     item.modified_ms = 1709802300000;
     item.available = i % 5 != 3;
-    list.items.push_back(std::move(item));
+    items.add(item);
   }
+  list.items = std::move(items).finish();
   list.stats = {14, 3, 2, 13107200, 5, 40, 2, 0};
   return list;
 }

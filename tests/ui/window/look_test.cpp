@@ -73,10 +73,10 @@ TEST(WindowLook, FrameColoursOfBothThemes) {
   ASSERT_TRUE(h.loaded());
   const struct {
     bool light;
-    const char *background, *sidebar, *status_bar, *muted, *title, *pill, *pill_text, *hover;
+    const char *background, *sidebar, *status_bar, *muted, *title, *pill, *pill_text, *hover, *brand;
   } themes[] = {
-      {false, "#10141B", "#181E28", "#181F2A", "#C4CBD6", "#F1F5FA", "#263B3C", "#8FEFBF", "#242D3A"},
-      {true, "#F1F4F8", "#E4EAF2", "#E4EAF2", "#344557", "#182532", "#D9E9E3", "#16714B", "#D4DFEA"},
+      {false, "#10141B", "#181E28", "#181F2A", "#C4CBD6", "#F1F5FA", "#263B3C", "#8FEFBF", "#242D3A", "#76DFB0"},
+      {true, "#F1F4F8", "#E4EAF2", "#E4EAF2", "#344557", "#182532", "#D9E9E3", "#16714B", "#D4DFEA", "#16714B"},
   };
   QColor search_base[2];
   for (const auto& t : themes) {
@@ -94,7 +94,7 @@ TEST(WindowLook, FrameColoursOfBothThemes) {
     for (const char* muted : {"sidebarHeader", "sidebarFooter", "statusText"}) {
       EXPECT_EQ(colour_of(h.item(muted)), QColor(t.muted)) << muted;
     }
-    EXPECT_EQ(colour_of(h.item("brandText")), QColor("#76DFB0"));
+    EXPECT_EQ(colour_of(h.item("brandText")), QColor(t.brand));
     EXPECT_EQ(colour_of(find_item(h.region_item("ContentHeader"), "pageTitle")), QColor(t.title));
 
     QQuickItem* selected = h.nav_entry(2);

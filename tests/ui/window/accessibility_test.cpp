@@ -1,0 +1,288 @@
+// What assistive technology reads and does in the window: every text a sighted user reads is there
+// with its role and its text as name, every button answers the accessible press as a click, every
+// combo box opens by it, and every check box's accessible toggle reaches the window property behind it.
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/support/accessibility_on.hpp"
+#include "ui/support/window_harness.hpp"
+#include "window/content_rows_model.hpp"
+
+namespace larkspan::testing {
+namespace {
+
+struct Exposed {
+  QAccessibleInterface* iface;
+  QQuickItem* item;
+};
+
+// The tree as an assistive-technology bridge reads it from the window, in its order.
+std::vector<Exposed> exposed(QQuickWindow& window) {
+  std::vector<Exposed> found;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* iface) {
+    if (auto* item = qobject_cast<QQuickItem*>(iface->object())) found.push_back({iface, item});
+    if (iface->role() == QAccessible::ComboBox) return;  // its parts are the combo box's own
+    for (int i = 0; i < iface->childCount(); ++i) {
+      if (QAccessibleInterface* child = iface->child(i)) walk(child);
+    }
+  };
+  walk(QAccessible::queryAccessibleInterface(&window));
+  return found;
+}
+
+bool shown(const QQuickItem* item) {
+  for (const QQuickItem* it = item; it != nullptr; it = it->parentItem()) {
+    if (!it->isVisible() || it->opacity() == 0.0) return false;
+  }
+  return item->width() > 0 && item->height() > 0;
+}
+
+bool has_word(const QString& text) {
+  for (const QChar c : text) {
+    if (c.isLetterOrNumber()) return true;
+  }
+  return false;
+}
+
+void fill_rows(ui::MainWindow& win) {
+  std::vector<ui::ContentRowData> rows;
+  for (const char* title : {"Testa", "AppleSkin", "Just Enough Items"}) {
+    ui::ContentRowData row;
+    row.available = true;
+    row.id = QStringLiteral("mod:/mods/%1.jar").arg(QString::fromUtf8(title));
+    row.kind = QStringLiteral("模组");
+    row.title = QString::fromUtf8(title);
+    row.size = QStringLiteral("1.2 MiB");
+    row.path = QStringLiteral("/games/mods/%1.jar").arg(QString::fromUtf8(title));
+    rows.push_back(row);
+  }
+  win.set_item_rows(std::make_unique<ui::ContentRowsModel>(std::move(rows)));
+}
+
+struct Scene {
+  const char* name;
+  std::function<void(WindowHarness&)> show;
+};
+
+// Each page, the detail panel and each dialog, over rows with real mod names.
+const std::vector<Scene>& scenes() {
+  static const std::vector<Scene> all = {
+      {"content list with the detail panel",
+       [](WindowHarness& h) {
+         h.win().set_current_page(4);
+         h.win().set_target_item_id(QStringLiteral("mod:/mods/AppleSkin.jar"));
+         h.win().set_detail_title(QStringLiteral("AppleSkin"));
+       }},
+      {"overview", [](WindowHarness& h) { h.win().set_current_page(0); }},
+      {"storage", [](WindowHarness& h) { h.win().set_current_page(6); }},
+      {"history", [](WindowHarness& h) { h.win().set_current_page(7); }},
+      {"settings", [](WindowHarness& h) { h.win().set_current_page(8); }},
+      {"about", [](WindowHarness& h) { h.win().set_current_page(8); h.win().set_about_open(true); }},
+      {"issues", [](WindowHarness& h) { h.win().set_issue_count(1); h.win().set_issues_open(true); }},
+      {"backup",
+       [](WindowHarness& h) {
+         h.win().set_operation_action(3);
+         h.win().set_operation_text(QStringLiteral("备份 AppleSkin 到 /backups"));
+         h.win().set_operation_preview_ready(true);
+         h.win().set_operation_dialog_open(true);
+       }},
+      {"rename", [](WindowHarness& h) { h.win().set_operation_action(0); h.win().set_operation_dialog_open(true); }},
+      {"launch binding", [](WindowHarness& h) { h.win().set_binding_dialog_open(true); }},
+      {"launcher editor", [](WindowHarness& h) { h.win().set_current_page(8); h.win().set_launcher_dialog_open(true); }},
+  };
+  return all;
+}
+
+class WindowAccessibility : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(h.loaded());
+    h.resize(1400, 1000);
+    fill_rows(h.win());
+    h.settle();
+  }
+
+  void show(const Scene& scene) {
+    h.win().set_about_open(false);
+    h.win().set_issues_open(false);
+    h.win().set_operation_dialog_open(false);
+    h.win().set_binding_dialog_open(false);
+    h.win().set_launcher_dialog_open(false);
+    h.win().set_target_item_id(QString());
+    h.win().set_current_page(2);
+    h.settle();
+    scene.show(h);
+    h.settle();
+  }
+
+  // The elements of a role that are on screen, in the tree's order.
+  std::vector<Exposed> shown_of_role(QAccessible::Role role) {
+    std::vector<Exposed> found;
+    for (const Exposed& e : exposed(h.window())) {
+      if (e.iface->role() == role && shown(e.item)) found.push_back(e);
+    }
+    return found;
+  }
+
+  WindowHarness h;
+  AccessibilityOn accessibility;
+};
+
+// A shown text is read either as a text of its own (static text named by what it shows) or as the
+// name of the element it lies in (a button's label, a row's title, a field's placeholder).
+TEST_F(WindowAccessibility, EveryShownTextIsReadWithItsRoleAndTextAsName) {
+  for (const Scene& scene : scenes()) {
+    SCOPED_TRACE(scene.name);
+    show(scene);
+    const std::vector<Exposed> tree = exposed(h.window());
+    std::vector<QQuickItem*> texts;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+      if (item->inherits("QQuickText") && shown(item) &&
+          has_word(item->property("text").toString())) {
+        texts.push_back(item);
+      }
+      for (QQuickItem* child : item->childItems()) collect(child);
+    };
+    collect(h.window().contentItem());
+    ASSERT_FALSE(texts.empty());
+    for (QQuickItem* text : texts) {
+      const QString shown_text = text->property("text").toString();
+      bool read = false;
+      for (const Exposed& e : tree) {
+        const QString name = e.iface->text(QAccessible::Name);
+        if (e.item == text) {
+          read = e.iface->role() == QAccessible::StaticText && name == shown_text;
+          break;
+        }
+        if (e.item->isAncestorOf(text) && name == shown_text) read = true;
+      }
+      EXPECT_TRUE(read) << "not read: \"" << shown_text.toStdString() << "\" (" << text->objectName().toStdString() << ")";
+    }
+  }
+}
+
+// The names a screen-reader user finds things by.
+TEST_F(WindowAccessibility, RowsPagesAndDialogsAreNamedByWhatTheyShow) {
+  const struct {
+    const char* scene;
+    QAccessible::Role role;
+    const char* name;
+  } cases[] = {
+      {"content list with the detail panel", QAccessible::ListItem, "模组 · AppleSkin"},
+      {"content list with the detail panel", QAccessible::ListItem, "模组 · Just Enough Items"},
+      {"content list with the detail panel", QAccessible::CheckBox, "模组 · Testa"},
+      {"content list with the detail panel", QAccessible::StaticText, "全部模组"},
+      {"content list with the detail panel", QAccessible::StaticText, "MINECRAFT"},
+      {"content list with the detail panel", QAccessible::StaticText, "AppleSkin"},
+      {"content list with the detail panel", QAccessible::CheckBox, "收藏"},
+      {"settings", QAccessible::StaticText, "目录与启动器设置"},
+      {"settings", QAccessible::CheckBox, "监控目录变化并自动更新大小"},
+      {"about", QAccessible::Dialog, "Larkspan 1.0.2"},
+      {"backup", QAccessible::CheckBox, "我已核对真实路径及操作范围，确认执行"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + ": " + c.name);
+    for (const Scene& scene : scenes()) {
+      if (std::string(scene.name) == c.scene) show(scene);
+    }
+    bool found = false;
+    for (const Exposed& e : shown_of_role(c.role)) found = found || e.iface->text(QAccessible::Name) == QString::fromUtf8(c.name);
+    EXPECT_TRUE(found);
+  }
+}
+
+// The press of every enabled button is its click; a disabled one ignores it. Every combo box opens.
+TEST_F(WindowAccessibility, EveryButtonAnswersThePressAsAClickAndEveryComboBoxOpens) {
+  for (const Scene& scene : scenes()) {
+    SCOPED_TRACE(scene.name);
+    show(scene);
+    const size_t buttons = shown_of_role(QAccessible::Button).size();
+    EXPECT_GT(buttons, 0u);
+    // Each press may change what is shown: the scene is shown again before the next one.
+    for (size_t i = 0; i < buttons; ++i) {
+      show(scene);
+      const std::vector<Exposed> now = shown_of_role(QAccessible::Button);
+      ASSERT_EQ(now.size(), buttons);
+      QQuickItem* button = now[i].item;
+      SCOPED_TRACE(now[i].iface->text(QAccessible::Name).toStdString());
+      ASSERT_NE(now[i].iface->actionInterface(), nullptr);
+      const bool enabled = button->isEnabled();
+      QSignalSpy clicks(button, SIGNAL(clicked()));
+      ASSERT_TRUE(clicks.isValid());
+      now[i].iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      EXPECT_EQ(clicks.size(), enabled ? 1 : 0);
+    }
+    show(scene);
+    const size_t combos = shown_of_role(QAccessible::ComboBox).size();
+
+    for (size_t i = 0; i < combos; ++i) {
+      show(scene);
+      const std::vector<Exposed> now = shown_of_role(QAccessible::ComboBox);
+      ASSERT_EQ(now.size(), combos);
+      const Exposed combo = now[i];
+      SCOPED_TRACE(combo.iface->text(QAccessible::Name).toStdString());
+      QObject* popup = combo.item->property("popup").value<QObject*>();
+      ASSERT_NE(popup, nullptr);
+      combo.iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      h.settle();
+      EXPECT_EQ(popup->property("visible").toBool(), combo.item->isEnabled());
+      EXPECT_EQ(combo.item->hasActiveFocus(), combo.item->isEnabled());
+      popup->setProperty("visible", false);
+    }
+  }
+}
+
+// The accessible toggle ticks the box on screen and sets the window property, as a click does: the
+// operation can be confirmed by a screen-reader user.
+TEST_F(WindowAccessibility, TheToggleOfEveryCheckBoxReachesItsWindowProperty) {
+  std::vector<QString> toggled_rows;
+  h.win().on_toggle_checked([&](const QString& id) { toggled_rows.push_back(id); });
+  const struct {
+    const char* scene;
+    const char* box;
+    std::function<bool(ui::MainWindow&)> property;
+  } cases[] = {
+      {"settings", "watchSwitch", [](ui::MainWindow& w) { return w.watch_enabled(); }},
+      {"backup", "reviewCheckBox", [](ui::MainWindow& w) { return w.operation_confirmed(); }},
+      {"content list with the detail panel", "favoritesOnly", [](ui::MainWindow& w) { return w.favorites_only(); }},
+      {"content list with the detail panel", "favorite_check", [](ui::MainWindow& w) { return w.detail_favorite(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    for (const Scene& scene : scenes()) {
+      if (std::string(scene.name) == c.scene) show(scene);
+    }
+    for (const QString& action : {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+      QAccessibleInterface* box = nullptr;
+      for (const Exposed& e : shown_of_role(QAccessible::CheckBox)) {
+        if (e.item->objectName() == QLatin1String(c.box)) box = e.iface;
+      }
+      ASSERT_NE(box, nullptr) << "exposed";
+      const bool before = c.property(h.win());
+      box->actionInterface()->doAction(action);
+      h.settle();
+      EXPECT_EQ(c.property(h.win()), !before) << action.toStdString();
+      EXPECT_EQ(box->state().checked, !before);
+    }
+  }
+
+  // A row's box ticks its row.
+  show(scenes().front());
+  for (const Exposed& e : shown_of_role(QAccessible::CheckBox)) {
+    if (e.iface->text(QAccessible::Name) == QStringLiteral("模组 · Just Enough Items")) {
+      e.iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    }
+  }
+  EXPECT_EQ(toggled_rows, std::vector<QString>{QStringLiteral("mod:/mods/Just Enough Items.jar")});
+}
+
+}  // namespace
+}  // namespace larkspan::testing
