@@ -4,6 +4,7 @@
 // picture, a click on a row at the bottom of the list keeps the row on screen and the panel whole,
 // keys typed in text fields stay there, and a favourite or a tag does not move the list. Each step
 // leaves a screenshot journey-*.png.
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
@@ -172,10 +173,21 @@ class Journey {
     return wrong;
   }
 
-  void open_page(int page) {
+  // Opens a content page and waits until the rows in view are the page's own: each path holds
+  // `folder` (the list of the page before stays until the new one arrives).
+  void open_page(int page, const QString& folder) {
     win().set_current_page(page);
     win().page_selected(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list() != nullptr && !visible_rows().empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if (list() == nullptr) return false;
+          const std::vector<QQuickItem*> rows = visible_rows();
+          return !rows.empty() && std::all_of(rows.begin(), rows.end(), [&](QQuickItem* row) {
+            return row->property("path").toString().contains(folder);
+          });
+        },
+        20000))
+        << "page " << page << " never listed its own rows";
   }
 
   // Scrolls the list to its end and clicks the lowest row wholly in view; its id.
@@ -222,9 +234,7 @@ void press_field_keys(Journey& j) {
   j.settle(1500ms);
 }
 
-// Disabled until the content list shows every row's icon without a tick and keeps its place across
-// a re-query (both built on another branch): on this one the icon and list-position checks fail.
-TEST(Journey, DISABLED_ANewUserAddsAGameFolderAndUsesTheContentPages) {
+TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
   LARKSPAN_REQUIRE_TESTDATA("PrismLauncher/tests/testdata/ResourcePackParse", packs);
   LARKSPAN_REQUIRE_TESTDATA("PrismLauncher/tests/testdata/WorldSaveParse/minecraft_save_3/world_3/level.dat",
                             empty_level);
@@ -269,7 +279,7 @@ TEST(Journey, DISABLED_ANewUserAddsAGameFolderAndUsesTheContentPages) {
                                 20000)) << j.win().status_text().toStdString();
   }
   // The folder is scanned and then analysed: done when every world is listed and nothing runs.
-  j.open_page(Page::Worlds);
+  j.open_page(Page::Worlds, QStringLiteral("/saves/"));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !j.win().busy() && j.list()->property("count").toInt() == kWorlds + 1; }, 180000))
       << j.win().status_text().toStdString() << " " << j.list()->property("count").toInt();
@@ -278,37 +288,42 @@ TEST(Journey, DISABLED_ANewUserAddsAGameFolderAndUsesTheContentPages) {
   // Every visible row shows its picture without any action.
   const struct {
     int page;
+    QString folder;
     const char* shot;
-  } pages[] = {{Page::Worlds, "03-worlds"}, {Page::ResourcePacks, "04-packs"}, {Page::Mods, "05-mods"}};
+  } pages[] = {{Page::Worlds, QStringLiteral("/saves/"), "03-worlds"},
+               {Page::ResourcePacks, QStringLiteral("/resourcepacks/"), "04-packs"},
+               {Page::Mods, QStringLiteral("/mods/"), "05-mods"}};
   for (const auto& p : pages) {
     SCOPED_TRACE(p.shot);
-    j.open_page(p.page);
+    j.open_page(p.page, p.folder);
     QStringList wrong;
     QTest::qWaitFor([&] { return (wrong = j.wrong_pictures()).isEmpty(); }, 10000);
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
     j.shot(p.shot);
   }
 
-  // At the bottom of the worlds: a click keeps the row where it is, also after the re-query.
-  j.open_page(Page::Worlds);
+  // At the bottom of the worlds: a click keeps the row where it is, also after the re-query, at the
+  // default and at the smallest window size.
+  j.open_page(Page::Worlds, QStringLiteral("/saves/"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return j.list()->property("count").toInt() == kWorlds + 1; }, 20000));
-  const QString id = j.click_lowest_row();
-  ASSERT_FALSE(id.isEmpty());
-  const double bottom_y = j.list()->property("contentY").toDouble();
-  ASSERT_GT(bottom_y, 10000) << "scrolled to the end";
-  j.expect_row_kept(id, bottom_y);
-  j.expect_panel_whole();
-  j.shot("06-row-clicked-1260x790");
-  j.view().resize(1020, 620);
-  j.settle(500ms);
-  {
-    SCOPED_TRACE("1020 x 620");
-    EXPECT_NE(j.visible_row(id), nullptr);
+  const struct {
+    int width;
+    int height;
+    const char* shot;
+  } sizes[] = {{1020, 620, "06-row-clicked-1020x620"}, {1260, 790, "07-row-clicked-1260x790"}};
+  QString id;
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.shot);
+    j.view().resize(size.width, size.height);
+    j.settle(500ms);
+    id = j.click_lowest_row();
+    ASSERT_FALSE(id.isEmpty());
+    const double bottom_y = j.list()->property("contentY").toDouble();
+    ASSERT_GT(bottom_y, 10000) << "scrolled to the end";
+    j.expect_row_kept(id, bottom_y);
     j.expect_panel_whole();
+    j.shot(size.shot);
   }
-  j.shot("07-row-clicked-1020x620");
-  j.view().resize(1260, 790);
-  j.settle(500ms);
 
   // Keys in the text fields: typed text stays, the list and the selection stay, nothing opens.
   const QString status = j.win().status_text();

@@ -45,7 +45,7 @@ TEST(ShownNames, RowsDetailsAndPreviewsShowLayoutCharactersAsMarks) {
     MainWindow win;
     const records::Item item = world(c);
 
-    const ContentRowData row = RowBuilder(win).build(item, QString(), "key");
+    const ContentRowData row = RowBuilder(win).build(records::ItemView::of(item), "key");
     EXPECT_EQ(row.title, c.shown_name);
     EXPECT_EQ(row.path, c.shown_path);
     EXPECT_EQ(row.id, QString::fromStdString(item.id)) << "the id names the real folder";
