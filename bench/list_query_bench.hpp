@@ -1,10 +1,13 @@
 #pragma once
-// The list query's own time, as the controller runs it for a typed search, and the share of the
+// The list query's own time, as the controller runs it for the window, and the share of the
 // search-to-rows figure it accounts for:
 //   list_query_ms=         median of five runs of the index's list query for the search "9" over the
-//                          bench's index, built as the window builds it on its first page
+//                          bench's index, built as the window builds it on its first page, into the
+//                          compact list the controller sends
+//   list_query_all_ms=     the same for the empty search: every one of the 100,000 rows
+//   bare_sql_all_ms=       stepping that query's statement alone, reading nothing
 //   search_to_rows_ratio=  search_to_rows_ms / list_query_ms
-// Included by ui_bench.cpp after content_bench.hpp.
+// Included by ui_bench.cpp.
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +22,19 @@
 
 namespace list_query_bench {
 
+// Median of five runs of `run`, in milliseconds; -1 when a run fails.
+template <class Run>
+double median_ms(Run run) {
+  std::vector<double> runs;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!run()) return -1;
+    runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[runs.size() / 2];
+}
+
 inline void run(const std::filesystem::path& index_path, double search_to_rows_ms) {
   using namespace larkspan;
   auto index = index::open(index_path);
@@ -29,19 +45,25 @@ inline void run(const std::filesystem::path& index_path, double search_to_rows_m
   // The window's query for the typed search, turned into the index's form as the controller does.
   ui::MainWindow win;
   win.set_search_text(QStringLiteral("9"));
-  const app::ItemQuery asked = ui::shell::build_item_query(win, ui::shell::UiState{});
-  const index::ItemQuery query = app::index_query(asked);
-  std::vector<double> runs;
-  for (int run = 0; run < 5; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    auto items = index::query_items(index.value(), query);
-    runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    if (!items.ok()) return;
-  }
-  std::sort(runs.begin(), runs.end());
-  const double median = runs[runs.size() / 2];
-  std::printf("list_query_ms=%.0f\n", median);
-  std::printf("search_to_rows_ratio=%.2f\n", search_to_rows_ms / median);
+  const index::ItemQuery typed = app::index_query(ui::shell::build_item_query(win, ui::shell::UiState{}));
+  win.set_search_text(QString());
+  const index::ItemQuery all = app::index_query(ui::shell::build_item_query(win, ui::shell::UiState{}));
+  const auto listed = [&](const index::ItemQuery& query) {
+    return [&index, &query] { return index::query_listed_items(index.value(), query).ok(); };
+  };
+  const double typed_ms = median_ms(listed(typed));
+  std::printf("list_query_ms=%.0f\n", typed_ms);
+  std::printf("list_query_all_ms=%.0f\n", median_ms(listed(all)));
+  std::printf("bare_sql_all_ms=%.0f\n", median_ms([&] {
+    auto statement = index::prepare_list_query(index.value(), all);
+    if (!statement.ok()) return false;
+    for (;;) {
+      auto stepped = statement.value().step();
+      if (!stepped.ok()) return false;
+      if (stepped.value() == index::sql::StepResult::Done) return true;
+    }
+  }));
+  std::printf("search_to_rows_ratio=%.2f\n", search_to_rows_ms / typed_ms);
 }
 
 }  // namespace list_query_bench

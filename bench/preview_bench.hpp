@@ -7,7 +7,7 @@
 //                            whose preview text holds the plan's description
 //   preview_scroll_frame_ms= median time of one drawn frame while paging the preview down to its end
 // Each is the median of kRounds openings of the dialog through the shell's own handlers.
-// Included by ui_bench.cpp after content_bench.hpp (its helpers); runs its own QGuiApplication.
+// Included by ui_bench.cpp; runs its own QGuiApplication.
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "content_bench.hpp"
+#include "window_items.hpp"
 #include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
 #include "records/operation.hpp"
@@ -167,7 +167,8 @@ class DialogBench {
                                    [] { return shell::Clock::now(); }, [] {}, [] { return true; }});
     if (auto state = state_.try_borrow()) {
       (*state)->items = listed_worlds();
-      for (const auto& item : (*state)->items) (*state)->checked_ids.insert(item.id);
+      const larkspan::records::ListedItems& items = (*state)->items;
+      for (std::size_t row = 0; row < items.size(); ++row) (*state)->checked_ids.emplace(items.id(row));
     }
     window()->grabWindow();
   }
@@ -192,8 +193,8 @@ class DialogBench {
     const auto start = std::chrono::steady_clock::now();
     pump_->tick();
     window()->grabWindow();
-    const double preview_ms = content_bench::elapsed_ms(start);
-    QQuickItem* text = content_bench::find_named(window()->contentItem(), "previewText");
+    const double preview_ms = window_items::elapsed_ms(start);
+    QQuickItem* text = window_items::find_named(window()->contentItem(), "previewText");
     if (text == nullptr || text->property("text").toString() != expected || !win_.operation_preview_ready()) {
       std::fprintf(stderr, "ui_bench: the preview text does not hold the plan's description\n");
       return result;
@@ -220,7 +221,7 @@ class DialogBench {
 
   // Pages the preview's scroll view down to the text's last line, one drawn frame per page.
   double scroll_to_end() {
-    QQuickItem* area = content_bench::find_named(window()->contentItem(), "previewArea");
+    QQuickItem* area = window_items::find_named(window()->contentItem(), "previewArea");
     auto* flickable = area == nullptr ? nullptr : area->property("contentItem").value<QQuickItem*>();
     if (flickable == nullptr) return -1;
     const double page = flickable->height();
@@ -230,7 +231,7 @@ class DialogBench {
       flickable->setProperty("contentY", std::min(y, end));
       const auto frame = std::chrono::steady_clock::now();
       window()->grabWindow();
-      frames.push_back(content_bench::elapsed_ms(frame));
+      frames.push_back(window_items::elapsed_ms(frame));
     }
     return median(frames);
   }

@@ -1,122 +1,224 @@
-// The window's two speed figures, offscreen with the software renderer.
-//   first_frame_ms=     process start to the first frame the window has drawn, with an index of
-//                       100,000 items already on disk (a fresh process is started for it)
-//   pump_events_per_s=  events the pump applies per second of its own work, for a burst of 10,000
-//                       Progress events
-//   burst_drain_ms=     wall time from the burst's arrival until the pump has applied all of it on
-//                       its 60 ms timer (100 per tick: about 6,000)
-// The storage page's figures are in treemap_bench.hpp.
-// Run: build/release/bench/ui_bench [work folder]; the index is made once and kept there.
+// The window as a user waits for it: the real program (the larkspan binary the build makes, the one
+// scripts/run starts) as a child process on a data folder whose index holds 100,000 worlds, the
+// opening page's kind. It runs under QT_QPA_PLATFORM=offscreen and, when
+// DISPLAY is set, once more under xcb (those figures carry the prefix "xcb_"). Each figure is a
+// median; the program is a fresh process for every start.
+//   rows_shown_ms=        process start to the first frame that shows rows (median of kStarts starts)
+//   search_to_rows_ms=    a typed "9" (a key event into the search field) to the first frame showing
+//                         the rows that match, the 180 ms query deadline included (median of
+//                         kCycles, once the start-up refresh has ended)
+//   clear_to_rows_ms=     Backspace from there to the first frame showing all 100,000 rows again
+//   wheel_frame_p50_ms=   one mouse-wheel notch over the list to the first frame that shows the list
+//   wheel_frame_p95_ms=   moved (kNotches notches, one at a time, each after the last has settled)
+//   rss_listed_mib=       resident memory with the 100,000 rows listed, before the cycles
+//   rss_after_cycles_mib= resident memory after kCycles search/clear cycles
+//   peak_rss_mib=         the program's peak resident memory (VmHWM) after all of that
+// Figures of parts, measured in this process:
+//   pump_events_per_s=    events the pump applies per second of its own work, for a burst of 10,000
+//                         Progress events
+//   burst_drain_ms=       wall time from the burst's arrival until the pump has applied all of it on
+//                         its 60 ms timer (100 per tick: about 6,000)
+//   list_query_ms=, search_to_rows_ratio=   see list_query_bench.hpp
+// The storage page's and the operation dialog's figures are in treemap_bench.hpp and preview_bench.hpp.
+// Run: build/release/bench/ui_bench [--list-query] [work folder]; the data folder is made once and
+// kept there; --list-query prints the list query's figures alone.
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QQuickWindow>
 #include <QTimer>
 
-#include <time.h>
-#include <unistd.h>
-
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_child.hpp"
+#include "bench_timing.hpp"
 #include "index/index.hpp"
 #include "index/item_store.hpp"
+#include "index/settings_row.hpp"
 #include "paths/paths.hpp"
-#include "platform/command_runner.hpp"
-#include "records/item.hpp"
-#include "shell/application_shell.hpp"
-#include "shell/event_pump.hpp"
-
-#include "bench_child.hpp"
-#include "content_bench.hpp"
 #include "list_query_bench.hpp"
 #include "preview_bench.hpp"
+#include "program_session.hpp"
+#include "records/item.hpp"
+#include "records/settings.hpp"
+#include "shell/event_pump.hpp"
 #include "treemap_bench.hpp"
 
 namespace {
 
 using namespace larkspan;
-using BenchClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using program_session::Frame;
+using program_session::Session;
 
 constexpr int kItemCount = 100000;
 constexpr int kBurst = 10000;
+constexpr int kStarts = 5;
+constexpr int kCycles = 10;
+constexpr int kNotches = 60;
+
+// Qt's key codes and modifier bits (Qt::Key, Qt::KeyboardModifier).
+constexpr int kKey9 = 0x39;
+constexpr int kKeyF = 0x46;
+constexpr int kKeyBackspace = 0x01000003;
+constexpr int kControl = 0x04000000;
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "ui_bench: %s\n", what.c_str());
   std::exit(1);
 }
 
-// Milliseconds since this process started, from the kernel's record of its start.
-double ms_since_process_start() {
-  std::ifstream stat("/proc/self/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  for (int i = 3; i <= 22; ++i) fields >> field;  // field 22: start time in clock ticks since boot
-  const double started_ms = std::stod(field) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 - started_ms;
+// The data folder: an index holding 100,000 worlds of a registered game folder that is not on this
+// machine, as a user's index keeps those of a drive not plugged in: the start-up refresh has nothing
+// to walk, marks them offline and the list keeps them all.
+records::Item world(int i) {
+  records::Item item;
+  item.kind = records::ItemKind::World;
+  item.source = "/home/player/.minecraft";
+  item.root = item.source;
+  char folder[32];
+  std::snprintf(folder, sizeof folder, "world-%06d", i);
+  item.folder = folder;
+  item.name = "World " + std::to_string(i);
+  item.path = std::filesystem::path("/home/player/.minecraft/saves") / item.folder;
+  item.id = "world:" + paths::compare_key(item.path);
+  item.game_dir = "/home/player/.minecraft";
+  item.ownership = "共享目录 / 根目录文件";
+  item.version_id = "1.20.1";
+  item.size = 4096 + static_cast<uint64_t>(i) * 37;
+  item.size_complete = true;
+  item.modified_ms = 1700000000000LL + i * 1000LL;
+  item.last_played_ms = 1700000000000LL + i * 900LL;
+  item.metadata_status = "已读取 level.dat";
+  return item;
 }
 
-std::vector<records::Item> make_items() {
-  const records::ItemKind kinds[] = {records::ItemKind::World, records::ItemKind::Mod, records::ItemKind::ResourcePack,
-                                     records::ItemKind::DataPack, records::ItemKind::Mod};
-  std::vector<records::Item> items;
-  items.reserve(kItemCount);
-  for (int i = 0; i < kItemCount; ++i) {
-    records::Item item;
-    item.kind = kinds[i % std::size(kinds)];
-    item.source = "/home/player/.minecraft";
-    item.root = item.source;
-    item.name = "Item " + std::to_string(i);
-    item.folder = "item-" + std::to_string(i);
-    item.path = std::filesystem::path("/home/player/.minecraft/versions/1.20/mods") / item.folder;
-    item.id = std::string(records::item_kind_index_text(item.kind)) + ":" + paths::compare_key(item.path);
-    item.game_dir = "/home/player/.minecraft/versions/1.20";
-    item.ownership = "1.20";
-    item.size = 1000 + static_cast<uint64_t>(i);
-    item.size_complete = true;
-    item.modified_ms = 1600000000000LL + i;
-    item.metadata_status = "已读取元信息";
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
-void prepare_index(const std::filesystem::path& index_path) {
-  if (std::filesystem::exists(index_path)) return;
+void prepare_data(const std::filesystem::path& data) {
+  const std::filesystem::path index_path = data / "index.db";
+  std::string marker;
+  std::ifstream(data / "complete") >> marker >> marker;
+  if (marker == "registered") return;
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
   auto index = index::open(index_path);
   if (!index.ok()) fail(index.error().chain());
-  if (Status stored = index::store_items(index.value(), make_items(), 1); !stored.ok()) fail(stored.error().chain());
+  std::vector<records::Item> items;
+  items.reserve(kItemCount);
+  for (int i = 0; i < kItemCount; ++i) items.push_back(world(i));
+  if (Status stored = index::store_items(index.value(), items, 1); !stored.ok()) fail(stored.error().chain());
+  records::Settings settings;
+  settings.sources.push_back(records::Source{"/home/player/.minecraft", records::SourceKind::Root, std::nullopt});
+  if (Status saved = index::save_settings(index.value(), settings); !saved.ok()) fail(saved.error().chain());
+  std::ofstream(data / "complete") << kItemCount << " registered";
 }
 
-// The child: start the window on the prepared index and write the time of its first frame.
-int first_frame(const std::filesystem::path& index_path, const std::filesystem::path& answer) {
-  int argc = 1;
-  char name[] = "ui_bench";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
-  auto shell = ui::shell::ApplicationShell::start(index_path);
-  if (!shell.ok()) fail(shell.error().chain());
-  double first = -1;
-  QObject::connect(shell.value()->view(), &QQuickWindow::frameSwapped, [&] {
-    if (first >= 0) return;
-    first = ms_since_process_start();
-    QCoreApplication::quit();
-  });
-  QTimer::singleShot(30000, [] { QCoreApplication::quit(); });
-  shell.value()->view()->show();
-  QApplication::exec();
-  shell.value()->view()->hide();
-  (void)shell.value()->shut_down();
-  std::ofstream(answer) << first;
-  return first >= 0 ? 0 : 1;
+// Waits until every world is listed and nothing is busy, then for the window to rest: the start-up
+// refresh (which has nothing to walk) and the list it asks for again are done then.
+bool wait_until_idle(Session& program) {
+  const auto listed = program.frame_where([](const Frame& f) { return !f.busy && f.rows == kItemCount; }, 600s);
+  return listed && program.settle(1000ms, 60s);
+}
+
+double percentile(std::vector<double> values, double share) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size()))) - 1;
+  return values[std::min(at, values.size() - 1)];
+}
+
+struct Figures {
+  std::vector<double> rows_shown;
+  std::vector<double> search;
+  std::vector<double> clear;
+  std::vector<double> wheel;
+  double rss_listed = -1;
+  double rss_after_cycles = -1;
+  double peak = -1;
+};
+
+// One start that ends as soon as the rows are shown.
+void time_rows_shown(const std::filesystem::path& program, const std::filesystem::path& data,
+                     const std::string& platform, Figures& figures) {
+  Session started(program, data, platform);
+  if (!started.ok()) fail("the program did not start");
+  const auto shown = started.frame_where([](const Frame& f) { return f.rows > 0; }, 120s);
+  if (!shown) fail("no rows were shown");
+  figures.rows_shown.push_back(program_session::ms_between(started.started(), shown->at));
+  if (!started.close(120s)) fail("the program did not end");
+}
+
+void search_cycles(Session& program, Figures& figures) {
+  // Ctrl+F puts the keyboard in the search field.
+  program.key(kKeyF, kControl, "");
+  program.settle(300ms, 10s);
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    auto typed = program_session::Clock::now();
+    program.key(kKey9, 0, "9");
+    const auto narrowed =
+        program.frame_where([](const Frame& f) { return f.rows > 0 && f.rows < kItemCount; }, 60s);
+    if (!narrowed) fail("the search did not narrow the list");
+    figures.search.push_back(program_session::ms_between(typed, narrowed->at));
+    program.settle(300ms, 30s);
+
+    typed = program_session::Clock::now();
+    program.key(kKeyBackspace, 0, "");
+    const auto whole = program.frame_where([](const Frame& f) { return f.rows == kItemCount; }, 60s);
+    if (!whole) fail("clearing the search did not bring back the whole list");
+    figures.clear.push_back(program_session::ms_between(typed, whole->at));
+    program.settle(300ms, 30s);
+  }
+}
+
+void wheel_notches(Session& program, Figures& figures) {
+  const auto centre = program.list_centre(10s);
+  if (!centre) fail("the content list was not found");
+  double y = program.last_frame().content_y;
+  for (int notch = 0; notch < kNotches; ++notch) {
+    const auto sent = program_session::Clock::now();
+    program.wheel(centre->first, centre->second, -120);
+    const auto moved = program.frame_where([&](const Frame& f) { return f.content_y != y; }, 10s);
+    if (!moved) fail("a wheel notch did not move the list");
+    figures.wheel.push_back(program_session::ms_between(sent, moved->at));
+    program.settle(150ms, 10s);
+    y = program.last_frame().content_y;
+  }
+}
+
+Figures measure(const std::filesystem::path& program, const std::filesystem::path& data, const std::string& platform) {
+  Figures figures;
+  {
+    Session session(program, data, platform);
+    if (!session.ok()) fail("the program did not start");
+    const auto shown = session.frame_where([](const Frame& f) { return f.rows > 0; }, 120s);
+    if (!shown) fail("no rows were shown");
+    figures.rows_shown.push_back(program_session::ms_between(session.started(), shown->at));
+    if (!wait_until_idle(session)) fail("the window did not come to rest with every world listed");
+    figures.rss_listed = session.memory_mib("VmRSS");
+    search_cycles(session, figures);
+    figures.rss_after_cycles = session.memory_mib("VmRSS");
+    wheel_notches(session, figures);
+    figures.peak = session.memory_mib("VmHWM");
+    if (!session.close(120s)) fail("the program did not end");
+  }
+  for (int start = 1; start < kStarts; ++start) time_rows_shown(program, data, platform, figures);
+  return figures;
+}
+
+void print(const Figures& f, const std::string& prefix) {
+  std::printf("%srows_shown_ms=%.0f\n", prefix.c_str(), bench::median(f.rows_shown));
+  std::printf("%ssearch_to_rows_ms=%.0f\n", prefix.c_str(), bench::median(f.search));
+  std::printf("%sclear_to_rows_ms=%.0f\n", prefix.c_str(), bench::median(f.clear));
+  std::printf("%swheel_frame_p50_ms=%.1f\n", prefix.c_str(), percentile(f.wheel, 0.50));
+  std::printf("%swheel_frame_p95_ms=%.1f\n", prefix.c_str(), percentile(f.wheel, 0.95));
+  std::printf("%srss_listed_mib=%.0f\n", prefix.c_str(), f.rss_listed);
+  std::printf("%srss_after_cycles_mib=%.0f\n", prefix.c_str(), f.rss_after_cycles);
+  std::printf("%speak_rss_mib=%.0f\n", prefix.c_str(), f.peak);
+  std::fflush(stdout);
 }
 
 void pump_burst() {
@@ -135,54 +237,58 @@ void pump_burst() {
   }
   int applied = 0;
   double working_ms = 0;
-  const auto arrived = BenchClock::now();
+  const auto arrived = bench::Clock::now();
   QTimer timer;
   timer.setTimerType(Qt::PreciseTimer);  // as the shell's pump
   timer.setInterval(ui::shell::kPumpInterval);
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    const auto start = BenchClock::now();
+    const auto start = bench::Clock::now();
     applied += pump.tick();
-    working_ms += std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
+    working_ms += bench::ms_since(start);
     if (applied >= kBurst) QCoreApplication::quit();
   });
   timer.start();
   QCoreApplication::exec();
-  const double drain_ms = std::chrono::duration<double, std::milli>(BenchClock::now() - arrived).count();
   std::printf("pump_events_per_s=%.0f\n", applied / (working_ms / 1000.0));
-  std::printf("burst_drain_ms=%.0f\n", drain_ms);
+  std::printf("burst_drain_ms=%.0f\n", bench::ms_since(arrived));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("QT_QUICK_BACKEND", "software", 0);
-  if (argc == 4 && std::string(argv[1]) == "--first-frame") return first_frame(argv[2], argv[3]);
-  if (argc == 3 && std::string(argv[1]) == "--content-page") return content_bench::content_page(argv[2], make_items);
   if (argc == 4 && std::string(argv[1]) == bench::kChildFlag) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QUICK_BACKEND", "software", 1);
     const std::string child = argv[2];
     if (child == "preview") return bench::run_as_child(argv[3], [] { preview_bench::run(); });
     if (child == "treemap") return bench::run_as_child(argv[3], [] { treemap_bench::run(); });
+    if (child == "pump") return bench::run_as_child(argv[3], [] { pump_burst(); });
     return 2;
   }
 
+  // "--list-query [work folder]": only the list query's figures.
+  const bool query_only = argc > 1 && std::string(argv[1]) == "--list-query";
+  if (query_only) {
+    --argc;
+    ++argv;
+  }
   const std::filesystem::path work = argc > 1 ? std::filesystem::path(argv[1])
                                               : std::filesystem::temp_directory_path() / "larkspan-ui-bench";
-  std::filesystem::create_directories(work);
-  const std::filesystem::path index_path = work / "index.db";
-  prepare_index(index_path);
+  const std::filesystem::path program = LARKSPAN_PROGRAM;
+  const std::filesystem::path data = work / "data";
+  prepare_data(data);
+  if (query_only) {
+    list_query_bench::run(data / "index.db", 0);
+    return 0;
+  }
 
-  const std::filesystem::path answer = work / "first_frame_ms";
-  std::filesystem::remove(answer);
-  auto status = platform::run_command({"/proc/self/exe", "--first-frame", index_path.string(), answer.string()},
-                                      std::chrono::seconds(60));
-  if (!status.ok() || status.value() != 0) fail("the window did not draw a frame");
-  std::ifstream read(answer);
-  double first = -1;
-  read >> first;
-  std::printf("first_frame_ms=%.0f\n", first);
-  pump_burst();
-  list_query_bench::run(index_path, content_bench::run(work, index_path));
+  const Figures offscreen = measure(program, data, "offscreen");
+  print(offscreen, "");
+  const char* display = std::getenv("DISPLAY");
+  if (display != nullptr && *display != '\0') print(measure(program, data, "xcb"), "xcb_");
+
+  bench::run_child(work, "pump");
+  list_query_bench::run(data / "index.db", bench::median(offscreen.search));
   bench::run_child(work, "preview");
   bench::run_child(work, "treemap");
   return 0;

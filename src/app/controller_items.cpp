@@ -63,7 +63,7 @@ Result<std::filesystem::path> require_data_dir(const Controller& c) {
 }
 
 Status handle(Controller& c, command::ReloadItems& cmd) {
-  auto items = index::query_items(c.index, index_query(cmd.query));
+  auto items = index::query_listed_items(c.index, index_query(cmd.query));
   if (!items.ok()) return items.error();
   auto instances = query_kind(c, records::ItemKind::Instance);
   if (!instances.ok()) return instances.error();

@@ -14,6 +14,7 @@
 #include "app/events_image_data.hpp"
 #include "app/file_purpose.hpp"
 #include "records/item.hpp"
+#include "records/listed_items.hpp"
 #include "records/operation.hpp"
 #include "records/settings.hpp"
 #include "space/space_tree.hpp"
@@ -61,7 +62,8 @@ struct SpaceStatus {
   uint64_t generation = 0;
 };
 struct ItemList {
-  std::vector<records::Item> items;
+  // Shared, not copied, on its way to the window and while the window shows it.
+  records::ListedItems items;
   std::vector<records::Item> instance_items;
   std::vector<records::Item> version_items;
   uint64_t generation = 0;

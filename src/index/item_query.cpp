@@ -82,6 +82,24 @@ Status decode_item_row(std::string_view json, bool favorite, std::string_view ta
   return {};
 }
 
+Status add_item_row(std::string_view json, bool favorite, std::string_view tags_json,
+                    std::optional<int64_t> last_opened_ms, records::ListedItems::Builder& list,
+                    records::TextSpill& spill) {
+  spill.reset();
+  records::JsonReader reader(json);
+  records::ItemView view;
+  std::optional<records::ContentMetadata> content;
+  std::vector<std::string> stored_tags;  // the stored JSON's, always empty: the annotations hold them
+  if (auto status = records::read_item_view(reader, view, content, stored_tags, spill); !status) return status;
+  if (auto status = reader.finish(); !status) return status;
+  auto tags = read_tags_json(tags_json);
+  if (!tags) return tags.error();
+  view.favorite = favorite;
+  view.last_opened_ms = last_opened_ms;
+  list.add(view, content, *tags);
+  return {};
+}
+
 Status map_item_row(const sql::Statement& row, records::Item& item) {
   auto json = row.column_text(0);
   if (!json) return json.error();
@@ -115,15 +133,17 @@ Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query) 
   return statement;
 }
 
-Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& query) {
+namespace {
+
+// Steps the list query and hands every row to the decoder.
+Status read_rows(Index& index, const ItemQuery& query, ListDecoder& decoder) {
   auto statement = prepare_list_query(index, query);
   if (!statement) return statement.error();
   const sql::Statement& row = *statement;
-  ListDecoder decoder(platform::helper_threads());
   for (;;) {
     auto stepped = statement->step();
     if (!stepped) return stepped.error();
-    if (*stepped == sql::StepResult::Done) break;
+    if (*stepped == sql::StepResult::Done) return {};
     auto json = row.column_text(0);
     auto favorite = row.column_int64(1);
     auto tags_json = row.column_text(2);
@@ -132,7 +152,20 @@ Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& qu
     if (!json || !favorite || !tags_json || !last_opened) continue;
     decoder.add_row(*json, *favorite != 0, *tags_json, *last_opened);
   }
+}
+
+}  // namespace
+
+Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& query) {
+  ListDecoder decoder(platform::helper_threads());
+  if (Status read = read_rows(index, query, decoder); !read) return read.error();
   return decoder.finish();
+}
+
+Result<records::ListedItems> query_listed_items(Index& index, const ItemQuery& query) {
+  ListDecoder decoder(platform::helper_threads(), ListDecoder::Form::Listed);
+  if (Status read = read_rows(index, query, decoder); !read) return read.error();
+  return decoder.finish_listed();
 }
 
 Result<std::optional<records::Item>> get_item(Index& index, std::string_view id) {

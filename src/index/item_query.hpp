@@ -9,6 +9,7 @@
 
 #include "index/index.hpp"
 #include "records/item.hpp"
+#include "records/listed_items.hpp"
 
 namespace larkspan::index {
 
@@ -52,6 +53,10 @@ struct IndexStatistics {
 // one damaged row does not hide the rest; database failures end the query.
 Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& query);
 
+// The same items as a compact list, for a list on display: each is packed as soon as it is decoded,
+// so the whole list never exists as Item records.
+Result<records::ListedItems> query_listed_items(Index& index, const ItemQuery& query);
+
 // The item with this id, or nothing when there is no row. A row that cannot be decoded is an error.
 Result<std::optional<records::Item>> get_item(Index& index, std::string_view id);
 
@@ -59,6 +64,11 @@ Result<std::optional<records::Item>> get_item(Index& index, std::string_view id)
 // default-constructed.
 Status decode_item_row(std::string_view json, bool favorite, std::string_view tags_json,
                        std::optional<int64_t> last_opened_ms, records::Item& item);
+// Reads a row as decode_item_row does and adds its item to `list` without making an Item; `spill`
+// is scratch for texts with escapes. A row that cannot be decoded adds nothing.
+Status add_item_row(std::string_view json, bool favorite, std::string_view tags_json,
+                    std::optional<int64_t> last_opened_ms, records::ListedItems::Builder& list,
+                    records::TextSpill& spill);
 // Reads the four columns of a list or single-item row and decodes them into a default-constructed `item`.
 Status map_item_row(const sql::Statement& row, records::Item& item);
 

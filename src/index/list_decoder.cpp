@@ -16,7 +16,7 @@ constexpr std::size_t kBatchRows = 256;
 
 }  // namespace
 
-ListDecoder::ListDecoder(unsigned helpers) : helper_count_(helpers) {}
+ListDecoder::ListDecoder(unsigned helpers, Form form) : helper_count_(helpers), form_(form) {}
 
 ListDecoder::~ListDecoder() { stop_helpers(); }
 
@@ -73,16 +73,24 @@ void ListDecoder::help_until_empty() {
   while (take(batch)) decode(*batch);
 }
 
-void ListDecoder::decode(Batch& batch) noexcept {
+void ListDecoder::decode(Batch& batch) const noexcept {
   try {
-    batch.items.reserve(batch.rows.size());
     const std::string_view text(batch.text);
-    for (const Row& row : batch.rows) {
-      records::Item& item = batch.items.emplace_back();
-      // A damaged row is dropped, so the rest of the list stays usable (get_item still reports it).
-      if (!decode_item_row(text.substr(row.json_offset, row.json_size), row.favorite,
-                           text.substr(row.tags_offset, row.tags_size), row.last_opened_ms, item)) {
-        batch.items.pop_back();
+    // A damaged row is dropped, so the rest of the list stays usable (get_item still reports it).
+    if (form_ == Form::Listed) {
+      records::TextSpill spill;
+      for (const Row& row : batch.rows) {
+        (void)add_item_row(text.substr(row.json_offset, row.json_size), row.favorite,
+                           text.substr(row.tags_offset, row.tags_size), row.last_opened_ms, batch.listed, spill);
+      }
+    } else {
+      batch.items.reserve(batch.rows.size());
+      for (const Row& row : batch.rows) {
+        records::Item& item = batch.items.emplace_back();
+        if (!decode_item_row(text.substr(row.json_offset, row.json_size), row.favorite,
+                             text.substr(row.tags_offset, row.tags_size), row.last_opened_ms, item)) {
+          batch.items.pop_back();
+        }
       }
     }
   } catch (const std::bad_alloc&) {
@@ -106,7 +114,7 @@ void ListDecoder::stop_helpers() {
   helpers_.clear();
 }
 
-Result<std::vector<records::Item>> ListDecoder::finish() {
+std::optional<Error> ListDecoder::decode_rest() {
   if (current_ && !current_->rows.empty()) {
     std::lock_guard lock(mutex_);
     batches_.push_back(std::move(current_));
@@ -118,12 +126,16 @@ Result<std::vector<records::Item>> ListDecoder::finish() {
   ready_.notify_all();
   help_until_empty();
   stop_helpers();
-
-  std::size_t total = 0;
   for (const auto& batch : batches_) {
-    if (batch->failure) return *batch->failure;
-    total += batch->items.size();
+    if (batch->failure) return batch->failure;
   }
+  return std::nullopt;
+}
+
+Result<std::vector<records::Item>> ListDecoder::finish() {
+  if (std::optional<Error> failure = decode_rest()) return *failure;
+  std::size_t total = 0;
+  for (const auto& batch : batches_) total += batch->items.size();
   std::vector<records::Item> items;
   items.reserve(total);
   for (auto& batch : batches_) {
@@ -133,6 +145,20 @@ Result<std::vector<records::Item>> ListDecoder::finish() {
   }
   batches_.clear();
   return items;
+}
+
+Result<records::ListedItems> ListDecoder::finish_listed() {
+  if (std::optional<Error> failure = decode_rest()) return *failure;
+  records::ListedItems::Builder listed;
+  std::size_t total = 0;
+  for (const auto& batch : batches_) total += batch->listed.size();
+  listed.reserve(total);
+  for (auto& batch : batches_) {
+    listed.append(std::move(batch->listed));
+    batch.reset();
+  }
+  batches_.clear();
+  return std::move(listed).finish();
 }
 
 }  // namespace larkspan::index

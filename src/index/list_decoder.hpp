@@ -13,14 +13,18 @@
 
 #include "records/error.hpp"
 #include "records/item.hpp"
+#include "records/listed_items.hpp"
 
 namespace larkspan::index {
 
 class ListDecoder {
  public:
+  enum class Form { Items, Listed };
+
   // `helpers` threads are started once the first batch of rows is full; with none, every row is
-  // decoded on the caller's thread in finish().
-  explicit ListDecoder(unsigned helpers);
+  // decoded on the caller's thread in finish(). The rows become Item records (finish()) or a
+  // compact list (finish_listed()), each decoded item packed as soon as it is read.
+  explicit ListDecoder(unsigned helpers, Form form = Form::Items);
   ~ListDecoder();
   ListDecoder(const ListDecoder&) = delete;
   ListDecoder& operator=(const ListDecoder&) = delete;
@@ -32,6 +36,7 @@ class ListDecoder {
   // The decoded items in the order their rows were added. A row that cannot be decoded is left out;
   // only running out of memory on a helper fails the whole list.
   Result<std::vector<records::Item>> finish();
+  Result<records::ListedItems> finish_listed();
 
  private:
   struct Row {
@@ -46,16 +51,20 @@ class ListDecoder {
     std::string text;
     std::vector<Row> rows;
     std::vector<records::Item> items;
+    records::ListedItems::Builder listed;
     std::optional<Error> failure;
   };
 
   void hand_over_current();
   void help_until_empty();
   bool take(Batch*& batch);
-  static void decode(Batch& batch) noexcept;
+  void decode(Batch& batch) const noexcept;
   void stop_helpers();
+  // Decodes what is left; the first failure of a batch, if any.
+  std::optional<Error> decode_rest();
 
   unsigned helper_count_;
+  Form form_;
   std::unique_ptr<Batch> current_;
   std::vector<std::unique_ptr<Batch>> batches_;  // guarded by mutex_ while helpers run
   std::size_t next_to_decode_ = 0;               // guarded by mutex_

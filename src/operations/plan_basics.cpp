@@ -8,6 +8,7 @@
 #include "paths/clock.hpp"
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
+#include "paths/shown_name.hpp"
 
 namespace larkspan::operations {
 
@@ -69,10 +70,10 @@ std::string describe_plan(const records::Plan& plan, bool english) {
       if (!entry.directory) ++files;
       bytes += entry.size;
     }
-    const std::string target = unit.destination ? paths::display_text(*unit.destination)
+    const std::string target = unit.destination ? paths::shown_name(paths::display_text(*unit.destination))
                                                 : tr("Windows 回收站（不可用则中止）");
     text += tr(i18n::fill("\n{}\n源：{}\n目标：{}\n{} 个文件 · {}\n",
-                          {tr(kind_word(unit.kind)), paths::display_text(unit.source), target, std::to_string(files),
+                          {tr(kind_word(unit.kind)), paths::shown_name(paths::display_text(unit.source)), target, std::to_string(files),
                            format::size_text(bytes, true)}));
   }
   if (plan.action == Action::Move) {

@@ -10,6 +10,8 @@ static_assert(platform::kHostPathStyle == platform::PathStyle::Posix,
 
 std::string display_text(const std::filesystem::path& path) { return platform::shown_path(path); }
 
+std::string display_text_of_native(std::string_view native) { return platform::lossy_utf8(native); }
+
 std::string compare_key(const std::filesystem::path& path) { return compare_key_of_native(path.native()); }
 
 std::string compare_key_of_native(std::string_view native) {

@@ -15,6 +15,8 @@ namespace larkspan::paths {
 
 // The text shown, searched and stored for a path: its bytes as UTF-8, each invalid sequence as U+FFFD.
 std::string display_text(const std::filesystem::path& path);
+// The same for a path's native text.
+std::string display_text_of_native(std::string_view native);
 
 // The identity of a path: two paths are the same for the program exactly when their keys are equal.
 // On this host the display text unchanged (names are case-sensitive). Keeps trailing separators,

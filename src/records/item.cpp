@@ -78,6 +78,84 @@ Result<ContentMetadata> read_content_metadata(JsonReader& reader) {
   return m;
 }
 
+ItemView ItemView::of(const Item& item) {
+  ItemView v;
+  v.id = item.id;
+  v.kind = item.kind;
+  v.source = item.source;
+  v.root = item.root.native();
+  v.path = item.path.native();
+  v.name = item.name;
+  v.folder = item.folder;
+  if (item.game_dir) v.game_dir = item.game_dir->native();
+  v.ownership = item.ownership;
+  v.version_id = item.version_id;
+  v.game_version = item.game_version;
+  v.loader = item.loader;
+  v.size = item.size;
+  v.size_complete = item.size_complete;
+  v.modified_ms = item.modified_ms;
+  v.last_played_ms = item.last_played_ms;
+  v.metadata_status = item.metadata_status;
+  if (item.icon) v.icon = item.icon->native();
+  v.preview_modified_ms = item.preview_modified_ms;
+  v.available = item.available;
+  v.has_content = item.content.has_value();
+  if (item.content && item.content->preview_entry) v.preview_entry = *item.content->preview_entry;
+  v.favorite = item.favorite;
+  v.last_opened_ms = item.last_opened_ms;
+  return v;
+}
+
+std::string& TextSpill::next() {
+  if (used_ == texts_.size()) texts_.push_back(std::make_unique<std::string>());
+  return *texts_[used_++];
+}
+
+Status read_item_view(JsonReader& reader, ItemView& view, std::optional<ContentMetadata>& content,
+                      std::vector<std::string>& tags, TextSpill& spill) {
+  using detail::assign;
+  using detail::read_optional;
+  // The same fields, rules and messages as read_item_into; a path is any string, read as "path string".
+  const auto text = [&] { return reader.read_string_view(spill.next()); };
+  const auto path = [&] { return reader.read_string_view(spill.next(), "path string"); };
+  const auto i64 = [&] { return reader.read_i64(); };
+  const auto u64 = [&] { return reader.read_u64(); };
+  const auto metadata = [&] { return read_content_metadata(reader); };
+  Status s = detail::read_struct(reader, "struct Item", kItemKeys, kItemRequired, [&](std::size_t field) -> Status {
+    switch (field) {
+      case 0: return assign(text(), view.id);
+      case 1: return assign(read_item_kind(reader), view.kind);
+      case 2: return assign(text(), view.source);
+      case 3: return assign(path(), view.root);
+      case 4: return assign(path(), view.path);
+      case 5: return assign(text(), view.name);
+      case 6: return assign(text(), view.folder);
+      case 7: return read_optional(reader, view.game_dir, path);
+      case 8: return assign(text(), view.ownership);
+      case 9: return read_optional(reader, view.version_id, text);
+      case 10: return read_optional(reader, view.game_version, text);
+      case 11: return read_optional(reader, view.loader, text);
+      case 12: return read_optional(reader, view.size, u64);
+      case 13: return assign(reader.read_bool(), view.size_complete);
+      case 14: return read_optional(reader, view.modified_ms, i64);
+      case 15: return read_optional(reader, view.last_played_ms, i64);
+      case 16: return assign(text(), view.metadata_status);
+      case 17: return read_optional(reader, view.icon, path);
+      case 18: return read_optional(reader, view.preview_modified_ms, i64);
+      case 19: return assign(reader.read_bool(), view.available);
+      case 20: return read_optional(reader, content, metadata);
+      case 21: return assign(reader.read_bool(), view.favorite);
+      case 22: return assign(detail::read_string_list(reader), tags);
+      default: return read_optional(reader, view.last_opened_ms, i64);
+    }
+  });
+  view.has_content = content.has_value();
+  view.preview_entry.reset();
+  if (content && content->preview_entry) view.preview_entry = *content->preview_entry;
+  return s;
+}
+
 Result<Item> read_item(JsonReader& reader) {
   Item item;
   if (Status s = read_item_into(reader, item); !s) return s.error();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,49 @@ struct Item {
   bool operator==(const Item&) const = default;
 };
 
+// The fields of an item as views into texts held elsewhere (a list, a JSON text, an Item). Paths are
+// their native text.
+struct ItemView {
+  std::string_view id;
+  ItemKind kind = ItemKind::World;
+  std::string_view source;
+  std::string_view root;
+  std::string_view path;
+  std::string_view name;
+  std::string_view folder;
+  std::optional<std::string_view> game_dir;
+  std::string_view ownership;
+  std::optional<std::string_view> version_id;
+  std::optional<std::string_view> game_version;
+  std::optional<std::string_view> loader;
+  std::optional<uint64_t> size;
+  bool size_complete = false;
+  std::optional<int64_t> modified_ms;
+  std::optional<int64_t> last_played_ms;
+  std::string_view metadata_status;
+  std::optional<std::string_view> icon;
+  std::optional<int64_t> preview_modified_ms;
+  bool available = true;
+  bool has_content = false;
+  std::optional<std::string_view> preview_entry;  // of the content metadata
+  bool favorite = false;
+  std::optional<int64_t> last_opened_ms;
+
+  // The views of an Item's own fields (valid while the Item lives unchanged).
+  static ItemView of(const Item& item);
+};
+
+// Holds the texts of strings with escapes for views read from JSON, until reset.
+class TextSpill {
+ public:
+  std::string& next();
+  void reset() { used_ = 0; }
+
+ private:
+  std::vector<std::unique_ptr<std::string>> texts_;
+  std::size_t used_ = 0;
+};
+
 // ---- reading (every error carries the reader's position) ----
 
 // Reads an Item from the value at the reader's position. The caller checks what follows (finish()).
@@ -82,6 +126,11 @@ Result<Item> read_item(JsonReader& reader);
 // The same, into a default-constructed Item in place (no move of the finished record); on failure
 // `item` holds what was read so far.
 Status read_item_into(JsonReader& reader, Item& item);
+// Reads an Item as read_item_into does, without copying its texts: `view` points into the reader's text or
+// into `spill`. Its content metadata and tags are read whole into `content` and `tags`; `view` says
+// whether there is content and holds its preview entry.
+Status read_item_view(JsonReader& reader, ItemView& view, std::optional<ContentMetadata>& content,
+                      std::vector<std::string>& tags, TextSpill& spill);
 // Reads the object under `content` (the caller handles null).
 Result<ContentMetadata> read_content_metadata(JsonReader& reader);
 // Reads an ItemKind from its variant name in a JSON string.

@@ -522,6 +522,18 @@ Result<std::string> JsonReader::read_string(std::string_view expected) {
   return parse_string();
 }
 
+Result<std::string_view> JsonReader::read_string_view(std::string& scratch, std::string_view expected) {
+  if (auto s = prepare_value(); !s) return s.error();
+  if (auto s = expect_value_start(); !s) return s.error();
+  if (peek_char() != '"') {
+    auto found = describe_found();
+    if (!found) return found.error();
+    return invalid_type(*found, expected);
+  }
+  ++pos_;
+  return parse_string_view(scratch);
+}
+
 Result<std::filesystem::path> JsonReader::read_path() {
   auto text = read_string("path string");
   if (!text) return text.error();

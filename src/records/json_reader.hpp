@@ -43,6 +43,9 @@ class JsonReader {
   Status skip_value();
 
   Result<std::string> read_string(std::string_view expected = "a string");
+  // The same, without a copy: the view points into the text, or into `scratch` when the string
+  // holds escapes.
+  Result<std::string_view> read_string_view(std::string& scratch, std::string_view expected = "a string");
   // Any string is taken as the path's text.
   Result<std::filesystem::path> read_path();
   Result<bool> read_bool();

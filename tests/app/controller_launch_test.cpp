@@ -170,9 +170,9 @@ TEST(ControllerLaunchTest, AnEndedLauncherIsReapedWhileTheControllerIsIdle) {
   add_and_refresh(h, root);
   const auto* list = reload(h, 1);
   ASSERT_NE(list, nullptr);
-  auto world = std::find_if(list->items.begin(), list->items.end(),
-                            [](const auto& i) { return i.kind == records::ItemKind::World; });
-  ASSERT_NE(world, list->items.end());
+  const std::vector<records::Item> items = list->items.to_items();
+  auto world = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.kind == records::ItemKind::World; });
+  ASSERT_NE(world, items.end());
   const std::string world_id = world->id;
 
   const fs::path base = testing::canonical_temp(dir);

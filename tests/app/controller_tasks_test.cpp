@@ -46,9 +46,9 @@ TEST(ControllerTasksTest, EachTaskReportsProgressAndItsResultAndReleasesTheTaskF
   // Operation preview: a backup of the world into a folder outside the registered directories.
   const auto list = reload(h, 1);
   ASSERT_NE(list, nullptr);
-  auto world = std::find_if(list->items.begin(), list->items.end(),
-                            [](const auto& i) { return i.kind == records::ItemKind::World; });
-  ASSERT_NE(world, list->items.end());
+  const std::vector<records::Item> items = list->items.to_items();
+  auto world = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.kind == records::ItemKind::World; });
+  ASSERT_NE(world, items.end());
   const auto backups = dir.mkdir("backups");
   h.mark();
   OperationRequest request;

@@ -80,8 +80,9 @@ TEST(ControllerTest, StartsWithTheStoredSettingsAndAddsASourceThatIsRefreshedAna
 
   const auto* list = reload(h, 7);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(count_kind(list->items, ItemKind::Mod), 3u);
-  const records::Item* world = find_kind(list->items, ItemKind::World);
+  const std::vector<records::Item> items = list->items.to_items();
+  EXPECT_EQ(count_kind(items, ItemKind::Mod), 3u);
+  const records::Item* world = find_kind(items, ItemKind::World);
   ASSERT_NE(world, nullptr);
   EXPECT_EQ(world->name, "My World");
   EXPECT_EQ(list->version_items.size(), 1u);
@@ -100,7 +101,7 @@ TEST(ControllerTest, StartsWithTheStoredSettingsAndAddsASourceThatIsRefreshedAna
   const auto* found = reload(h, 8, search);
   ASSERT_NE(found, nullptr);
   ASSERT_EQ(found->items.size(), 1u);
-  EXPECT_EQ(found->items[0].path.filename(), "mod-1.jar");
+  EXPECT_EQ(found->items.item(0).path.filename(), "mod-1.jar");
 
   // The same folder again, through another spelling, is refused.
   h.mark();
@@ -126,7 +127,8 @@ TEST(ControllerTest, FavoritesAndTagsAreSavedAndReadBack) {
   add_and_refresh(h, make_root(dir, "mc", 1));
   const auto* list = reload(h, 1);
   ASSERT_NE(list, nullptr);
-  const records::Item* world = find_kind(list->items, ItemKind::World);
+  const std::vector<records::Item> items = list->items.to_items();
+  const records::Item* world = find_kind(items, ItemKind::World);
   ASSERT_NE(world, nullptr);
   const std::string world_id = world->id;
 
@@ -140,16 +142,16 @@ TEST(ControllerTest, FavoritesAndTagsAreSavedAndReadBack) {
   const auto* favs = reload(h, 2, favorites);
   ASSERT_NE(favs, nullptr);
   ASSERT_EQ(favs->items.size(), 1u);
-  EXPECT_EQ(favs->items[0].id, world_id);
-  EXPECT_TRUE(favs->items[0].favorite);
-  EXPECT_EQ(favs->items[0].tags, (std::vector<std::string>{"Survival", "keep"}));
+  EXPECT_EQ(favs->items.id(0), world_id);
+  EXPECT_TRUE(favs->items.item(0).favorite);
+  EXPECT_EQ(favs->items.item(0).tags, (std::vector<std::string>{"Survival", "keep"}));
 
   ItemQuery tagged;
   tagged.tag = "KEEP";
   const auto* by_tag = reload(h, 3, tagged);
   ASSERT_NE(by_tag, nullptr);
   ASSERT_EQ(by_tag->items.size(), 1u);
-  EXPECT_EQ(by_tag->items[0].id, world_id);
+  EXPECT_EQ(by_tag->items.id(0), world_id);
 
   // Too many tags are refused with the index's text and nothing changes.
   h.mark();
@@ -161,7 +163,7 @@ TEST(ControllerTest, FavoritesAndTagsAreSavedAndReadBack) {
   const auto* still = reload(h, 4, favorites);
   ASSERT_NE(still, nullptr);
   ASSERT_EQ(still->items.size(), 1u);
-  EXPECT_EQ(still->items[0].tags, (std::vector<std::string>{"Survival", "keep"}));
+  EXPECT_EQ(still->items.item(0).tags, (std::vector<std::string>{"Survival", "keep"}));
 }
 
 TEST(ControllerTest, AFailedSettingsSaveLeavesTheLiveSettingsUnchanged) {
@@ -420,8 +422,8 @@ TEST(ControllerTest, ACancelledRefreshKeepsWhatTheIndexHeld) {
   mods.kind = static_cast<uint8_t>(ItemKind::Mod);
   const auto* list = reload(h, 1, mods);
   ASSERT_NE(list, nullptr);
-  EXPECT_TRUE(std::any_of(list->items.begin(), list->items.end(),
-                          [](const auto& i) { return i.path.filename() == "mod-0.jar"; }));
+  const std::vector<records::Item> listed = list->items.to_items();
+  EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const auto& i) { return i.path.filename() == "mod-0.jar"; }));
 
   // A refresh that is left alone removes it.
   h.mark();
@@ -431,8 +433,8 @@ TEST(ControllerTest, ACancelledRefreshKeepsWhatTheIndexHeld) {
   list = reload(h, 2, mods);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->items.size(), static_cast<size_t>(kSlowRefreshMods + 1));
-  EXPECT_FALSE(std::any_of(list->items.begin(), list->items.end(),
-                           [](const auto& i) { return i.path.filename() == "mod-0.jar"; }));
+  const std::vector<records::Item> left = list->items.to_items();
+  EXPECT_FALSE(std::any_of(left.begin(), left.end(), [](const auto& i) { return i.path.filename() == "mod-0.jar"; }));
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ void expect_own_refresh(ControllerHarness& h, std::string* done_text = nullptr) 
 }
 
 bool lists_mod(const event::ItemList& list, const std::string& file_name) {
-  return std::any_of(list.items.begin(), list.items.end(), [&](const records::Item& item) {
+  const std::vector<records::Item> items = list.items.to_items();
+  return std::any_of(items.begin(), items.end(), [&](const records::Item& item) {
     return item.kind == records::ItemKind::Mod && item.path.filename() == file_name;
   });
 }
@@ -98,7 +99,7 @@ TEST(ControllerWatchTest, ChangesInsideTheDataDirectoryStartNoRefresh) {
   ASSERT_NE(list, nullptr);
   ASSERT_FALSE(list->items.empty());
   h.mark();
-  h.send(command::SaveAnnotations{list->items[0].id, true, {"kept"}});
+  h.send(command::SaveAnnotations{std::string(list->items.id(0)), true, {"kept"}});
   ASSERT_NE(h.wait_status("收藏与标签已保存；只写入本程序数据库"), nullptr);
   std::ofstream(h.data_dir() / "notes.txt") << "x";
   std::filesystem::create_directories(h.data_dir() / "operations" / "nested");

@@ -80,6 +80,7 @@ Item {
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.minimumHeight: item ? (item as ContentPage).minimumHeight : 0
             sourceComponent: Component { ContentPage {} }
         }
         Loader {

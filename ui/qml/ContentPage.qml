@@ -11,19 +11,20 @@ Item {
     readonly property int rowHeight: 74
     readonly property int rowCount: list.count
     readonly property bool listEmpty: list.count === 0
+    // The least height the page needs: the column header over a strip of rows, with the empty state's
+    // cell while it shows, and the panel's own least height while the panel shows.
+    readonly property real minimumHeight: Math.max(35 + 50 + (listEmpty ? 120 : 0),
+                                                   panelHost.item ? (panelHost.item as DetailPanel).minimumHeight : 0)
 
     // Keeps the selected row in view with the least scrolling; no selection goes back to the top.
+    // The view places the rows itself: rows inserted or removed above those in view leave these
+    // where they are, which moves the list's origin rather than the rows.
     function scrollSelectedIntoView() {
         const i = MainWindow.selected_row
-        if (i < 0) {
-            list.contentY = 0
-            return
-        }
-        const top = i * page.rowHeight
-        if (-list.contentY + top < 0)
-            list.contentY = top
-        if (-list.contentY + top + page.rowHeight > list.height)
-            list.contentY = top + page.rowHeight - list.height
+        if (i < 0 || i >= list.count)
+            list.positionViewAtBeginning()
+        else
+            list.positionViewAtIndex(i, ListView.Contain)
     }
 
     // Opens the row menu of the targeted item at the top left of the row's menu area, as the menu key
@@ -141,6 +142,9 @@ Item {
                 model: MainWindow.item_rows
                 clip: true
                 cacheBuffer: 0
+                // The list has no highlight and picks by id, not by the view's current row: rows
+                // replaced in place must not set a highlight moving towards a new current row.
+                highlightFollowsCurrentItem: false
                 boundsBehavior: Flickable.StopAtBounds
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -194,6 +198,7 @@ Item {
             }
         }
         Loader {
+            id: panelHost
             objectName: "DetailPanel"
             active: MainWindow.target_item_id !== ""
             visible: active

@@ -128,11 +128,16 @@ Rectangle {
         }
     }
     Column {
+        objectName: "rowTextColumn"
         x: 94
         y: 10
         width: row.width - 104
         height: 54
-        spacing: 4
+        // Up to 4 pixels between the lines, as far as the three fonts' line heights leave room in the
+        // column; a font taller than that is cut at the column's edge rather than painted over the
+        // next row.
+        spacing: Math.max(0, Math.min(4, (height - titleText.height - ownerText.height - pathText.height) / 2))
+        clip: true
 
         Row {
             width: parent.width

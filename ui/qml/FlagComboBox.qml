@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Larkspan
 
 // A two-entry selector that shows a flag of the window (entry 1 while it is set) and reports a pick.
 // The flag drives the shown entry; the selector changes the flag only through `picked`, so that the
@@ -15,17 +16,8 @@ ComboBox {
     }
 
     currentIndex: flag ? 1 : 0
-    delegate: ItemDelegate {
-        required property int index
-        required property string modelData
-
-        width: ListView.view.width
-        text: modelData
-        // A highlighted entry lies on the palette's light colour, which the text colour reads on.
-        palette.highlightedText: box.palette.text
-        font.weight: box.currentIndex === index ? Font.DemiBold : Font.Normal
-        highlighted: box.highlightedIndex === index
-        hoverEnabled: box.hoverEnabled
+    delegate: ChoiceEntry {
+        selector: box
     }
     // Assistive technology's press does what a click does: the box takes the focus and its choice
     // list opens (or closes again).

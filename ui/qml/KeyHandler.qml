@@ -2,7 +2,8 @@ import QtQuick
 import Larkspan
 
 // The window's keyboard shortcuts. `handle` receives the keys that reach the frame's focus scope and
-// no element inside it took; it answers whether it acted on the key.
+// no element inside it took, with the element that has the focus; it answers whether it acted on the
+// key.
 QtObject {
     id: handler
 
@@ -43,7 +44,28 @@ QtObject {
         return -1
     }
 
-    function handle(event) {
+    // The keys a text field keeps while it has the focus, whether or not it does anything with them:
+    // Enter does nothing there, and none of them may act on the list behind the field.
+    function fieldKeepsKey(event) {
+        switch (event.key) {
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+        case Qt.Key_Up:
+        case Qt.Key_Down:
+        case Qt.Key_Delete:
+            return true
+        case Qt.Key_A:
+        case Qt.Key_C:
+            return (event.modifiers & Qt.ControlModifier) !== 0
+        }
+        return false
+    }
+
+    function isTextField(item) {
+        return item instanceof TextInput || item instanceof TextEdit
+    }
+
+    function handle(event, focusItem) {
         const control = (event.modifiers & Qt.ControlModifier) !== 0
         if (event.key === Qt.Key_F5) {
             MainWindow.refresh()
@@ -58,6 +80,8 @@ QtObject {
             return true
         }
         if (anyDialogOpen())
+            return false
+        if (isTextField(focusItem) && fieldKeepsKey(event))
             return false
         const page = MainWindow.current_page
         if (page === Page.Storage || page === Page.History || page === Page.Settings)

@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Larkspan
 
 // Binds the selected item to a launcher installation, a target version, a game directory and
-// optionally a launch script. A new choice in any of the three selectors empties both script fields
-// and starts the detection again; save and clear close the dialog once the controller has stored them.
+// optionally a launch script. A new choice in any of the three selectors (not the entry it already
+// shows, picked again) empties both script fields and starts the detection again; save and clear
+// close the dialog once the controller has stored them.
 CardDialog {
     x: (parent.width - width) * 0.5
     y: (parent.height - height) * 0.5
@@ -47,7 +48,7 @@ CardDialog {
                 Layout.minimumHeight: 32
                 windowProperty: modelData.property
                 model: MainWindow[modelData.options]
-                onActivated: MainWindow.binding_selection_changed()
+                onPicked: MainWindow.binding_selection_changed()
             }
         }
         MutedText {

@@ -15,28 +15,8 @@ ComboBox {
     }
 
     currentIndex: MainWindow[windowProperty]
-    // Options may come from outside (names, paths): the drop-down list shows them as plain text.
-    delegate: ItemDelegate {
-        id: option
-
-        required property int index
-        required property var modelData
-
-        width: ListView.view.width
-        // The entry's name for assistive technology (the text below draws it; as the delegate's own
-        // text an "&" would turn into a shortcut mark).
-        Accessible.name: option.modelData
-        highlighted: box.highlightedIndex === index
-        hoverEnabled: box.hoverEnabled
-        contentItem: Text {
-            text: option.modelData
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            verticalAlignment: Text.AlignVCenter
-            font.weight: box.currentIndex === option.index ? Font.DemiBold : Font.Normal
-            // A highlighted entry lies on the palette's light colour, which the text colour reads on.
-            color: box.palette.text
-        }
+    delegate: ChoiceEntry {
+        selector: box
     }
     // Assistive technology's press does what a click does: the box takes the focus and its choice
     // list opens (or closes again).
@@ -46,7 +26,16 @@ ComboBox {
         box.forceActiveFocus(Qt.MouseFocusReason)
         box.popup.visible ? box.popup.close() : box.popup.open()
     }
-    onActivated: (index) => MainWindow[box.windowProperty] = index
+    // Raised after the user chose an entry other than the one the window's value names; picking the
+    // entry already shown again is no new choice.
+    signal picked(int index)
+
+    onActivated: (index) => {
+        if (MainWindow[box.windowProperty] === index)
+            return
+        MainWindow[box.windowProperty] = index
+        box.picked(index)
+    }
     onCurrentIndexChanged: {
         if (currentIndex !== MainWindow[windowProperty])
             Qt.callLater(box.linkToWindow)

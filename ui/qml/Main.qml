@@ -105,7 +105,7 @@ ApplicationWindow {
         anchors.fill: parent
         focus: true
         activeFocusOnTab: true
-        Keys.onPressed: (event) => { event.accepted = keyHandler.handle(event) }
+        Keys.onPressed: (event) => { event.accepted = keyHandler.handle(event, window.activeFocusItem) }
 
         // A click where no element takes the focus gives it to the frame.
         MouseArea {

@@ -52,7 +52,10 @@ Rectangle {
             model: sidebar.pageModel
             delegate: NavItem {}
             Accessible.role: Accessible.List
-            ScrollBar.vertical: ScrollBar {}
+            // In a low window the last pages are below the list's end: the bar says so.
+            ScrollBar.vertical: ScrollBar {
+                policy: navigation.contentHeight > navigation.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
 
             // A stop of the Tab order: the keyboard's entry starts on the page shown, Up and Down move it
             // (the page shown stays until Enter or Space chooses the entry, as a click does). Up and Down

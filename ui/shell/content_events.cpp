@@ -5,9 +5,11 @@
 #include "i18n/i18n.hpp"
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
+#include "paths/shown_name.hpp"
 #include "shell/content_rows.hpp"
 #include "shell/icon_cache.hpp"
 #include "shell/item_details.hpp"
+#include "shell/row_changes.hpp"
 #include "shell/space_view.hpp"
 #include "shell/ui_text.hpp"
 #include "window/window_enums.hpp"
@@ -16,36 +18,49 @@ namespace larkspan::ui::shell {
 
 namespace {
 
+// A new list is handed to the view in at most this many blocks of removed and inserted rows.
+constexpr std::size_t kRowBlocks = 32;
+
 ContentRowsModel* rows_model(const MainWindow& win) { return qobject_cast<ContentRowsModel*>(win.item_rows()); }
 
-std::optional<int64_t> item_time(const records::Item& item) {
-  return item.last_played_ms ? item.last_played_ms : item.modified_ms;
-}
-
-void filter_for_page(const EventContext& ctx, std::vector<records::Item>& items) {
+// The part of the answer the page shows.
+records::ListedItems filter_for_page(const EventContext& ctx, records::ListedItems items) {
   const int page = ctx.win.current_page();
+  std::vector<std::size_t> rows;
   if (page == Page::Versions) {
-    std::erase_if(items, [](const records::Item& item) {
-      return item.kind != records::ItemKind::Version && item.kind != records::ItemKind::Instance;
-    });
-  } else if (page == Page::Duplicates) {
-    std::unordered_map<std::string, const records::Item*> rows;
-    for (const records::Item& row : ctx.state.duplicates) rows.emplace(row.id, &row);
-    std::erase_if(items, [&](const records::Item& item) { return !rows.contains(item.id); });
-    for (records::Item& item : items) {
-      const records::Item& row = *rows.at(item.id);
-      item.ownership = row.ownership;
-      item.metadata_status += "\n" + row.metadata_status;
+    for (std::size_t row = 0; row < items.size(); ++row) {
+      const records::ItemKind kind = items.kind(row);
+      if (kind == records::ItemKind::Version || kind == records::ItemKind::Instance) rows.push_back(row);
     }
-  } else if (page == Page::Overview && ctx.win.search_text().isEmpty()) {
-    std::erase_if(items, [](const records::Item& item) { return item.kind != records::ItemKind::World; });
-    std::stable_sort(items.begin(), items.end(), [](const records::Item& a, const records::Item& b) {
-      const auto ta = item_time(a);
-      const auto tb = item_time(b);
+    return items.pick(rows);
+  }
+  if (page == Page::Duplicates) {
+    std::unordered_map<std::string_view, const records::Item*> duplicates;
+    for (const records::Item& row : ctx.state.duplicates) duplicates.emplace(row.id, &row);
+    records::ListedItems::Builder kept;
+    for (std::size_t row = 0; row < items.size(); ++row) {
+      const auto found = duplicates.find(items.id(row));
+      if (found == duplicates.end()) continue;
+      records::Item item = items.item(row);
+      item.ownership = found->second->ownership;
+      item.metadata_status += "\n" + found->second->metadata_status;
+      kept.add(item);
+    }
+    return std::move(kept).finish();
+  }
+  if (page == Page::Overview && ctx.win.search_text().isEmpty()) {
+    for (std::size_t row = 0; row < items.size(); ++row) {
+      if (items.kind(row) == records::ItemKind::World) rows.push_back(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+      const auto ta = items.shown_time(a);
+      const auto tb = items.shown_time(b);
       if (!ta || !tb) return ta.has_value() && !tb.has_value();
       return *ta > *tb;
     });
+    return items.pick(rows);
   }
+  return items;
 }
 
 void update_game_dir_choices(EventContext& ctx, const std::vector<records::Item>& instances) {
@@ -69,7 +84,7 @@ void update_game_dir_choices(EventContext& ctx, const std::vector<records::Item>
 }
 
 QString joined_pair(const std::string& a, const std::filesystem::path& path) {
-  return plain_text(a + " · " + paths::display_text(path));
+  return plain_text(paths::shown_name(a) + " · " + paths::shown_name(paths::display_text(path)));
 }
 
 void fill_options(EventContext& ctx) {
@@ -100,28 +115,32 @@ void fill_statistics(EventContext& ctx, const app::IndexStats& stats) {
   ctx.win.set_world_size_text(plain_text(i18n::translate(size, english)));
 }
 
-void build_rows(EventContext& ctx, const ListedItems& items) {
+// Puts the new list into the rows model in place of the one shown: the rows of items that stay
+// are reported changed, the others removed and inserted, so the view keeps its place.
+void build_rows(EventContext& ctx, const records::ListedItems& items) {
   UiState& state = ctx.state;
-  std::optional<IconCacheCell::Borrow> icons = state.icons ? state.icons->try_borrow() : std::nullopt;
-  IconCache* cache = icons ? &**icons : nullptr;
-  if (cache != nullptr) cache->sources = items;
-
-  // A row's record is made when the view first shows it, from what holds now: the pictures the
-  // cache has at this moment (at most a few hundred) and the language and time zone of now.
-  std::unordered_map<std::string, QString> pictures;
-  if (cache != nullptr) pictures = cache->images;
-  auto builder = std::make_shared<RowBuilder>(ctx.win);
-  auto make_row = [items, builder, pictures = std::move(pictures)](int row) {
-    const records::Item& item = items[static_cast<std::size_t>(row)];
-    std::string key = icon_key(item);
-    const auto found = pictures.find(key);
-    return builder->build(item, found == pictures.end() ? QString() : found->second, key);
-  };
-  auto model = std::make_unique<ContentRowsModel>(static_cast<int>(items.size()), std::move(make_row));
-  if (!state.checked_ids.empty()) {
-    model->set_checked_flags([&](int row) { return state.checked_ids.contains(items[static_cast<std::size_t>(row)].id); });
+  if (state.icons) {
+    // Given back before the view hears of the rows: the rows it shows ask for their icons at once.
+    if (auto cache = state.icons->try_borrow()) (*cache)->sources = items;
   }
-  ctx.win.set_item_rows(std::move(model));
+  // A row's record is made when the view reads it, in the language and time zone of now.
+  auto builder = std::make_shared<RowBuilder>(ctx.win);
+  auto make_row = [items, builder](int row) {
+    const records::ItemView item = items.view(static_cast<std::size_t>(row));
+    return builder->build(item, icon_key(item));
+  };
+  const auto checked = [&](int row) {
+    return !state.checked_ids.empty() && state.checked_ids.contains(std::string(items.id(static_cast<std::size_t>(row))));
+  };
+  const int count = static_cast<int>(items.size());
+  ContentRowsModel* model = rows_model(ctx.win);
+  if (model == nullptr) {
+    auto made = std::make_unique<ContentRowsModel>(count, std::move(make_row));
+    made->set_checked_flags(checked);
+    ctx.win.set_item_rows(std::move(made));
+    return;
+  }
+  model->replace(count, std::move(make_row), row_blocks(state.items, items, kRowBlocks), checked);
 }
 
 // Shows the selected item's picture when the cache has it, else asks for it.
@@ -143,28 +162,29 @@ void show_selected_picture(EventContext& ctx, const records::Item& item, const s
   if (!url && icons != nullptr) request_icon(*icons, plain_text(item.id), plain_text(key));
 }
 
-void keep_selection(EventContext& ctx, const ListedItems& items) {
+void keep_selection(EventContext& ctx, const records::ListedItems& items) {
   UiState& state = ctx.state;
   const std::string target = ctx.win.target_item_id().toStdString();
-  const records::Item* found = items.find(target);
-  if (found == nullptr) {
+  const std::optional<std::size_t> row = items.row_of(target);
+  if (!row) {
     if (!target.empty()) {
       ctx.win.set_target_item_id(QString());
       state.selected_item.reset();
     }
     return;
   }
+  const records::Item found = items.item(*row);
   const std::optional<records::Item>& old = state.selected_item;
   const bool annotations_differ =
-      !old || old->id != found->id || old->favorite != found->favorite || old->tags != found->tags;
-  const std::string key = icon_key(*found);
+      !old || old->id != found.id || old->favorite != found.favorite || old->tags != found.tags;
+  const std::string key = icon_key(found);
   const bool key_differs = !old || icon_key(*old) != key;
-  state.selected_item = *found;
-  fill_item_details(ctx.win, state, *found);
-  if (key_differs) show_selected_picture(ctx, *found, key);
+  state.selected_item = found;
+  fill_item_details(ctx.win, state, found);
+  if (key_differs) show_selected_picture(ctx, found, key);
   if (annotations_differ) {
-    ctx.win.set_detail_favorite(found->favorite);
-    ctx.win.set_detail_tags_text(plain_text(join_tags(found->tags)));
+    ctx.win.set_detail_favorite(found.favorite);
+    ctx.win.set_detail_tags_text(plain_text(join_tags(found.tags)));
   }
 }
 
@@ -173,8 +193,7 @@ void keep_selection(EventContext& ctx, const ListedItems& items) {
 void apply_item_list(EventContext& ctx, app::event::ItemList event) {
   UiState& state = ctx.state;
   if (event.generation != state.query_generation) return;
-  std::vector<records::Item> items = std::move(event.items);
-  filter_for_page(ctx, items);
+  records::ListedItems items = filter_for_page(ctx, std::move(event.items));
   update_game_dir_choices(ctx, event.instance_items);
   state.instance_items = std::move(event.instance_items);
   state.version_items = std::move(event.version_items);
@@ -185,15 +204,15 @@ void apply_item_list(EventContext& ctx, app::event::ItemList event) {
   if (!state.checked_ids.empty()) {
     std::unordered_set<std::string_view> listed;
     listed.reserve(items.size());
-    for (const records::Item& item : items) listed.insert(item.id);
+    for (std::size_t row = 0; row < items.size(); ++row) listed.insert(items.id(row));
     std::erase_if(state.checked_ids, [&](const std::string& id) { return !listed.contains(id); });
   }
   ctx.win.set_checked_count(static_cast<int>(state.checked_ids.size()));
 
-  ListedItems listed(std::move(items));
-  build_rows(ctx, listed);
-  keep_selection(ctx, listed);
-  state.items = std::move(listed);
+  build_rows(ctx, items);
+  keep_selection(ctx, items);
+  // The list shown before is let go here: the new one is the only one held.
+  state.items = std::move(items);
 }
 
 void apply_item_details(EventContext& ctx, app::event::ItemDetails event) {
@@ -226,41 +245,39 @@ void apply_item_details(EventContext& ctx, app::event::ItemDetails event) {
 void apply_image_loaded(EventContext& ctx, app::event::ImageLoaded event) {
   UiState& state = ctx.state;
   if (!state.icons) return;
-  auto cache = state.icons->try_borrow();
-  if (!cache) return;
-  IconCache& icons = **cache;
   const std::string& key = event.icon_key;
   QString url;
-  if (event.image) {
-    const app::ImageData& p = *event.image;
-    QImage image(p.rgba.data(), static_cast<int>(p.width), static_cast<int>(p.height),
-                 static_cast<qsizetype>(p.width) * 4, QImage::Format_RGBA8888);
-    url = ctx.win.images()->put(icon_image_name(key), image.copy());
+  std::vector<RecentIcon> evicted;
+  {
+    auto cache = state.icons->try_borrow();
+    if (!cache) return;
+    IconCache& icons = **cache;
+    if (event.image) {
+      const app::ImageData& p = *event.image;
+      QImage image(p.rgba.data(), static_cast<int>(p.width), static_cast<int>(p.height),
+                   static_cast<qsizetype>(p.width) * 4, QImage::Format_RGBA8888);
+      url = ctx.win.images()->put(icon_image_name(key), image.copy());
+    }
+    icons.images.insert_or_assign(key, url);
+    icons.requested.erase(key);
+    std::erase_if(icons.recent_keys, [&](const RecentIcon& recent) { return recent.key == key; });
+    icons.recent_keys.push_back(RecentIcon{key, event.item_id});
+    while (icons.recent_keys.size() > kRecentIcons) {
+      evicted.push_back(std::move(icons.recent_keys.front()));
+      icons.recent_keys.pop_front();
+      icons.images.erase(evicted.back().key);
+      ctx.win.images()->remove(icon_image_name(evicted.back().key));
+    }
   }
-  icons.images.insert_or_assign(key, url);
-  icons.requested.erase(key);
-
-  std::erase_if(icons.recent_keys, [&](const RecentIcon& recent) { return recent.key == key; });
-  icons.recent_keys.push_back(RecentIcon{key, event.item_id});
-  ContentRowsModel* model = rows_model(ctx.win);
-  const auto show_in_row = [&](const std::string& item_id, const std::string& row_key, const QString& icon) {
-    const std::optional<int> row = state.items.row_of(item_id);
-    if (model == nullptr || !row) return;
-    const ContentRowData* record = model->row(*row);
-    if (record == nullptr || record->icon_key.toStdString() != row_key) return;
-    ContentRowData changed = *record;
-    changed.icon = icon;
-    model->set_row(*row, changed);
-  };
-  while (icons.recent_keys.size() > kRecentIcons) {
-    // The oldest picture leaves the cache; a row still showing it asks for it again when it changes.
-    const RecentIcon oldest = icons.recent_keys.front();
-    icons.recent_keys.pop_front();
-    icons.images.erase(oldest.key);
-    ctx.win.images()->remove(icon_image_name(oldest.key));
-    show_in_row(oldest.item_id, oldest.key, QString());
+  // The cache is given back before the rows hear of it: a row whose picture went asks for it again.
+  if (ContentRowsModel* model = rows_model(ctx.win)) {
+    const auto row_of = [&](const std::string& item_id) -> std::optional<int> {
+      const std::optional<std::size_t> row = state.items.row_of(item_id);
+      return row ? std::optional(static_cast<int>(*row)) : std::nullopt;
+    };
+    for (const RecentIcon& gone : evicted) model->set_icon(plain_text(gone.key), QString(), row_of(gone.item_id));
+    model->set_icon(plain_text(key), url, row_of(event.item_id));
   }
-  show_in_row(event.item_id, key, url);
 
   const std::optional<records::Item>& selected = state.selected_item;
   if (plain_text(event.item_id) == ctx.win.target_item_id() && selected && icon_key(*selected) == key) {

@@ -43,28 +43,27 @@ void set_checked_flags(ContentRowsModel* model, const UiState& state) {
   if (model == nullptr) return;
   model->set_checked_flags([&](int row) {
     const auto at = static_cast<std::size_t>(row);
-    return at < state.items.size() && state.checked_ids.contains(state.items[at].id);
+    return at < state.items.size() && !state.checked_ids.empty() &&
+           state.checked_ids.contains(std::string(state.items.id(at)));
   });
 }
 
 void toggle_check(MainWindow& win, UiState& state, const QString& item_id) {
   const std::string id = item_id.toStdString();
   if (!state.checked_ids.erase(id)) state.checked_ids.insert(id);
-  const std::optional<int> row = state.items.row_of(id);
-  ContentRowsModel* model = rows_model(win);
-  if (row && model != nullptr && model->row(*row) != nullptr) {
-    ContentRowData record = *model->row(*row);
-    record.checked = state.checked_ids.contains(id);
-    model->set_row(*row, record);
+  const std::optional<std::size_t> row = state.items.row_of(id);
+  if (ContentRowsModel* model = rows_model(win); row && model != nullptr) {
+    model->set_checked(static_cast<int>(*row), state.checked_ids.contains(id));
   }
   win.set_checked_count(static_cast<int>(state.checked_ids.size()));
 }
 
 void check_all(MainWindow& win, UiState& state) {
   std::unordered_set<std::string> checked;
-  for (const records::Item& item : state.items) {
-    if (checked.size() == kCheckAllLimit) break;
-    if (item.kind != records::ItemKind::Instance && item.available) checked.insert(item.id);
+  for (std::size_t row = 0; row < state.items.size() && checked.size() < kCheckAllLimit; ++row) {
+    if (state.items.kind(row) != records::ItemKind::Instance && state.items.available(row)) {
+      checked.emplace(state.items.id(row));
+    }
   }
   state.checked_ids = std::move(checked);
   set_checked_flags(rows_model(win), state);
@@ -78,14 +77,14 @@ void clear_checks(MainWindow& win, UiState& state) {
 }
 
 void move_target(const HandlerParts& parts, MainWindow& win, UiState& state, int code) {
-  const ListedItems& items = state.items;
+  const records::ListedItems& items = state.items;
   if (items.empty()) return;
-  const int last = static_cast<int>(items.size()) - 1;
-  int index = 0;
-  if (const std::optional<int> row = items.row_of(win.target_item_id().toStdString())) {
-    index = code == KeyAction::Up ? std::max(0, *row - 1) : std::min(*row + 1, last);
+  const std::size_t last = items.size() - 1;
+  std::size_t index = 0;
+  if (const std::optional<std::size_t> row = items.row_of(win.target_item_id().toStdString())) {
+    index = code == KeyAction::Up ? (*row == 0 ? 0 : *row - 1) : std::min(*row + 1, last);
   }
-  const QString id = plain_text(items[static_cast<std::size_t>(index)].id);
+  const QString id = plain_text(items.id(index));
   win.set_target_item_id(id);
   select_item(parts, win, state, id);
 }
@@ -121,9 +120,10 @@ void save_annotations(const HandlerParts& parts, const MainWindow& win) {
 
 void select_item(const HandlerParts& parts, MainWindow& win, UiState& state, const QString& item_id) {
   const std::string id = item_id.toStdString();
-  const records::Item* found = state.items.find(id);
-  state.selected_item = found == nullptr ? std::nullopt : std::optional(*found);
-  win.set_selected_row(state.items.row_of(id).value_or(-1));
+  const std::optional<std::size_t> row = state.items.row_of(id);
+  state.selected_item = row ? std::optional(state.items.item(*row)) : std::nullopt;
+  const records::Item* found = state.selected_item ? &*state.selected_item : nullptr;
+  win.set_selected_row(row ? static_cast<int>(*row) : -1);
   win.set_detail_has_image(false);
   if (found != nullptr) {
     if (const auto launcher = launcher_for(state.settings, *found)) win.set_selected_launcher_index(*launcher);

@@ -8,6 +8,7 @@
 #include "i18n/i18n.hpp"
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
+#include "paths/shown_name.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -84,7 +85,7 @@ std::string local_time_in_read_zone(int64_t ms) {
 
 }  // namespace
 
-std::string icon_key(const records::Item& item) {
+std::string icon_key(const records::ItemView& item) {
   std::string key;
   key.reserve(item.id.size() + 96);
   key += item.id;
@@ -92,10 +93,9 @@ std::string icon_key(const records::Item& item) {
   append_optional(key, item.modified_ms, number);
   append_optional(key, item.size, number);
   append_optional(key, item.preview_modified_ms, number);
-  append_optional(key, item.icon, [&](const std::filesystem::path& p) { append_quoted(key, paths::display_text(p)); });
+  append_optional(key, item.icon, [&](std::string_view p) { append_quoted(key, paths::display_text_of_native(p)); });
   // An item without content metadata has no preview entry either.
-  append_optional(key, item.content ? item.content->preview_entry : std::nullopt,
-                  [&](const std::string& entry) { append_quoted(key, entry); });
+  append_optional(key, item.preview_entry, [&](std::string_view entry) { append_quoted(key, entry); });
   return key;
 }
 
@@ -122,21 +122,21 @@ const QString& RowBuilder::translated(TextMemo& memo, std::string_view text) {
   return found->second;
 }
 
-ContentRowData RowBuilder::build(const records::Item& item, QString icon, std::string_view key) {
+ContentRowData RowBuilder::build(const records::ItemView& item, std::string_view key) {
   ContentRowData row;
   row.available = item.available;
-  row.icon = std::move(icon);
   row.icon_key = plain_text(key);
   row.id = plain_text(item.id);
   QString& kind = kinds_[static_cast<std::size_t>(item.kind)];
   if (kind.isNull()) kind = plain_text(i18n::translate(kind_word(item.kind), english_));
   row.kind = kind;
   row.owner = translated(owners_, item.ownership);
-  row.path = plain_text(paths::display_text(item.path));
+  row.path = plain_text(paths::shown_name(paths::display_text_of_native(item.path)));
   row.size = translated(sizes_, format::size_text(item.size, item.size_complete));
   const std::optional<int64_t> time = item.last_played_ms ? item.last_played_ms : item.modified_ms;
   row.time = translated(times_, time ? local_time_in_read_zone(*time) : "未知");
-  row.title = item.favorite ? QStringLiteral("★ ") + plain_text(item.name) : plain_text(item.name);
+  const QString name = plain_text(paths::shown_name(item.name));
+  row.title = item.favorite ? QStringLiteral("★ ") + name : name;
   return row;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/item.hpp"
+#include "records/listed_items.hpp"
 #include "window/content_rows_model.hpp"
 #include "window/main_window.hpp"
 
@@ -19,7 +20,8 @@ const char* kind_word(records::ItemKind kind);
 
 // Id, modification time, size, preview time, icon path and preview entry joined by ":"; the optional
 // parts as None or Some(...), so an absent value never equals a present one.
-std::string icon_key(const records::Item& item);
+std::string icon_key(const records::ItemView& item);
+inline std::string icon_key(const records::Item& item) { return icon_key(records::ItemView::of(item)); }
 
 // "2024-03-07 09:05" in the computer's time zone; "未知" (untranslated) without a time or outside the
 // calendar.
@@ -38,9 +40,9 @@ class RowBuilder {
  public:
   explicit RowBuilder(const MainWindow& win);
 
-  // The row of an item whose icon key is `key`; `icon` is the image URL or empty. The check flag is
-  // the model's to keep, so the row comes unticked.
-  ContentRowData build(const records::Item& item, QString icon, std::string_view key);
+  // The row of an item whose icon key is `key`. The check flag and the icon are the model's to keep,
+  // so the row comes unticked and without a picture.
+  ContentRowData build(const records::ItemView& item, std::string_view key);
 
  private:
   struct TextHash {

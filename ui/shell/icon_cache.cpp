@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 #include "shell/content_rows.hpp"
 
 namespace larkspan::ui::shell {
@@ -24,10 +26,26 @@ void request_icon(IconCacheCell& cell, const QString& item_id, const QString& ke
   if (!borrowed) return;
   IconCache& icons = **borrowed;
   const std::string key = key_text.toStdString();
-  if (icons.images.contains(key) || icons.requested.contains(key)) return;
-  const records::Item* source = icons.sources.find(item_id.toStdString());
-  if (source == nullptr || icon_key(*source) != key) return;
-  const app::ImageRequest request{source->id, key, source->path, source->icon, source->kind};
+  if (icons.images.contains(key)) {
+    // Asked for by a row in view: the picture is in use, so it is the last to leave the cache.
+    const auto used = std::find_if(icons.recent_keys.begin(), icons.recent_keys.end(),
+                                   [&](const RecentIcon& recent) { return recent.key == key; });
+    if (used != icons.recent_keys.end() && used + 1 != icons.recent_keys.end()) {
+      RecentIcon kept = std::move(*used);
+      icons.recent_keys.erase(used);
+      icons.recent_keys.push_back(std::move(kept));
+    }
+    return;
+  }
+  if (icons.requested.contains(key)) return;
+  const std::optional<std::size_t> row = icons.sources.row_of(item_id.toStdString());
+  if (!row) return;
+  const records::ItemView source = icons.sources.view(*row);
+  if (icon_key(source) != key) return;
+  std::optional<std::filesystem::path> icon;
+  if (source.icon) icon = std::filesystem::path(std::string(*source.icon));
+  const app::ImageRequest request{std::string(source.id), key, std::filesystem::path(std::string(source.path)),
+                                  std::move(icon), source.kind};
   icons.requested.insert(key);
   if (icons.requests == nullptr || !*icons.requests) {
     icons.requested.erase(key);

@@ -30,7 +30,7 @@ struct IconCache {
   // Image URL by icon key; an empty URL records that the key has no image (a failed load).
   std::unordered_map<std::string, QString> images;
   std::unordered_set<std::string> requested;
-  ListedItems sources;  // the list on display: where each row's picture is read from
+  records::ListedItems sources;  // the list on display: where each row's picture is read from
   std::deque<app::ImageRequest> backlog;
   std::deque<RecentIcon> recent_keys;  // loaded keys, oldest first
   // The shell's sending end, read where it lives: the cache must not keep the image loader running

@@ -4,6 +4,7 @@
 #include "i18n/i18n.hpp"
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
+#include "paths/shown_name.hpp"
 #include "records/settings.hpp"
 #include "shell/content_rows.hpp"
 #include "shell/ui_text.hpp"
@@ -30,11 +31,11 @@ std::string content_block(const MainWindow& win, const records::ContentMetadata&
 }  // namespace
 
 void fill_item_details(MainWindow& win, const UiState& state, const records::Item& item) {
-  win.set_detail_title(plain_text(item.name));
+  win.set_detail_title(plain_text(paths::shown_name(item.name)));
   const std::vector<std::string> values{
       tr(win, kind_word(item.kind)),
-      paths::display_text(item.path),
-      item.game_dir ? paths::display_text(*item.game_dir) : tr(win, "未确认；请手动关联"),
+      paths::shown_name(paths::display_text(item.path)),
+      item.game_dir ? paths::shown_name(paths::display_text(*item.game_dir)) : tr(win, "未确认；请手动关联"),
       tr(win, item.ownership),
       item.version_id ? *item.version_id : tr(win, "未知 / 共享"),
       item.game_version ? *item.game_version : tr(win, "未知"),

@@ -20,8 +20,9 @@ std::optional<std::vector<std::string>> collect_targets(const MainWindow& win, c
   if (action == kRestoreAction) return std::vector<std::string>{};
   std::vector<std::string> ids;
   if (!selected_only && !state.checked_ids.empty()) {
-    for (const records::Item& item : state.items) {
-      if (state.checked_ids.contains(item.id)) ids.push_back(item.id);
+    for (std::size_t row = 0; row < state.items.size(); ++row) {
+      std::string id(state.items.id(row));
+      if (state.checked_ids.contains(id)) ids.push_back(std::move(id));
     }
   } else {
     ids.push_back(utf8(win.target_item_id()));
@@ -33,9 +34,8 @@ std::optional<std::vector<std::string>> collect_targets(const MainWindow& win, c
 
 QString first_target_folder(const UiState& state, const std::vector<std::string>& ids) {
   if (ids.empty()) return QString();
-  const auto item = std::find_if(state.items.begin(), state.items.end(),
-                                 [&](const records::Item& candidate) { return candidate.id == ids.front(); });
-  return item == state.items.end() ? QString() : plain_text(item->folder);
+  const std::optional<std::size_t> row = state.items.row_of(ids.front());
+  return row ? plain_text(state.items.view(*row).folder) : QString();
 }
 
 void on_operation_options_changed(const HandlerParts& parts) {

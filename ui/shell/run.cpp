@@ -6,6 +6,7 @@
 #include "shell/data_dir.hpp"
 #include "shell/display.hpp"
 #include "shell/session_end.hpp"
+#include "shell/test_hook.hpp"
 
 namespace larkspan::ui::shell {
 
@@ -32,6 +33,7 @@ Status run(int& argc, char** argv) {
   SessionEndWatch session_end(*session_signals.value(), [view = QPointer<QQuickWindow>(shell.value()->view())] {
     if (view) view->close();
   });
+  const std::unique_ptr<TestHook> hook = TestHook::from_environment(*shell.value()->view(), shell.value()->window());
   shell.value()->view()->show();
   QApplication::exec();
   shell.value()->view()->hide();

@@ -4,6 +4,7 @@
 
 #include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
+#include "paths/shown_name.hpp"
 #include "shell/item_details.hpp"
 #include "shell/space_view.hpp"
 #include "shell/text_records_model.hpp"
@@ -13,13 +14,13 @@ namespace larkspan::ui::shell {
 
 namespace {
 
-QString path_text(const std::filesystem::path& path) { return plain_text(paths::display_text(path)); }
+QString path_text(const std::filesystem::path& path) { return plain_text(paths::shown_name(paths::display_text(path))); }
 
 QString joined(const QString& first, const QString& second) { return first + QStringLiteral(" · ") + second; }
 
 QStringList game_dir_options(const MainWindow& win, const UiState& state) {
   QStringList options{ui_text(win, "全部游戏目录")};
-  for (const records::Item& item : state.instance_items) options << joined(plain_text(item.name), path_text(item.path));
+  for (const records::Item& item : state.instance_items) options << joined(plain_text(paths::shown_name(item.name)), path_text(item.path));
   return options;
 }
 

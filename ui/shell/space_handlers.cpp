@@ -5,6 +5,7 @@
 
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
+#include "paths/shown_name.hpp"
 #include "shell/frame_handlers.hpp"
 #include "shell/space_view.hpp"
 #include "shell/ui_text.hpp"
@@ -28,8 +29,8 @@ void select_node(MainWindow& win, const space::SpaceTree& tree, uint64_t node) {
   win.set_space_selection_has_path(path.has_value());
   win.set_space_selection_has_item(tree.item_id(node).has_value());
   // The name and path come from the disk; the size and the ownership label are the program's texts.
-  win.set_space_selection_text(plain_text(std::string(tree.name(node)) + " · ") + ui_text(win, size) +
-                               plain_text("\n" + path_text + "\n") + ui_text(win, tree.label(node)));
+  win.set_space_selection_text(plain_text(paths::shown_name(tree.name(node)) + " · ") + ui_text(win, size) +
+                               plain_text("\n" + paths::shown_name(path_text) + "\n") + ui_text(win, tree.label(node)));
 }
 
 // Shows the node's item in the content list: every list filter off, its path as the search text.

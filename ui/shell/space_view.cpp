@@ -7,6 +7,7 @@
 #include "i18n/i18n.hpp"
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
+#include "paths/shown_name.hpp"
 #include "shell/ui_text.hpp"
 #include "space/tree_map.hpp"
 
@@ -25,7 +26,7 @@ constexpr const char* kGroupedName = "其他小项 / 汇总";
 
 std::string path_display(const space::SpaceTree& tree, uint64_t node) {
   const auto path = tree.path(node);
-  return path ? paths::display_text(*path) : std::string();
+  return path ? paths::shown_name(paths::display_text(*path)) : std::string();
 }
 
 // The grouped tile is a lower bound when one of the children it stands for is.
@@ -59,9 +60,10 @@ SpaceTileRow tile_row(const MainWindow& win, const space::SpaceTree& tree, uint6
   const uint64_t node = *tile.node;
   const space::SpaceNode& n = tree.nodes[node];
   const std::string size = format::size_text(tile.bytes, n.complete);
-  row.name = plain_text(tree.name(node));
+  row.name = plain_text(paths::shown_name(tree.name(node)));
   row.size_text = plain_text(size);
-  row.label = plain_text(i18n::fill("{} · {}\n{}\n", {tree.name(node), i18n::translate(size, win.text_global().english()),
+  row.label = plain_text(i18n::fill("{} · {}\n{}\n", {paths::shown_name(tree.name(node)),
+                                                       i18n::translate(size, win.text_global().english()),
                                                        path_display(tree, node)})) +
               ui_text(win, tree.label(node));
   row.item_id = plain_text(tree.item_id(node).value_or(std::string_view()));
@@ -156,7 +158,7 @@ void build_space_view(MainWindow& win, const UiState& state) {
 
   win.set_space_status_text(ui_text(win, space_summary(tree)));
   const auto path = tree.path(shown);
-  win.set_space_location_text(path ? plain_text(paths::display_text(*path)) : ui_text(win, "全部来源"));
+  win.set_space_location_text(path ? plain_text(paths::shown_name(paths::display_text(*path))) : ui_text(win, "全部来源"));
   win.set_space_can_go_up(!state.space_path.empty());
   win.set_space_suggestions_text(ui_text(win, suggestions(tree)));
 }

@@ -15,8 +15,8 @@
 #include "records/item.hpp"
 #include "records/operation.hpp"
 #include "records/settings.hpp"
+#include "records/listed_items.hpp"
 #include "space/space_tree.hpp"
-#include "shell/listed_items.hpp"
 
 namespace larkspan::ui::shell {
 
@@ -37,7 +37,7 @@ struct UiState {
   std::vector<records::Item> instance_items;  // every game directory of the index
 
   // Content page: the list on display, its selection and ticks, the duplicate rows
-  ListedItems items;  // in row order, with the row of each id
+  records::ListedItems items;  // in row order, with the row of each id; shared with the rows and icons
   std::vector<records::Item> version_items;  // every version of the index, in the dialog's order
   std::optional<records::Item> selected_item;
   std::unordered_set<std::string> checked_ids;

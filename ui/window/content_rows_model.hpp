@@ -1,14 +1,20 @@
 #pragma once
 // The rows of the content table: one record per listed item, shown by a virtualising list view.
-// A record is made the first time something reads it, so a list of 100,000 items costs only the
-// records the view shows. A record written back replaces the stored one only when some field
-// differs, so an unchanged row costs one comparison and the view hears nothing.
+// Records are made when the view reads them and only the last few hundred are kept, so a list of
+// 100,000 items costs what the rows in view cost. The model is kept for the life of the window: a
+// new list replaces the rows in place (the rows that stay are reported changed, the others removed
+// and inserted), so the view keeps its place, its selection and what it has open. The check flags
+// and the loaded icons are the model's own; a change of either reaches only the rows it touches.
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace larkspan::ui {
@@ -29,6 +35,16 @@ struct ContentRowData {
   bool operator==(const ContentRowData&) const = default;
 };
 
+// One stretch of rows a new list replaces: `old_count` rows from `old_first` of the current list
+// give way to `new_count` rows of the new list. The rows between two blocks stay, in order.
+struct RowBlock {
+  int old_first = 0;
+  int old_count = 0;
+  int new_count = 0;
+
+  bool operator==(const RowBlock&) const = default;
+};
+
 class ContentRowsModel : public QAbstractListModel {
   Q_OBJECT
 
@@ -47,10 +63,11 @@ class ContentRowsModel : public QAbstractListModel {
     TitleRole,
   };
 
-  // Makes the record of one row. It is called at most once per row, and must give the same record
-  // whenever it is called: everything it reads is fixed when the model is made.
+  // Makes the record of one row of the current list: everything but the check flag and, when it
+  // leaves `icon` empty, the icon, which the model adds. Given the same row it gives the same record.
   using RowMaker = std::function<ContentRowData(int row)>;
 
+  // Rows of fixed records (a record's own icon is shown; the check flags start from the records).
   explicit ContentRowsModel(std::vector<ContentRowData> rows = {}, QObject* parent = nullptr);
   ContentRowsModel(int count, RowMaker make_row, QObject* parent = nullptr);
 
@@ -58,22 +75,42 @@ class ContentRowsModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
 
-  int size() const { return static_cast<int>(rows_.size()); }
-  // The record at `row`, or nothing outside the model.
-  const ContentRowData* row(int row) const;
-  // Writes the record back; returns whether it differed (only then does the view hear of it).
+  int size() const { return count_; }
+  // The record at `row` as the view sees it, or nothing outside the model.
+  std::optional<ContentRowData> row(int row) const;
+
+  // Writes a record of fixed rows back; returns whether it differed (only then does the view hear of
+  // it). Rows made on demand change through replace(), set_checked() and set_icon() only.
   bool set_row(int row, const ContentRowData& data);
-  // Sets every row's check flag to `checked(row)`; only rows whose flag changed are announced, and
-  // no record is made for it.
+
+  // A new list in place of the current one. `blocks` (in order, not overlapping) say which rows are
+  // removed and inserted; every other row stays where the blocks leave it. `checked` gives the new
+  // rows' check flags. The view hears of the blocks, then of a change of every row.
+  void replace(int count, RowMaker make_row, const std::vector<RowBlock>& blocks,
+               const std::function<bool(int row)>& checked);
+
+  void set_checked(int row, bool checked);
+  // Sets every row's check flag to `checked(row)`; only rows whose flag changed are announced.
   void set_checked_flags(const std::function<bool(int row)>& checked);
 
- private:
-  const ContentRowData& made(int row) const;
+  // The picture of an icon key (an empty URL: none); `row` is the row that shows it, if any, and
+  // hears of the change when its record has that key.
+  void set_icon(const QString& key, const QString& url, std::optional<int> row);
 
+ private:
+  // The record of a row without its check flag and added icon, made or taken from those kept.
+  const ContentRowData& record(int row) const;
+  void forget_records();
+  void announce(int row);
+
+  int count_ = 0;
   RowMaker make_row_;
-  mutable std::vector<std::unique_ptr<ContentRowData>> rows_;
-  // The check flags, kept apart from the records so that ticking many rows makes none of them.
+  std::shared_ptr<std::vector<ContentRowData>> fixed_;  // the records of fixed rows
   std::vector<char> checked_;
+  QHash<QString, QString> icons_;
+  // The records made last, newest at the back: about what the view shows and has just shown.
+  mutable std::unordered_map<int, ContentRowData> made_;
+  mutable std::deque<int> made_order_;
 };
 
 }  // namespace larkspan::ui

@@ -211,14 +211,14 @@ TEST_F(ContentHandlers, DetailsOfTheShownItemKeepWhatTheUserTyped) {
   win_.select_item(id("world", "a"));
   win_.set_detail_tags_text(QStringLiteral("red, typed"));
   send(app::event::ItemDetails{app::ImageData{{1, 2, 3, 255}, 1, 1},
-                               std::make_unique<records::Item>(state().items[0])});
+                               std::make_unique<records::Item>(state().items.item(0))});
   tick();
   EXPECT_EQ(win_.detail_tags_text(), QStringLiteral("red, typed"));
   EXPECT_TRUE(win_.detail_has_image());
   EXPECT_FALSE(win_.images()->get(win_.detail_image().section('/', 3)).isNull());
 
   // Details of an item that is no longer the target are dropped.
-  records::Item m = state().items[1];
+  records::Item m = state().items.item(1);
   m.name = "renamed";
   send(app::event::ItemDetails{std::nullopt, std::make_unique<records::Item>(m)});
   tick();

@@ -65,7 +65,7 @@ TEST_F(ContentList, EachPageKeepsItsOwnPartOfTheAnswer) {
     win_.set_search_text(QString::fromUtf8(c.search));
     show_list(answer);
     std::vector<std::string> names;
-    for (const records::Item& item : state().items) names.push_back(item.name);
+    for (std::size_t row = 0; row < state().items.size(); ++row) names.emplace_back(state().items.view(row).name);
     EXPECT_EQ(names, c.names) << "page " << c.page << " search '" << c.search << "'";
     EXPECT_EQ(rows().size(), static_cast<int>(c.names.size()));
   }
@@ -83,8 +83,8 @@ TEST_F(ContentList, TheDuplicatePageShowsOnlyTheCandidatesWithTheirLabelsAndNote
   tick();  // the report makes the list due at once: the query goes out in the same tick
   show_list({listed_item(ItemKind::Mod, "a"), listed_item(ItemKind::Mod, "b")});
   ASSERT_EQ(state().items.size(), 1u);
-  EXPECT_EQ(state().items[0].ownership, "重复组 1");
-  EXPECT_EQ(state().items[0].metadata_status, "已读取\n哈希相同");
+  EXPECT_EQ(state().items.item(0).ownership, "重复组 1");
+  EXPECT_EQ(state().items.item(0).metadata_status, "已读取\n哈希相同");
   EXPECT_EQ(win_.duplicate_notice(), QStringLiteral("找到 1 组"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(ContentList, ARowShowsTheItemReadyToRead) {
   item.size_complete = true;
   item.available = false;
   show_list({item});
-  const ContentRowData& row = *rows().row(0);
+  const ContentRowData row = *rows().row(0);
   EXPECT_EQ(row.kind, QStringLiteral("资源包"));
   EXPECT_EQ(row.title, QStringLiteral("★ Faithful"));
   EXPECT_EQ(row.size, QStringLiteral("1.5 KiB"));

@@ -37,9 +37,20 @@ TEST(ContentRowsModel, MakesARecordOnlyWhenItIsReadAndOnlyOnce) {
   EXPECT_EQ(rows.model.data(rows.model.index(41999), ContentRowsModel::TitleRole).toString(), "Mod 41999");
   EXPECT_EQ(rows.model.row(41999)->id, "mod:/m41999");
   EXPECT_EQ(rows.model.row(7)->title, "Mod 7");
-  EXPECT_EQ(rows.model.row(100000), nullptr);
-  EXPECT_EQ(rows.model.row(-1), nullptr);
+  EXPECT_EQ(rows.model.row(100000), std::nullopt);
+  EXPECT_EQ(rows.model.row(-1), std::nullopt);
   EXPECT_EQ(rows.made, (std::vector<int>{41999, 7}));
+}
+
+// Rows keep only what is shown: a long scroll leaves a few hundred records, not one per row read.
+TEST(ContentRowsModel, KeepsOnlyTheRecordsReadLast) {
+  CountingModel rows(100000);
+  for (int row = 0; row < 5000; ++row) (void)rows.model.data(rows.model.index(row), ContentRowsModel::TitleRole);
+  EXPECT_EQ(rows.made.size(), 5000u);
+  (void)rows.model.row(4999);
+  EXPECT_EQ(rows.made.size(), 5000u) << "a row just read is kept";
+  (void)rows.model.row(0);
+  EXPECT_EQ(rows.made.back(), 0) << "a row read long ago is made again";
 }
 
 TEST(ContentRowsModel, CheckFlagsChangeWithoutMakingRecordsAndOnlyChangedRowsAreAnnounced) {
@@ -67,24 +78,90 @@ TEST(ContentRowsModel, CheckFlagsChangeWithoutMakingRecordsAndOnlyChangedRowsAre
 }
 
 TEST(ContentRowsModel, AWrittenRecordIsAnnouncedOnlyWhenItDiffers) {
-  CountingModel rows(10);
-  QSignalSpy changed(&rows.model, &QAbstractItemModel::dataChanged);
+  ContentRowsModel model(std::vector<ContentRowData>{row_named(0), row_named(1), row_named(2)});
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
-  EXPECT_FALSE(rows.model.set_row(2, row_named(2)));  // made first, then found equal
+  EXPECT_FALSE(model.set_row(2, row_named(2)));
   EXPECT_EQ(changed.count(), 0);
 
   ContentRowData ticked = row_named(2);
   ticked.checked = true;
   ticked.icon = QStringLiteral("image://larkspan/a");
-  EXPECT_TRUE(rows.model.set_row(2, ticked));
+  EXPECT_TRUE(model.set_row(2, ticked));
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_EQ(*rows.model.row(2), ticked);
-  EXPECT_EQ(rows.made, std::vector<int>{2});
+  EXPECT_EQ(*model.row(2), ticked);
 
   // The written flag is the row's flag from then on.
-  rows.model.set_checked_flags([](int row) { return row == 2; });
+  model.set_checked_flags([](int row) { return row == 2; });
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_FALSE(rows.model.set_row(10, ticked));
+  EXPECT_FALSE(model.set_row(10, ticked));
+
+  // Rows made on demand change only as a whole list, by their flags and by their icons.
+  CountingModel made(3);
+  EXPECT_FALSE(made.model.set_row(1, ticked));
+}
+
+// What the view hears of a new list: the blocks, bottom first, then a change of every row.
+TEST(ContentRowsModel, ANewListIsAnnouncedAsItsBlocksAndAChangeOfEveryRow) {
+  CountingModel rows(10);
+  std::vector<std::string> heard;
+  QObject::connect(&rows.model, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex&, int first, int last) {
+    heard.push_back("removed " + std::to_string(first) + "-" + std::to_string(last));
+  });
+  QObject::connect(&rows.model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+    heard.push_back("inserted " + std::to_string(first) + "-" + std::to_string(last));
+  });
+  QObject::connect(&rows.model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+    heard.push_back("changed " + std::to_string(from.row()) + "-" + std::to_string(to.row()));
+  });
+  QObject::connect(&rows.model, &QAbstractItemModel::modelReset, [&] { heard.push_back("reset"); });
+
+  // Old rows 0-9; the new list drops 2-3, puts two new rows before 8 and one at the end: 11 rows.
+  rows.model.replace(
+      11, [](int row) { return row_named(100 + row); }, {{2, 2, 0}, {8, 0, 2}, {10, 0, 1}}, [](int row) { return row == 6; });
+  EXPECT_EQ(heard, (std::vector<std::string>{"inserted 10-10", "inserted 8-9", "removed 2-3", "changed 0-10"}));
+  EXPECT_EQ(rows.model.rowCount(), 11);
+  EXPECT_EQ(rows.model.row(5)->id, "mod:/m105");
+  EXPECT_TRUE(rows.model.row(6)->checked);
+  EXPECT_FALSE(rows.model.row(5)->checked);
+
+  // The same ids: only the change.
+  heard.clear();
+  rows.model.replace(11, [](int row) { return row_named(200 + row); }, {}, [](int) { return false; });
+  EXPECT_EQ(heard, std::vector<std::string>{"changed 0-10"});
+  EXPECT_EQ(rows.model.row(0)->title, "Mod 200");
+
+  // Blocks that do not add up: the view starts over.
+  heard.clear();
+  rows.model.replace(3, [](int row) { return row_named(row); }, {{0, 1, 1}}, [](int) { return false; });
+  EXPECT_EQ(heard, (std::vector<std::string>{"removed 0-0", "inserted 0-0", "reset"}));
+  EXPECT_EQ(rows.model.rowCount(), 3);
+}
+
+TEST(ContentRowsModel, AnIconReachesTheRowsWithItsKeyAndOnlyTheRowGivenIsAnnounced) {
+  const auto keyed = [](int row) {
+    ContentRowData data = row_named(row);
+    data.icon_key = QStringLiteral("key%1").arg(row);
+    return data;
+  };
+  ContentRowsModel model(100, keyed);
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  model.set_icon(QStringLiteral("key5"), QStringLiteral("image://larkspan/5"), 5);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 5);
+  EXPECT_EQ(model.row(5)->icon, "image://larkspan/5");
+  EXPECT_EQ(model.data(model.index(5), ContentRowsModel::IconRole).toString(), "image://larkspan/5");
+
+  // A row whose key is not the icon's hears nothing; an unchanged icon is not announced again.
+  model.set_icon(QStringLiteral("key7"), QStringLiteral("image://larkspan/7"), 6);
+  model.set_icon(QStringLiteral("key5"), QStringLiteral("image://larkspan/5"), 5);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(model.row(7)->icon, "image://larkspan/7") << "made later, the row shows its icon";
+
+  // The icon leaves: the row shows none and hears of it.
+  model.set_icon(QStringLiteral("key5"), QString(), 5);
+  EXPECT_EQ(changed.count(), 2);
+  EXPECT_TRUE(model.row(5)->icon.isEmpty());
 }
 
 TEST(ContentRowsModel, RecordsGivenWholeKeepTheirFlags) {

@@ -224,7 +224,7 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   {
     auto state = shell.state();
     ASSERT_TRUE(state.has_value());
-    for (const records::Item& item : (*state)->items) {
+    for (const records::Item& item : (*state)->items.to_items()) {
       if (item.folder == "Forceblend") world_id = item.id;
     }
   }
@@ -263,7 +263,7 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
     std::string first;
     {
       auto state = shell.state();
-      if (state && !(*state)->items.empty()) first = (*state)->items[0].id;
+      if (state && !(*state)->items.empty()) first = std::string((*state)->items.id(0));
     }
     if (!first.empty()) choose(first);
     look(QStringLiteral("page %1 with its first item").arg(page));

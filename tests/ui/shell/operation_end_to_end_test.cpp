@@ -219,7 +219,7 @@ TEST_F(OperationEndToEnd, ContentPageOpensTheDialogForTheTickedOrTheChosenItems)
         auto state = shell_->state().try_borrow();
         if (!state) return false;
         listed.clear();
-        for (const records::Item& item : (*state)->items) listed.push_back(item.id);
+        for (std::size_t row = 0; row < (*state)->items.size(); ++row) listed.emplace_back((*state)->items.id(row));
         return listed.size() == 3;
       },
       kWait));

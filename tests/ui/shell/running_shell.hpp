@@ -52,6 +52,7 @@ class RunningShell {
   MainWindow& win() { return shell_->window(); }
   // The interface state between two handler calls (nothing while a handler or the pump holds it).
   std::optional<UiStateCell::Borrow> state() { return shell_->state().try_borrow(); }
+  QQuickWindow* view() { return shell_->view(); }
   QQuickItem* item(const char* name) { return find_named(shell_->view()->contentItem(), QString::fromUtf8(name)); }
   bool idle_with_status(const QString& prefix) {
     return QTest::qWaitFor([&] { return !win().busy() && win().status_text().startsWith(prefix); }, 60000);

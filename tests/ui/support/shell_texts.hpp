@@ -1,7 +1,8 @@
 #pragma once
 // The shell's handlers on a test window, so that the texts the shell builds come out in the window's
 // language as in the program: a language switch goes through the appearance handler, which rebuilds
-// them; a dialog opened through its callback gets its opening message from the shell; an item list
+// them; a dialog opened through its callback gets its opening message from the shell, and the binding
+// dialog's selectors and buttons reach the shell's handlers; an item list
 // is applied as the controller's answer is, building rows, statistics and details. The commands the
 // handlers send are kept unread.
 
@@ -13,6 +14,7 @@
 #include "app/commands.hpp"
 #include "app/events.hpp"
 #include "platform/channel.hpp"
+#include "shell/binding_handlers.hpp"
 #include "shell/content_events.hpp"
 #include "shell/frame_events.hpp"
 #include "shell/frame_handlers.hpp"
@@ -32,6 +34,7 @@ class ShellTexts {
     const ui::shell::HandlerParts parts{&win, &state_, commands, nullptr};
     ui::shell::install_settings_handlers(win, parts);
     ui::shell::install_operation_handlers(win, parts);
+    ui::shell::install_binding_handlers(win, parts);
   }
 
   // What the settings page's language choice does.

@@ -220,6 +220,39 @@ TEST(ContentPage, TheRowMenuActsOnTheItemItWasOpenedFor) {
   EXPECT_TRUE(actions.empty());
 }
 
+// The title, owner and path lines stand inside the row's 54-pixel text column: nothing of them is
+// painted in the row's bottom padding or in the next row, in either theme.
+TEST(ContentPage, TheRowsLinesStayInTheirTextColumn) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_rows(h, 3);
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light" : "dark");
+    h.win().set_light_theme(light);
+    wait_for_animations(h);
+    QQuickItem* row = row_item(h, 0);
+    for (const char* name : {"rowTitle", "rowSize", "rowTime", "rowOwner", "rowPath"}) {
+      SCOPED_TRACE(name);
+      QQuickItem* line = find_item(row, name);
+      const QRectF box = line->mapRectToItem(row, QRectF(0, 0, line->width(), line->height()));
+      EXPECT_GE(box.top(), 10);
+      EXPECT_LE(box.bottom(), 64);
+    }
+    const QImage shot = h.render();
+    const QColor plain(light ? "#FFFFFF" : "#171F2A");
+    for (int index = 0; index < 3; ++index) {
+      const QRectF rect = WindowHarness::scene_rect(row_item(h, index));
+      int painted = 0;
+      for (int y = static_cast<int>(rect.top()) + 64; y < static_cast<int>(rect.top()) + 74; ++y) {
+        for (int x = static_cast<int>(rect.left()) + 94; x < static_cast<int>(rect.right()) - 10; ++x) {
+          if (shot.pixelColor(x, y) != plain) ++painted;
+        }
+      }
+      EXPECT_EQ(painted, 0) << "pixels of text below the column of row " << index;
+    }
+  }
+}
+
 TEST(ContentPage, TheSelectedRowIsScrolledIntoViewTopEdgeFirst) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
@@ -568,6 +601,7 @@ TEST(ContentPage, TheOverviewStatusFollowsTheTheme) {
 // Worlds as the index lists them, every fifth one offline.
 app::event::ItemList worlds_list(int count) {
   app::event::ItemList list;
+  records::ListedItems::Builder items;
   for (int i = 0; i < count; ++i) {
     records::Item item;
     item.kind = records::ItemKind::World;
@@ -581,8 +615,9 @@ app::event::ItemList worlds_list(int count) {
     item.size_complete = true;
     item.modified_ms = 1709802300000;
     item.available = i % 5 != 3;
-    list.items.push_back(std::move(item));
+    items.add(item);
   }
+  list.items = std::move(items).finish();
   list.stats = {14, 3, 2, 13107200, 5, 40, 2, 0};
   return list;
 }

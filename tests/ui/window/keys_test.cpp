@@ -108,6 +108,67 @@ TEST(WindowKeys, CtrlFAndCtrlKFocusTheSearchFieldOnEveryPage) {
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"refresh", "key 6"}));
 }
 
+// While a text field of the frame has the focus, the keys it edits with stay with it and act on no
+// list item (Enter does nothing); the shortcuts that work everywhere still do.
+TEST(WindowKeys, TextFieldsKeepTheirKeys) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  Recorder recorder;
+  recorder.install(h.win());
+  h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));  // the detail panel and its tags field
+  h.settle();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text_after;  // the field's text after the key, typed "ab" with the cursor after "a"
+    const char* selected_after;
+  } kept[] = {
+      {Qt::Key_Return, Qt::NoModifier, "ab", ""},
+      {Qt::Key_Enter, Qt::NoModifier, "ab", ""},
+      {Qt::Key_Up, Qt::NoModifier, "ab", ""},
+      {Qt::Key_Down, Qt::NoModifier, "ab", ""},
+      {Qt::Key_Down, Qt::ShiftModifier, "ab", ""},
+      {Qt::Key_Delete, Qt::NoModifier, "a", ""},
+      {Qt::Key_A, Qt::ControlModifier, "ab", "ab"},
+      {Qt::Key_C, Qt::ControlModifier, "ab", ""},
+      {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, "ab", ""},
+  };
+  for (const char* name : {"searchField", "tagFilter", "tags_field"}) {
+    for (const auto& k : kept) {
+      SCOPED_TRACE(::testing::Message() << name << " key " << k.key << " modifiers " << k.modifiers);
+      QQuickItem* field = h.item(name);
+      ASSERT_NE(field, nullptr);
+      field->setProperty("text", QString());
+      h.click(field);
+      h.type(QStringLiteral("ab"));
+      h.key(Qt::Key_Left);
+      ASSERT_TRUE(field->hasActiveFocus());
+      recorder.calls.clear();
+      h.key(k.key, k.modifiers);
+      EXPECT_TRUE(recorder.calls.empty()) << recorder.calls.front();
+      EXPECT_TRUE(field->hasActiveFocus());
+      EXPECT_EQ(field->property("text").toString(), QString::fromUtf8(k.text_after));
+      EXPECT_EQ(field->property("selectedText").toString(), QString::fromUtf8(k.selected_after));
+    }
+  }
+  EXPECT_EQ(h.win().target_item_id(), QStringLiteral("world:/saves/w1"));
+
+  // F5, F2, Ctrl+B, Escape and Ctrl+K act from a field as from anywhere else.
+  h.click(h.item("tags_field"));
+  recorder.calls.clear();
+  h.key(Qt::Key_F5);
+  h.key(Qt::Key_F2);
+  h.key(Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"refresh", "key 2", "key 5"}));
+  h.key(Qt::Key_K, Qt::ControlModifier);
+  EXPECT_TRUE(h.item("searchField")->hasActiveFocus());
+  h.win().set_about_open(true);
+  h.settle();
+  h.item("searchField")->forceActiveFocus();
+  h.key(Qt::Key_Escape);
+  EXPECT_FALSE(h.win().about_open());
+}
+
 TEST(WindowKeys, TheShellCanAskForTheSearchFocus) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());

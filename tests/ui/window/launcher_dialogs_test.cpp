@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings_helpers.hpp"
+#include "ui/support/shell_texts.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -148,6 +149,53 @@ TEST(LaunchBindingDialog, EachSelectorRestartsTheDetectionAndTheButtonsCallTheAp
   EXPECT_TRUE(h.win().binding_dialog_open());
   h.click(in_region(h, "LaunchBindingDialog", "bindingCloseButton"));
   EXPECT_FALSE(h.win().binding_dialog_open());
+}
+
+// Chooses the entry `index` of a selector in its drop-down list from the keyboard: the list opens on
+// the entry shown, the arrows move through it and Enter takes the entry they are on.
+void choose_option(WindowHarness& h, QQuickItem* selector, int index) {
+  auto* popup = selector->property("popup").value<QObject*>();
+  ASSERT_NE(popup, nullptr);
+  selector->forceActiveFocus();
+  h.key(Qt::Key_Space);
+  ASSERT_TRUE(popup->property("visible").toBool());
+  const int shown = selector->property("currentIndex").toInt();
+  for (int i = shown; i < index; ++i) h.key(Qt::Key_Down);
+  for (int i = shown; i > index; --i) h.key(Qt::Key_Up);
+  ASSERT_EQ(selector->property("highlightedIndex").toInt(), index);
+  h.key(Qt::Key_Return);
+  ASSERT_FALSE(popup->property("visible").toBool());
+}
+
+// Choosing the entry a selector already shows is no new choice: the script and working directory the
+// user typed stay, with the shell's handlers behind the dialog. Another entry empties them.
+TEST(LaunchBindingDialog, PickingTheShownEntryAgainKeepsTheTypedScriptAndWorkingDirectory) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  ShellTexts shell(h.win());
+  h.win().set_launcher_options({QStringLiteral("PCL2 · /opt/pcl.exe"), QStringLiteral("HMCL · /opt/HMCL.jar")});
+  h.win().set_binding_target_options({QStringLiteral("1.20.1 · /mc/versions/1.20.1"), QStringLiteral("1.21 · /mc/versions/1.21")});
+  h.win().set_binding_game_dir_options({QStringLiteral("根目录 · /mc"), QStringLiteral("版本隔离 · /mc/versions/1.21")});
+  h.win().set_binding_dialog_open(true);
+  h.settle();
+  for (const char* name : {"bindingLauncherSelector", "bindingTargetSelector", "bindingGameDirSelector"}) {
+    SCOPED_TRACE(name);
+    QQuickItem* selector = in_region(h, "LaunchBindingDialog", name);
+    ASSERT_NE(selector, nullptr);
+    h.win().set_binding_script_path(QStringLiteral("/scripts/run.sh"));
+    h.win().set_binding_working_dir(QStringLiteral("/scripts"));
+    h.settle();
+    const int shown = selector->property("currentIndex").toInt();
+    choose_option(h, selector, shown);
+    EXPECT_EQ(selector->property("currentIndex").toInt(), shown);
+    EXPECT_EQ(text_of(in_region(h, "LaunchBindingDialog", "bindingScriptField")).toStdString(), "/scripts/run.sh");
+    EXPECT_EQ(text_of(in_region(h, "LaunchBindingDialog", "bindingWorkingDirField")).toStdString(), "/scripts");
+
+    choose_option(h, selector, 1 - shown);
+    EXPECT_EQ(selector->property("currentIndex").toInt(), 1 - shown);
+    EXPECT_TRUE(h.win().binding_script_path().isEmpty());
+    EXPECT_TRUE(h.win().binding_working_dir().isEmpty());
+  }
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(OperationDialogWindow, TitleRowsAndPlaceholderFollowTheActionInBothLanguage
   records::Item item;
   item.id = "world:/saves/alpha";
   item.folder = "Alpha";
-  shell.state().items = ui::shell::ListedItems{item};
+  shell.state().items = records::ListedItems{item};
   shell.state().checked_ids.insert(item.id);
   for (const bool light : {false, true}) {
     for (const bool english : {false, true}) {

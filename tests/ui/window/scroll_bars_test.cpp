@@ -67,6 +67,8 @@ TEST(ScrollBars, ShowWhileTheContentOverflows) {
          for (int i = 0; i < (overflow ? 40 : 1); ++i) rows.push_back(tile(i));
          h.win().set_space_tiles(std::make_unique<ui::SpaceTileModel>(std::move(rows)));
        }},
+      {"page list in a low window", 0, "navigationList", nullptr,
+       [&](bool overflow) { overflow ? h.resize(1020, 620) : h.resize(1260, 790); }},
       {"storage suggestions", 6, "suggestionsArea", "suggestionsText",
        [&](bool overflow) {
          h.win().set_space_suggestions_text(overflow ? long_lines.mid(0, 60).join('\n') : QStringLiteral("short"));

@@ -1,0 +1,392 @@
+#include "records/listed_items.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace larkspan::records {
+
+namespace {
+
+// Which optional fields an entry holds.
+enum Present : uint16_t {
+  kGameDir = 1 << 0,
+  kVersionId = 1 << 1,
+  kGameVersion = 1 << 2,
+  kLoader = 1 << 3,
+  kSize = 1 << 4,
+  kModified = 1 << 5,
+  kPlayed = 1 << 6,
+  kPreviewModified = 1 << 7,
+  kIcon = 1 << 8,
+  kContent = 1 << 9,
+  kPreviewEntry = 1 << 10,
+  kLastOpened = 1 << 11,
+  kExtra = 1 << 12,
+};
+
+// The rarely filled fields (the content metadata but its preview entry, and the tags), written one
+// after another: a text as its length and bytes, an optional text with a flag before it, a list with
+// its count before it.
+void put_u32(std::string& out, uint32_t value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); }
+
+void put_text(std::string& out, std::string_view text) {
+  put_u32(out, static_cast<uint32_t>(text.size()));
+  out.append(text);
+}
+
+void put_optional(std::string& out, const std::optional<std::string>& text) {
+  out += text ? '\1' : '\0';
+  if (text) put_text(out, *text);
+}
+
+void put_list(std::string& out, const std::vector<std::string>& texts) {
+  put_u32(out, static_cast<uint32_t>(texts.size()));
+  for (const std::string& text : texts) put_text(out, text);
+}
+
+std::string extra_of(const std::optional<ContentMetadata>& content, const std::vector<std::string>& tags) {
+  std::string out;
+  const ContentMetadata none;
+  const ContentMetadata& c = content ? *content : none;
+  put_optional(out, c.description);
+  put_optional(out, c.declared_id);
+  put_optional(out, c.declared_version);
+  put_list(out, c.authors);
+  put_list(out, c.loaders);
+  put_list(out, c.compatibility);
+  put_list(out, tags);
+  return out;
+}
+
+class ExtraReader {
+ public:
+  explicit ExtraReader(std::string_view bytes) : bytes_(bytes) {}
+  uint32_t u32() {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes_.data() + at_, sizeof value);
+    at_ += sizeof value;
+    return value;
+  }
+  std::string text() {
+    const uint32_t size = u32();
+    std::string out(bytes_.substr(at_, size));
+    at_ += size;
+    return out;
+  }
+  std::optional<std::string> optional() {
+    const bool present = bytes_[at_++] != '\0';
+    if (!present) return std::nullopt;
+    return text();
+  }
+  std::vector<std::string> list() {
+    std::vector<std::string> out(u32());
+    for (std::string& text : out) text = this->text();
+    return out;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+bool has_extra(const std::optional<ContentMetadata>& content, const std::vector<std::string>& tags) {
+  if (!tags.empty()) return true;
+  if (!content) return false;
+  const ContentMetadata& c = *content;
+  return c.description || c.declared_id || c.declared_version || !c.authors.empty() || !c.loaders.empty() ||
+         !c.compatibility.empty();
+}
+
+std::size_t id_hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
+}  // namespace
+
+struct ListedItems::Data {
+  std::shared_ptr<const std::vector<std::string>> blocks;
+  std::vector<Builder::Entry> entries;
+  // (hash of the id, row) of every row, in order: one sort instead of a node per item.
+  std::vector<std::pair<std::size_t, uint32_t>> rows_by_hash;
+
+  void index_ids(const ListedItems& list) {
+    rows_by_hash.reserve(entries.size());
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+      rows_by_hash.emplace_back(id_hash(list.text(entries[row], entries[row].id)), static_cast<uint32_t>(row));
+    }
+    std::sort(rows_by_hash.begin(), rows_by_hash.end());
+  }
+};
+
+ListedItems::Builder::Text ListedItems::Builder::put(std::string& block, std::string_view text) {
+  Text at{static_cast<uint32_t>(block.size()), static_cast<uint32_t>(text.size())};
+  block.append(text);
+  return at;
+}
+
+ListedItems::Builder::Text ListedItems::Builder::put_shared(std::string& block, std::string_view text, Text before,
+                                                            uint32_t before_block) {
+  // Lists come sorted, so neighbours share their source, root, game directory, owner and status.
+  const auto current = static_cast<uint32_t>(blocks_.size() - 1);
+  if (before_block == current && before.size == text.size() &&
+      std::string_view(block).substr(before.offset, before.size) == text) {
+    return before;
+  }
+  return put(block, text);
+}
+
+void ListedItems::Builder::add(const Item& item) { add(ItemView::of(item), item.content, item.tags); }
+
+void ListedItems::Builder::add(const ItemView& item, const std::optional<ContentMetadata>& content,
+                               const std::vector<std::string>& tags) {
+  if (blocks_.empty()) blocks_.emplace_back();
+  std::string& block = blocks_.back();
+  const auto current = static_cast<uint32_t>(blocks_.size() - 1);
+  const Entry* before = entries_.empty() ? nullptr : &entries_.back();
+  const auto shared = [&](std::string_view text, Text Entry::*field) {
+    return before == nullptr ? put(block, text) : put_shared(block, text, before->*field, before->block);
+  };
+  // A text that ends (or starts) another one of the same item takes that one's bytes.
+  const auto inside = [&](Text whole, std::string_view part, bool at_end) -> std::optional<Text> {
+    const std::string_view text = std::string_view(block).substr(whole.offset, whole.size);
+    if (part.size() > text.size()) return std::nullopt;
+    if (at_end ? !text.ends_with(part) : !text.starts_with(part)) return std::nullopt;
+    return Text{whole.offset + (at_end ? whole.size - static_cast<uint32_t>(part.size()) : 0),
+                static_cast<uint32_t>(part.size())};
+  };
+  const auto optional_shared = [&](std::optional<std::string_view> text, uint16_t bit, Text Entry::*field, Entry& e) {
+    if (!text) return;
+    e.present |= bit;
+    e.*field = shared(*text, field);
+  };
+  const auto optional_number = [](auto value, uint16_t bit, int64_t& field, Entry& e) {
+    if (!value) return;
+    e.present |= bit;
+    field = static_cast<int64_t>(*value);
+  };
+
+  Entry e;
+  e.block = current;
+  e.kind = item.kind;
+  e.id = put(block, item.id);
+  e.path = inside(e.id, item.path, true).value_or(Text{});
+  if (e.path.size != item.path.size() || item.path.empty()) e.path = put(block, item.path);
+  e.root = inside(e.path, item.root, false).value_or(Text{});
+  if (e.root.size != item.root.size()) e.root = shared(item.root, &Entry::root);
+  e.source = item.source == item.root ? e.root : shared(item.source, &Entry::source);
+  e.folder = inside(e.path, item.folder, true).value_or(Text{});
+  if (e.folder.size != item.folder.size()) e.folder = put(block, item.folder);
+  e.name = item.name == item.folder ? e.folder : put(block, item.name);
+  if (item.game_dir) {
+    e.present |= kGameDir;
+    const std::optional<Text> in_path = inside(e.path, *item.game_dir, false);
+    e.game_dir = in_path ? *in_path : shared(*item.game_dir, &Entry::game_dir);
+  }
+  e.ownership = shared(item.ownership, &Entry::ownership);
+  optional_shared(item.version_id, kVersionId, &Entry::version_id, e);
+  optional_shared(item.game_version, kGameVersion, &Entry::game_version, e);
+  optional_shared(item.loader, kLoader, &Entry::loader, e);
+  optional_number(item.size, kSize, e.size, e);
+  e.size_complete = item.size_complete;
+  optional_number(item.modified_ms, kModified, e.modified_ms, e);
+  optional_number(item.last_played_ms, kPlayed, e.last_played_ms, e);
+  e.metadata_status = shared(item.metadata_status, &Entry::metadata_status);
+  if (item.icon) {
+    e.present |= kIcon;
+    e.icon = put(block, *item.icon);
+  }
+  optional_number(item.preview_modified_ms, kPreviewModified, e.preview_modified_ms, e);
+  e.available = item.available;
+  if (item.has_content) {
+    e.present |= kContent;
+    if (item.preview_entry) {
+      e.present |= kPreviewEntry;
+      e.preview_entry = put(block, *item.preview_entry);
+    }
+  }
+  if (has_extra(content, tags)) {
+    e.present |= kExtra;
+    e.extra = put(block, extra_of(content, tags));
+  }
+  e.favorite = item.favorite;
+  optional_number(item.last_opened_ms, kLastOpened, e.last_opened_ms, e);
+  entries_.push_back(e);
+}
+
+std::size_t ListedItems::Builder::text_bytes() const {
+  std::size_t bytes = 0;
+  for (const std::string& block : blocks_) bytes += block.size();
+  return bytes;
+}
+
+void ListedItems::Builder::append(Builder&& other) {
+  const auto shift = static_cast<uint32_t>(blocks_.size());
+  for (std::string& block : other.blocks_) blocks_.push_back(std::move(block));
+  const std::size_t first = entries_.size();
+  entries_.insert(entries_.end(), other.entries_.begin(), other.entries_.end());
+  for (std::size_t i = first; i < entries_.size(); ++i) entries_[i].block += shift;
+  other.blocks_.clear();
+  other.entries_.clear();
+}
+
+ListedItems ListedItems::Builder::finish() && {
+  auto data = std::make_shared<Data>();
+  for (std::string& block : blocks_) block.shrink_to_fit();
+  data->blocks = std::make_shared<const std::vector<std::string>>(std::move(blocks_));
+  data->entries = std::move(entries_);
+  data->entries.shrink_to_fit();
+  ListedItems list;
+  list.data_ = data;
+  data->index_ids(list);
+  return list;
+}
+
+ListedItems::ListedItems(const std::vector<Item>& items) {
+  Builder builder;
+  for (const Item& item : items) builder.add(item);
+  *this = std::move(builder).finish();
+}
+
+std::size_t ListedItems::size() const { return data_ ? data_->entries.size() : 0; }
+
+const ListedItems::Builder::Entry& ListedItems::entry(std::size_t row) const { return data_->entries[row]; }
+
+std::string_view ListedItems::text(const Builder::Entry& entry, Builder::Text text) const {
+  return std::string_view((*data_->blocks)[entry.block]).substr(text.offset, text.size);
+}
+
+std::string_view ListedItems::id(std::size_t row) const { return text(entry(row), entry(row).id); }
+ItemKind ListedItems::kind(std::size_t row) const { return entry(row).kind; }
+bool ListedItems::available(std::size_t row) const { return entry(row).available; }
+
+std::optional<int64_t> ListedItems::shown_time(std::size_t row) const {
+  const Builder::Entry& e = entry(row);
+  if (e.present & kPlayed) return e.last_played_ms;
+  if (e.present & kModified) return e.modified_ms;
+  return std::nullopt;
+}
+
+ItemView ListedItems::view(std::size_t row) const {
+  const Builder::Entry& e = entry(row);
+  const auto t = [&](Builder::Text at) { return text(e, at); };
+  const auto optional_text = [&](uint16_t bit, Builder::Text at) -> std::optional<std::string_view> {
+    if (!(e.present & bit)) return std::nullopt;
+    return t(at);
+  };
+  const auto optional_number = [&](uint16_t bit, int64_t value) -> std::optional<int64_t> {
+    if (!(e.present & bit)) return std::nullopt;
+    return value;
+  };
+  ItemView v;
+  v.id = t(e.id);
+  v.kind = e.kind;
+  v.source = t(e.source);
+  v.root = t(e.root);
+  v.path = t(e.path);
+  v.name = t(e.name);
+  v.folder = t(e.folder);
+  v.game_dir = optional_text(kGameDir, e.game_dir);
+  v.ownership = t(e.ownership);
+  v.version_id = optional_text(kVersionId, e.version_id);
+  v.game_version = optional_text(kGameVersion, e.game_version);
+  v.loader = optional_text(kLoader, e.loader);
+  if (e.present & kSize) v.size = static_cast<uint64_t>(e.size);
+  v.size_complete = e.size_complete;
+  v.modified_ms = optional_number(kModified, e.modified_ms);
+  v.last_played_ms = optional_number(kPlayed, e.last_played_ms);
+  v.metadata_status = t(e.metadata_status);
+  v.icon = optional_text(kIcon, e.icon);
+  v.preview_modified_ms = optional_number(kPreviewModified, e.preview_modified_ms);
+  v.available = e.available;
+  v.has_content = (e.present & kContent) != 0;
+  v.preview_entry = optional_text(kPreviewEntry, e.preview_entry);
+  v.favorite = e.favorite;
+  v.last_opened_ms = optional_number(kLastOpened, e.last_opened_ms);
+  return v;
+}
+
+Item ListedItems::item(std::size_t row) const {
+  const ItemView v = view(row);
+  const auto text = [](std::optional<std::string_view> t) -> std::optional<std::string> {
+    return t ? std::optional<std::string>(*t) : std::nullopt;
+  };
+  const auto path = [](std::optional<std::string_view> t) -> std::optional<std::filesystem::path> {
+    return t ? std::optional<std::filesystem::path>(std::string(*t)) : std::nullopt;
+  };
+  Item item;
+  item.id = v.id;
+  item.kind = v.kind;
+  item.source = v.source;
+  item.root = std::string(v.root);
+  item.path = std::string(v.path);
+  item.name = v.name;
+  item.folder = v.folder;
+  item.game_dir = path(v.game_dir);
+  item.ownership = v.ownership;
+  item.version_id = text(v.version_id);
+  item.game_version = text(v.game_version);
+  item.loader = text(v.loader);
+  item.size = v.size;
+  item.size_complete = v.size_complete;
+  item.modified_ms = v.modified_ms;
+  item.last_played_ms = v.last_played_ms;
+  item.metadata_status = v.metadata_status;
+  item.icon = path(v.icon);
+  item.preview_modified_ms = v.preview_modified_ms;
+  item.available = v.available;
+  item.favorite = v.favorite;
+  item.last_opened_ms = v.last_opened_ms;
+  const Builder::Entry& e = entry(row);
+  if (v.has_content) {
+    item.content.emplace();
+    item.content->preview_entry = text(v.preview_entry);
+  }
+  if (e.present & kExtra) {
+    ExtraReader extra(this->text(e, e.extra));
+    ContentMetadata read;
+    read.description = extra.optional();
+    read.declared_id = extra.optional();
+    read.declared_version = extra.optional();
+    read.authors = extra.list();
+    read.loaders = extra.list();
+    read.compatibility = extra.list();
+    item.tags = extra.list();
+    if (item.content) {
+      read.preview_entry = std::move(item.content->preview_entry);
+      item.content = std::move(read);
+    }
+  }
+  return item;
+}
+
+std::vector<Item> ListedItems::to_items() const {
+  std::vector<Item> items;
+  items.reserve(size());
+  for (std::size_t row = 0; row < size(); ++row) items.push_back(item(row));
+  return items;
+}
+
+std::optional<std::size_t> ListedItems::row_of(std::string_view id) const {
+  if (!data_) return std::nullopt;
+  const std::size_t hash = id_hash(id);
+  const auto& rows = data_->rows_by_hash;
+  // Equal hashes lie together, by row: the first whose id matches is the first such item.
+  for (auto at = std::lower_bound(rows.begin(), rows.end(), std::pair<std::size_t, uint32_t>(hash, 0));
+       at != rows.end() && at->first == hash; ++at) {
+    if (this->id(at->second) == id) return at->second;
+  }
+  return std::nullopt;
+}
+
+ListedItems ListedItems::pick(const std::vector<std::size_t>& rows) const {
+  ListedItems picked;
+  if (!data_) return picked;
+  auto data = std::make_shared<Data>();
+  data->blocks = data_->blocks;
+  data->entries.reserve(rows.size());
+  for (const std::size_t row : rows) data->entries.push_back(entry(row));
+  picked.data_ = data;
+  data->index_ids(picked);
+  return picked;
+}
+
+}  // namespace larkspan::records

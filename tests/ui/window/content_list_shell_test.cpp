@@ -1,0 +1,296 @@
+// The content list in the real window, fed by the shell's pump and handlers: every row in view shows
+// its icon without any user action, and a list asked for again after the program's own write keeps
+// its place, its selection and an open row menu.
+
+#include <QElapsedTimer>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/image_loader.hpp"
+#include "shell/content_handlers.hpp"
+#include "shell/event_pump.hpp"
+#include "shell/frame_handlers.hpp"
+#include "shell/icon_cache.hpp"
+#include "ui/support/window_harness.hpp"
+
+namespace larkspan::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::shell::Clock;
+
+records::Item world(int i) {
+  records::Item item;
+  item.kind = records::ItemKind::World;
+  item.name = "World " + std::to_string(i);
+  item.folder = "w" + std::to_string(i);
+  item.path = std::filesystem::path("/saves") / item.folder;
+  item.root = "/";
+  item.id = "world:" + item.path.string();
+  item.ownership = "共享目录";
+  item.modified_ms = 1'700'000'000'000 + i;
+  return item;
+}
+
+std::vector<records::Item> worlds(int count) {
+  std::vector<records::Item> items;
+  for (int i = 0; i < count; ++i) items.push_back(world(i));
+  return items;
+}
+
+// The real window with the shell's content handlers, its pump, and the ends of the channels the
+// controller and the image loader would hold.
+class ShellList : public ::testing::Test {
+ protected:
+  ShellList() {
+    auto [commands, command_receiver] = platform::make_channel<app::Command>();
+    auto [events, event_receiver] = platform::make_channel<app::Event>();
+    auto [requests, request_receiver] = platform::make_channel<app::ImageRequest>(app::kImageRequestCapacity);
+    commands_.emplace(std::move(command_receiver));
+    events_.emplace(std::move(events));
+    image_requests_.emplace(std::move(requests));
+    image_receiver_.emplace(std::move(request_receiver));
+    ui::MainWindow& win = h_.win();
+    const ui::shell::HandlerParts parts{&win, &state_, commands, cancel_, [this] { return now_; },
+                                        ui::shell::make_icon_cache(image_requests_)};
+    ui::shell::install_frame_handlers(win, parts);
+    ui::shell::install_content_handlers(win, parts);
+    pump_.emplace(ui::shell::PumpParts{&win, &state_, std::move(event_receiver), commands, [this] { return now_; },
+                                       [] {}, [] { return true; }});
+  }
+
+  ui::MainWindow& win() { return h_.win(); }
+
+  // Pump ticks until every event sent has been applied.
+  void tick() {
+    while (pump_->tick() > 0) {
+    }
+    h_.settle();
+  }
+
+  // The list as the answer to the query last sent.
+  void show_list(std::vector<records::Item> items) {
+    app::event::ItemList list;
+    list.items = std::move(items);
+    {
+      auto state = state_.try_borrow();
+      ASSERT_TRUE(state.has_value());
+      list.generation = (*state)->query_generation;
+    }
+    (void)events_->send(std::move(list));
+    tick();
+  }
+
+  // Answers every waiting icon request with a picture of one colour, as the image loader would;
+  // returns how many there were.
+  int answer_icon_requests(QColor colour) {
+    int answered = 0;
+    for (int round = 0; round < 20; ++round) {
+      bool any = false;
+      for (;;) {
+        auto [status, request] = image_receiver_->try_receive();
+        if (status != platform::ReceiveStatus::Value) break;
+        std::vector<uint8_t> rgba;
+        for (int i = 0; i < 16 * 16; ++i) {
+          rgba.insert(rgba.end(), {static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
+                                   static_cast<uint8_t>(colour.blue()), 255});
+        }
+        (void)events_->send(app::event::ImageLoaded{request->item_id, request->icon_key, app::ImageData{rgba, 16, 16}});
+        any = true;
+        ++answered;
+      }
+      tick();  // applies the answers and hands waiting requests to the loader's channel
+      if (!any) break;
+    }
+    return answered;
+  }
+
+  std::vector<app::Command> sent() {
+    std::vector<app::Command> commands;
+    for (;;) {
+      auto [status, command] = commands_->try_receive();
+      if (status != platform::ReceiveStatus::Value) return commands;
+      commands.push_back(std::move(*command));
+    }
+  }
+
+  QQuickItem* list() { return h_.item("contentList"); }
+
+  // The row delegates whose icon box is in view, top to bottom.
+  std::vector<QQuickItem*> rows_in_view() {
+    std::vector<QQuickItem*> rows;
+    QQuickItem* view = list();
+    const QRectF shown = WindowHarness::scene_rect(view);
+    QQuickItem* content = view->property("contentItem").value<QQuickItem*>();
+    for (QQuickItem* child : content->childItems()) {
+      if (!child->property("itemId").isValid() || !child->isVisible()) continue;
+      const QRectF box = WindowHarness::scene_rect(find_item(child, QStringLiteral("rowIconBox")));
+      if (shown.contains(box)) rows.push_back(child);
+    }
+    std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) {
+      return WindowHarness::scene_rect(a).top() < WindowHarness::scene_rect(b).top();
+    });
+    return rows;
+  }
+
+  // The colour drawn in the middle of a row's icon box.
+  QColor icon_colour(const QImage& frame, QQuickItem* row) {
+    QQuickItem* box = find_item(row, QStringLiteral("rowIconBox"));
+    const QPointF centre = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
+    return frame.pixelColor(centre.toPoint());
+  }
+
+  WindowHarness h_;
+  ui::shell::UiStateCell state_;
+  app::SharedFlag cancel_ = std::make_shared<std::atomic<bool>>(false);
+  Clock::time_point now_ = Clock::time_point() + std::chrono::hours(1);
+  std::optional<app::CommandReceiver> commands_;
+  std::optional<app::EventSender> events_;
+  std::optional<platform::Sender<app::ImageRequest>> image_requests_;
+  std::optional<platform::Receiver<app::ImageRequest>> image_receiver_;
+  std::optional<ui::shell::EventPump> pump_;
+};
+
+TEST_F(ShellList, EveryRowInViewShowsItsIconAfterAListArrivesAndAfterItsPictureWasEvicted) {
+  ASSERT_TRUE(h_.loaded());
+  show_list(worlds(300));
+  const QColor red(250, 0, 0);
+  EXPECT_GT(answer_icon_requests(red), 0) << "the rows in view asked for their icons";
+  const auto all_red = [&](const char* when) {
+    const QImage frame = h_.render();
+    const std::vector<QQuickItem*> rows = rows_in_view();
+    ASSERT_GT(rows.size(), 4u);
+    for (QQuickItem* row : rows) {
+      EXPECT_EQ(icon_colour(frame, row), red) << when << ": " << row->property("itemId").toString().toStdString();
+    }
+  };
+  all_red("a new list");
+
+  // Pictures of 300 rows further down evict the ones in view, which must come back by themselves.
+  QQuickItem* view = list();
+  const double top = view->property("contentY").toDouble();
+  view->setProperty("contentY", 74 * 150);
+  h_.settle();
+  EXPECT_GT(answer_icon_requests(red), 0);
+  view->setProperty("contentY", 74 * 290);
+  h_.settle();
+  (void)answer_icon_requests(red);
+  {
+    // The rows the user scrolled past loaded their pictures one after another: 300 in all.
+    for (int i = 0; i < 300; ++i) {
+      const std::string id = "other:" + std::to_string(i);
+      (void)events_->send(app::event::ImageLoaded{id, id, app::ImageData{std::vector<uint8_t>(4, 255), 1, 1}});
+    }
+    tick();
+  }
+  view->setProperty("contentY", top);
+  h_.settle();
+  (void)answer_icon_requests(red);
+  all_red("back at the top after the pictures were evicted");
+
+  // Evicted while in view.
+  for (int i = 300; i < 600; ++i) {
+    const std::string id = "other:" + std::to_string(i);
+    (void)events_->send(app::event::ImageLoaded{id, id, app::ImageData{std::vector<uint8_t>(4, 255), 1, 1}});
+  }
+  tick();
+  EXPECT_GT(answer_icon_requests(red), 0) << "the rows in view asked again";
+  all_red("evicted while in view");
+  h_.save_screenshot("content-list-icons");
+}
+
+TEST_F(ShellList, AListAskedForAgainAfterTheProgramsOwnWriteKeepsItsPlaceSelectionAndMenu) {
+  ASSERT_TRUE(h_.loaded());
+  std::vector<records::Item> items = worlds(2000);
+  show_list(items);
+  QQuickItem* view = list();
+  view->setProperty("contentY", 74 * 1200);
+  h_.settle();
+  const double scrolled = view->property("contentY").toDouble();
+  ASSERT_EQ(scrolled, 74 * 1200);
+
+  // A click on a row below the first screen: ShowItem, whose "opened" stamp changes the index.
+  std::vector<QQuickItem*> rows = rows_in_view();
+  ASSERT_GT(rows.size(), 5u);
+  QQuickItem* clicked = rows[3];
+  const QString id = clicked->property("itemId").toString();
+  h_.click(clicked, {300, 37});
+  ASSERT_EQ(win().target_item_id(), id);
+  const int row = win().selected_row();
+  ASSERT_EQ(row, 1203);
+  const auto commands = sent();
+  ASSERT_FALSE(commands.empty());
+  ASSERT_TRUE(std::holds_alternative<app::command::ShowItem>(commands.back()));
+
+  // The row menu of another row is open while the answer comes.
+  QQuickItem* other = rows[5];
+  const QPointF at = other->mapToScene(QPointF(300, 30));
+  qt_handleMouseEvent(&h_.window(), at, h_.window().mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      QEvent::MouseButtonPress, Qt::NoModifier, 100000);
+  qt_handleMouseEvent(&h_.window(), at, h_.window().mapToGlobal(at), Qt::NoButton, Qt::RightButton,
+                      QEvent::MouseButtonRelease, Qt::NoModifier, 100001);
+  h_.settle();
+  QObject* menu = h_.region_item("ContentPage")->findChild<QObject*>(QStringLiteral("rowMenu"));
+  ASSERT_TRUE(menu->property("visible").toBool());
+
+  auto item = std::make_unique<records::Item>(items[1203]);
+  item->last_opened_ms = 1;
+  (void)events_->send(app::event::ItemDetails{std::nullopt, std::move(item)});
+  (void)events_->send(app::event::IndexChanged{});
+  tick();
+  now_ += 150ms;
+  tick();
+  const auto query = sent();
+  ASSERT_EQ(query.size(), 1u);
+  ASSERT_TRUE(std::holds_alternative<app::command::ReloadItems>(query[0]));
+  items[1203].last_opened_ms = 1;
+  show_list(items);
+
+  EXPECT_EQ(view->property("contentY").toDouble(), scrolled) << "the list did not move";
+  EXPECT_EQ(win().target_item_id(), id);
+  EXPECT_EQ(win().selected_row(), row);
+  rows = rows_in_view();
+  ASSERT_GT(rows.size(), 5u);
+  EXPECT_EQ(rows[3]->property("itemId").toString(), id) << "the chosen row is where it was";
+  EXPECT_TRUE(rows[3]->property("selected").toBool());
+  EXPECT_TRUE(menu->property("visible").toBool()) << "the open menu stays";
+
+  // A favourite saved from the menu's row: the same again.
+  items[1205].favorite = true;
+  (void)events_->send(app::event::IndexChanged{});
+  tick();
+  now_ += 150ms;
+  tick();
+  (void)sent();
+  show_list(items);
+  EXPECT_EQ(view->property("contentY").toDouble(), scrolled);
+  rows = rows_in_view();
+  ASSERT_GT(rows.size(), 5u);
+  EXPECT_EQ(find_item(rows[5], QStringLiteral("rowTitle"))->property("text").toString(),
+            QStringLiteral("存档 · ★ World 1205"))
+      << "the changed row shows its new record";
+}
+
+// Rows replaced in place around the view's current row once set a highlight moving that nobody sees,
+// which kept the window drawing for seconds after every search.
+TEST_F(ShellList, ANarrowedListRestsOnceItIsShown) {
+  ASSERT_TRUE(h_.loaded());
+  std::vector<records::Item> items = worlds(3000);
+  show_list(items);
+  std::erase_if(items, [](const records::Item& item) { return item.name.find('9') == std::string::npos; });
+  int frames = 0;
+  QObject::connect(&h_.window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+  show_list(items);
+  frames = 0;
+  QElapsedTimer resting;
+  resting.start();
+  while (resting.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_LE(frames, 2) << "frames drawn after the list was shown";
+}
+
+}  // namespace
+}  // namespace larkspan::testing
