@@ -3,7 +3,6 @@
 // a fault; the pairs below 4.5:1 are printed, as `contrast=` lines.
 
 #include <QQuickItem>
-#include <QStandardItemModel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/support/records_model.hpp"
 #include "ui/support/window_harness.hpp"
 #include "window/content_rows_model.hpp"
 #include "window/space_models.hpp"
@@ -81,20 +81,6 @@ void collect_texts(QQuickItem* item, const QColor& window_color, std::vector<Pai
     }
   }
   for (QQuickItem* child : item->childItems()) collect_texts(child, window_color, pairs);
-}
-
-std::unique_ptr<QAbstractItemModel> records_model(const std::vector<QByteArray>& roles,
-                                                  const std::vector<QStringList>& rows) {
-  auto model = std::make_unique<QStandardItemModel>();
-  QHash<int, QByteArray> names;
-  for (std::size_t i = 0; i < roles.size(); ++i) names[Qt::UserRole + 1 + static_cast<int>(i)] = roles[i];
-  model->setItemRoleNames(names);
-  for (const QStringList& row : rows) {
-    auto item = std::make_unique<QStandardItem>();
-    for (int i = 0; i < row.size(); ++i) item->setData(row[i], Qt::UserRole + 1 + i);
-    model->appendRow(item.release());
-  }
-  return model;
 }
 
 ui::ContentRowData content_row(const QString& id, const QString& title, bool available) {

@@ -4,31 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QStandardItemModel>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "settings_helpers.hpp"
+#include "ui/support/records_model.hpp"
 #include "ui/support/shell_texts.hpp"
 
 namespace larkspan::testing {
 namespace {
-
-std::unique_ptr<QAbstractItemModel> records_model(const std::vector<QByteArray>& roles,
-                                                  const std::vector<QStringList>& rows) {
-  auto model = std::make_unique<QStandardItemModel>();
-  QHash<int, QByteArray> names;
-  for (std::size_t i = 0; i < roles.size(); ++i) names[Qt::UserRole + 1 + static_cast<int>(i)] = roles[i];
-  model->setItemRoleNames(names);
-  for (const QStringList& row : rows) {
-    auto item = std::make_unique<QStandardItem>();
-    for (int i = 0; i < row.size(); ++i) item->setData(row[i], Qt::UserRole + 1 + i);
-    model->appendRow(item.release());
-  }
-  return model;
-}
 
 void fill_sources_and_launchers(ui::MainWindow& win) {
   win.set_source_rows(records_model({"kind", "path"}, {{QStringLiteral("Minecraft 根目录"), "/home/u/.minecraft"},
