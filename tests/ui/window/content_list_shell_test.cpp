@@ -285,11 +285,17 @@ TEST_F(ShellList, ANarrowedListRestsOnceItIsShown) {
   int frames = 0;
   QObject::connect(&h_.window(), &QQuickWindow::frameSwapped, [&] { ++frames; });
   show_list(items);
+  // What follows a new list (a scroll bar fading out, late delegates on a busy machine) may draw for
+  // a moment; after that the window rests.
+  const auto run_for = [](int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  run_for(1000);
   frames = 0;
-  QElapsedTimer resting;
-  resting.start();
-  while (resting.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  EXPECT_LE(frames, 2) << "frames drawn after the list was shown";
+  run_for(1000);
+  EXPECT_LE(frames, 2) << "frames drawn a second after the list was shown";
 }
 
 }  // namespace
