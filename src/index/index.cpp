@@ -19,11 +19,12 @@ constexpr const char* kJournalBatch = "PRAGMA journal_mode=WAL; PRAGMA synchrono
 // its page size.
 constexpr const char* kPageSizeBatch = "PRAGMA page_size=65536;";
 
-// Reading a list touches every row of `items`: map the file instead of copying each page through
-// the connection's small default cache. 16 MiB of cache holds the index pages a large batch keeps
+// No mapping of the file: a list reads its rows in the table's order, where copying the pages costs
+// little, and a mapped file stays resident for as long as the connection (a list of 100,000 rows
+// touches all of it, the size of the file). 16 MiB of cache holds the index pages a large batch keeps
 // changing; a larger one only cost a store of 100,000 rows more (measured: 32 and 64 MiB slower,
 // 8 MiB slower too).
-constexpr const char* kCacheBatch = "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16384;";
+constexpr const char* kCacheBatch = "PRAGMA mmap_size=0; PRAGMA cache_size=-16384;";
 
 // Runs on every open: creates what is missing and leaves what exists as it is.
 constexpr const char* kSchemaBatch =

@@ -35,14 +35,15 @@ constexpr std::array<std::string_view, 7> kOrderTexts = {
     "a.last_opened_ms IS NULL ASC, a.last_opened_ms DESC",
 };
 
-// With a kind the condition names the column alone, so that SQLite reads that kind's rows through
-// its index instead of every row of the table.
+// With a kind, SQLite finds that kind's rows through its index instead of reading every row of the
+// table, and reads them in the table's own order (the subquery's row ids come out sorted): rows
+// fetched in the index's order would each read a page of their own, again and again.
 std::string list_query_sql(ItemSort sort, bool one_kind) {
   auto code = static_cast<size_t>(sort);
   if (code >= kOrderTexts.size()) code = 0;
   std::string sql(kListHead);
   const std::string_view kind_slot = "{kind}";
-  sql.replace(sql.find(kind_slot), kind_slot.size(), one_kind ? "i.kind=?2" : "?2 IS NULL");
+  sql.replace(sql.find(kind_slot), kind_slot.size(), one_kind ? "i.rowid IN (SELECT rowid FROM items WHERE kind=?2)" : "?2 IS NULL");
   sql += ' ';
   sql += kOrderTexts[code];
   sql += ",i.id ASC";

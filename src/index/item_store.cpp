@@ -1,5 +1,6 @@
 #include "index/item_store.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -295,16 +296,44 @@ Status delete_items_of_other_sources(Index& index, const std::vector<std::string
 }
 
 Status mark_source_offline(Index& index, std::string_view source) {
-  ItemQuery query;
-  query.source = std::string(source);
-  query.sort = ItemSort::Name;
-  query.kind = kAllKinds;
-  auto items = query_items(index, query);
-  if (!items) return items.error();
-  for (records::Item& item : *items) {
-    item.available = false;
-    item.metadata_status = std::string(kOfflineStatus);
-    if (auto status = upsert_item(index, item, 0); !status) return status;
+  // Only rows not yet written as the marking writes them: a source that stays unplugged costs one
+  // read of its ids per refresh, not a rewrite of every row, and never the whole list in memory.
+  std::vector<std::string> ids;
+  {
+    auto statement = index.connection().cached(
+        "SELECT id FROM items WHERE source=?1 AND (available<>0 OR generation<>0 "
+        "OR json_extract(json,'$.metadata_status') IS NOT ?2)");
+    if (!statement) return statement.error();
+    Status status = statement->bind_text(1, source);
+    if (status) status = statement->bind_text(2, kOfflineStatus);
+    if (!status) return status;
+    for (;;) {
+      auto stepped = statement->step();
+      if (!stepped) return stepped.error();
+      if (*stepped == sql::StepResult::Done) break;
+      auto id = statement->column_text(0);
+      if (!id) return id.error();
+      ids.emplace_back(*id);
+    }
+  }
+  // In short transactions, each after the writers waiting for the lock.
+  constexpr std::size_t kRowsPerTransaction = 512;
+  constexpr std::chrono::milliseconds kLetInLimit{250};
+  for (std::size_t first = 0; first < ids.size(); first += kRowsPerTransaction) {
+    index.connection().let_waiting_writers_in(kLetInLimit);
+    auto transaction = sql::Transaction::begin(index.connection(), "BEGIN IMMEDIATE");
+    if (!transaction) return transaction.error();
+    const std::size_t end = std::min(ids.size(), first + kRowsPerTransaction);
+    for (std::size_t i = first; i < end; ++i) {
+      auto item = get_item(index, ids[i]);
+      if (!item) return item.error();  // the guard rolls back
+      if (!*item) continue;
+      records::Item& marked = **item;
+      marked.available = false;
+      marked.metadata_status = std::string(kOfflineStatus);
+      if (Status status = upsert_item(index, marked, 0); !status) return status;
+    }
+    if (Status committed = transaction->commit(); !committed) return committed;
   }
   return {};
 }

@@ -13,6 +13,8 @@ namespace {
 
 // Small enough that helpers start early and the texts stay in cache, large enough that the lock is rare.
 constexpr std::size_t kBatchRows = 256;
+// Batches handed over and not yet taken, per helper, beyond which the reader decodes one itself.
+constexpr std::size_t kWaitingPerHelper = 2;
 
 }  // namespace
 
@@ -58,6 +60,17 @@ void ListDecoder::hand_over_current() {
     batches_.push_back(std::move(current_));
   }
   ready_.notify_one();
+  // A sorted query hands out its rows much faster than they can be decoded: once the helpers fall
+  // behind, the reader decodes too, so only a few batches of undecoded text are ever held.
+  Batch* own = nullptr;
+  if (take_if_behind(own)) decode(*own);
+}
+
+bool ListDecoder::take_if_behind(Batch*& batch) {
+  std::lock_guard lock(mutex_);
+  if (batches_.size() - next_to_decode_ <= kWaitingPerHelper * std::max(helper_count_, 1U)) return false;
+  batch = batches_[next_to_decode_++].get();
+  return true;
 }
 
 bool ListDecoder::take(Batch*& batch) {

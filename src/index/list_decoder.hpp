@@ -58,6 +58,8 @@ class ListDecoder {
   void hand_over_current();
   void help_until_empty();
   bool take(Batch*& batch);
+  // Takes the oldest batch waiting when more are waiting than the helpers keep up with.
+  bool take_if_behind(Batch*& batch);
   void decode(Batch& batch) const noexcept;
   void stop_helpers();
   // Decodes what is left; the first failure of a batch, if any.

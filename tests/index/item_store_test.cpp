@@ -175,6 +175,29 @@ TEST_F(ItemStore, OfflineSourcesBecomeCachedRows) {
             (std::vector<std::string>{"world:/mc/saves/C", "world:/other/saves/B"}));
 }
 
+TEST_F(ItemStore, MarkingASourceOfflineRewritesOnlyRowsNotYetMarked) {
+  std::vector<records::Item> rows;
+  for (int i = 0; i < 1100; ++i) rows.push_back(world("/mc/saves/W" + std::to_string(i)));
+  rows[0].available = false;  // gone from its folder, as the size walk leaves it
+  rows[0].metadata_status = "missing";
+  store(rows, 4);
+  ASSERT_TRUE(mark_source_offline(index(), "/mc").ok());
+  EXPECT_EQ(single_text(index(), "SELECT COUNT(*) FROM items WHERE available=0 AND generation=0"), "1100");
+  auto first = get_item(index(), rows[0].id);
+  ASSERT_TRUE(first.ok() && first->has_value());
+  EXPECT_EQ((*first)->metadata_status, "缓存条目：来源目录不可访问；保留历史索引，重新连接后刷新");
+
+  // A row already marked is left as it is; one confirmed again by a refresh is marked again.
+  ASSERT_TRUE(index()
+                  .connection()
+                  .exec("UPDATE items SET name='untouched' WHERE id='world:/mc/saves/W5';"
+                        "UPDATE items SET generation=6 WHERE id='world:/mc/saves/W6';")
+                  .ok());
+  ASSERT_TRUE(mark_source_offline(index(), "/mc").ok());
+  EXPECT_EQ(single_text(index(), "SELECT name FROM items WHERE id='world:/mc/saves/W5'"), "untouched");
+  EXPECT_EQ(single_text(index(), "SELECT generation||name FROM items WHERE id='world:/mc/saves/W6'"), "0W6");
+}
+
 TEST_F(ItemStore, DeletingRowsLeavesTheMarks) {
   auto a = world("/mc/saves/A");
   auto b = world("/mc/saves/B");
