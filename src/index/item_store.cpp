@@ -295,6 +295,23 @@ Status delete_items_of_other_sources(Index& index, const std::vector<std::string
   return {};
 }
 
+namespace {
+
+// The stored JSON of the row with this id, or nothing when there is no such row.
+Result<std::optional<std::string>> stored_json(Index& index, std::string_view id) {
+  auto statement = index.connection().cached("SELECT json FROM items WHERE id=?1");
+  if (!statement) return statement.error();
+  if (Status bound = statement->bind_text(1, id); !bound) return bound.error();
+  auto stepped = statement->step();
+  if (!stepped) return stepped.error();
+  if (*stepped == sql::StepResult::Done) return std::optional<std::string>();
+  auto json = statement->column_text(0);
+  if (!json) return json.error();
+  return std::optional<std::string>(*json);
+}
+
+}  // namespace
+
 Status mark_source_offline(Index& index, std::string_view source) {
   // Only rows not yet written as the marking writes them: a source that stays unplugged costs one
   // read of its ids per refresh, not a rewrite of every row, and never the whole list in memory.
@@ -302,7 +319,7 @@ Status mark_source_offline(Index& index, std::string_view source) {
   {
     auto statement = index.connection().cached(
         "SELECT id FROM items WHERE source=?1 AND (available<>0 OR generation<>0 "
-        "OR json_extract(json,'$.metadata_status') IS NOT ?2)");
+        "OR CASE WHEN json_valid(json) THEN json_extract(json,'$.metadata_status') END IS NOT ?2)");
     if (!statement) return statement.error();
     Status status = statement->bind_text(1, source);
     if (status) status = statement->bind_text(2, kOfflineStatus);
@@ -325,10 +342,11 @@ Status mark_source_offline(Index& index, std::string_view source) {
     if (!transaction) return transaction.error();
     const std::size_t end = std::min(ids.size(), first + kRowsPerTransaction);
     for (std::size_t i = first; i < end; ++i) {
-      auto item = get_item(index, ids[i]);
-      if (!item) return item.error();  // the guard rolls back
-      if (!*item) continue;
-      records::Item& marked = **item;
+      auto json = stored_json(index, ids[i]);
+      if (!json) return json.error();  // the guard rolls back
+      records::Item marked;
+      // A row that cannot be read stays as it is, as the lists leave it out; the marks live apart.
+      if (!*json || !decode_item_row(**json, false, "[]", std::nullopt, marked)) continue;
       marked.available = false;
       marked.metadata_status = std::string(kOfflineStatus);
       if (Status status = upsert_item(index, marked, 0); !status) return status;

@@ -198,6 +198,15 @@ TEST_F(ItemStore, MarkingASourceOfflineRewritesOnlyRowsNotYetMarked) {
   EXPECT_EQ(single_text(index(), "SELECT generation||name FROM items WHERE id='world:/mc/saves/W6'"), "0W6");
 }
 
+TEST_F(ItemStore, ADamagedRowDoesNotStopMarkingItsSourceOffline) {
+  store({world("/mc/saves/A"), world("/mc/saves/B"), world("/mc/saves/C")});
+  testing::exec(index(), "UPDATE items SET json=json||' x' WHERE id='world:/mc/saves/B'");
+  testing::exec(index(), "INSERT INTO annotations(item_id,tags_json) VALUES('world:/mc/saves/C','{}')");
+  ASSERT_TRUE(mark_source_offline(index(), "/mc").ok());
+  EXPECT_EQ(column_texts(index(), "SELECT id||' '||available FROM items ORDER BY id"),
+            (std::vector<std::string>{"world:/mc/saves/A 0", "world:/mc/saves/B 1", "world:/mc/saves/C 0"}));
+}
+
 TEST_F(ItemStore, DeletingRowsLeavesTheMarks) {
   auto a = world("/mc/saves/A");
   auto b = world("/mc/saves/B");
