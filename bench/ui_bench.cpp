@@ -41,6 +41,7 @@
 #include "index/item_store.hpp"
 #include "index/settings_row.hpp"
 #include "paths/paths.hpp"
+#include "platform/allocator_tuning.hpp"
 #include "list_query_bench.hpp"
 #include "preview_bench.hpp"
 #include "program_session.hpp"
@@ -256,6 +257,8 @@ void pump_burst() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What this process and its children measure runs in the program with the allocator tuned so.
+  (void)platform::tune_allocator();
   if (argc == 4 && std::string(argv[1]) == bench::kChildFlag) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("QT_QUICK_BACKEND", "software", 1);
