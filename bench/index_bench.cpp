@@ -1,6 +1,7 @@
 // Fills a fresh index with 100,000 synthetic items through the item store, then times the list query for
-// each sort order, with and without a search text and with each filter, reading every row as the program
-// does; beside each, the same statement stepped bare through SQLite without reading the rows.
+// each sort order, with and without a search text and with each filter, as the window lists them (rows
+// read in the table's order into the compact list, then sorted); beside each, the same statement
+// stepped bare through SQLite without reading the rows.
 // Prints: store_100k_ms=<x>, then one line per case: case=<name> rows=<n> median_ms=<x> bare_sql_ms=<y>.
 
 #include <sqlite3.h>
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
       for (int r = 0; r < kRepetitions; ++r) {
         auto bare_start = Clock::now();
         {
-          auto statement = must(larkspan::index::prepare_list_query(index, c.query), "prepare");
+          auto statement = must(larkspan::index::prepare_list_query(index, c.query, larkspan::index::ListOrder::TableOrder), "prepare");
           int rc = 0;
           while ((rc = sqlite3_step(statement.handle())) == SQLITE_ROW) {
           }
@@ -250,7 +251,7 @@ int main(int argc, char** argv) {
         bare.push_back(ms_since(bare_start));
 
         auto full_start = Clock::now();
-        auto listed = must(larkspan::index::query_items(index, c.query), "query");
+        auto listed = must(larkspan::index::query_listed_items(index, c.query), "query");
         full.push_back(ms_since(full_start));
         rows = listed.size();
       }

@@ -5,7 +5,8 @@
 //                          bench's index, built as the window builds it on its first page, into the
 //                          compact list the controller sends
 //   list_query_all_ms=     the same for the empty search: every one of the 100,000 rows
-//   bare_sql_all_ms=       stepping that query's statement alone, reading nothing
+//   bare_sql_all_ms=       stepping that query's statement alone (rows in the table's order, as the
+//                          list reads them before sorting), reading nothing
 //   search_to_rows_ratio=  search_to_rows_ms / list_query_ms
 // Included by ui_bench.cpp.
 
@@ -55,7 +56,7 @@ inline void run(const std::filesystem::path& index_path, double search_to_rows_m
   std::printf("list_query_ms=%.0f\n", typed_ms);
   std::printf("list_query_all_ms=%.0f\n", median_ms(listed(all)));
   std::printf("bare_sql_all_ms=%.0f\n", median_ms([&] {
-    auto statement = index::prepare_list_query(index.value(), all);
+    auto statement = index::prepare_list_query(index.value(), all, index::ListOrder::TableOrder);
     if (!statement.ok()) return false;
     for (;;) {
       auto stepped = statement.value().step();

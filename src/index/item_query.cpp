@@ -4,6 +4,7 @@
 
 #include "platform/helper_threads.hpp"
 #include "index/list_decoder.hpp"
+#include "index/list_order.hpp"
 #include "index/text_fold.hpp"
 #include "records/json_reader.hpp"
 
@@ -18,7 +19,7 @@ constexpr std::string_view kListHead =
     "             AND {kind} AND (?3 IS NULL OR i.game_dir=?3) AND (?4 IS NULL OR i.source=?4)\n"
     "             AND (?5=0 OR a.favorite=1)\n"
     "             AND (?6 IS NULL OR EXISTS(SELECT 1 FROM annotation_tags t WHERE t.item_id=i.id AND t.tag_key=?6))\n"
-    "             AND (?7=0 OR a.last_opened_ms IS NOT NULL) ORDER BY";
+    "             AND (?7=0 OR a.last_opened_ms IS NOT NULL)";
 
 constexpr std::string_view kSingleItem =
     "SELECT i.json,COALESCE(a.favorite,0),COALESCE(a.tags_json,'[]'),a.last_opened_ms\n"
@@ -38,13 +39,15 @@ constexpr std::array<std::string_view, 7> kOrderTexts = {
 // With a kind, SQLite finds that kind's rows through its index instead of reading every row of the
 // table, and reads them in the table's own order (the subquery's row ids come out sorted): rows
 // fetched in the index's order would each read a page of their own, again and again.
-std::string list_query_sql(ItemSort sort, bool one_kind) {
-  auto code = static_cast<size_t>(sort);
-  if (code >= kOrderTexts.size()) code = 0;
+// Without an order the rows come in the table's order, for the caller to sort.
+std::string list_query_sql(std::optional<ItemSort> sort, bool one_kind) {
   std::string sql(kListHead);
   const std::string_view kind_slot = "{kind}";
   sql.replace(sql.find(kind_slot), kind_slot.size(), one_kind ? "i.rowid IN (SELECT rowid FROM items WHERE kind=?2)" : "?2 IS NULL");
-  sql += ' ';
+  if (!sort) return sql;
+  auto code = static_cast<size_t>(*sort);
+  if (code >= kOrderTexts.size()) code = 0;
+  sql += " ORDER BY ";
   sql += kOrderTexts[code];
   sql += ",i.id ASC";
   return sql;
@@ -113,9 +116,10 @@ Status map_item_row(const sql::Statement& row, records::Item& item) {
   return decode_item_row(*json, *favorite != 0, *tags_json, *last_opened, item);
 }
 
-Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query) {
+Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query, ListOrder order) {
   const auto kind = records::item_kind_from_code(query.kind);
-  auto statement = index.connection().cached(list_query_sql(query.sort, kind.has_value()));
+  const std::optional<ItemSort> sort = order == ListOrder::Sorted ? std::optional(query.sort) : std::nullopt;
+  auto statement = index.connection().cached(list_query_sql(sort, kind.has_value()));
   if (!statement) return statement.error();
   sql::Statement& s = *statement;
   std::optional<std::string> kind_text;
@@ -137,8 +141,8 @@ Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query) 
 namespace {
 
 // Steps the list query and hands every row to the decoder.
-Status read_rows(Index& index, const ItemQuery& query, ListDecoder& decoder) {
-  auto statement = prepare_list_query(index, query);
+Status read_rows(Index& index, const ItemQuery& query, ListOrder order, ListDecoder& decoder) {
+  auto statement = prepare_list_query(index, query, order);
   if (!statement) return statement.error();
   const sql::Statement& row = *statement;
   for (;;) {
@@ -159,14 +163,16 @@ Status read_rows(Index& index, const ItemQuery& query, ListDecoder& decoder) {
 
 Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& query) {
   ListDecoder decoder(platform::helper_threads());
-  if (Status read = read_rows(index, query, decoder); !read) return read.error();
+  if (Status read = read_rows(index, query, ListOrder::Sorted, decoder); !read) return read.error();
   return decoder.finish();
 }
 
 Result<records::ListedItems> query_listed_items(Index& index, const ItemQuery& query) {
   ListDecoder decoder(platform::helper_threads(), ListDecoder::Form::Listed);
-  if (Status read = read_rows(index, query, decoder); !read) return read.error();
-  return decoder.finish_listed();
+  if (Status read = read_rows(index, query, ListOrder::TableOrder, decoder); !read) return read.error();
+  Result<records::ListedItems> listed = decoder.finish_listed();
+  if (!listed) return listed.error();
+  return sort_listed(std::move(*listed), query.sort);
 }
 
 Result<std::optional<records::Item>> get_item(Index& index, std::string_view id) {

@@ -76,9 +76,11 @@ Result<IndexStatistics> statistics(Index& index);
 Result<int64_t> count_kind(Index& index, std::string_view kind_text);
 Result<int64_t> world_size_total(Index& index);
 
+enum class ListOrder : uint8_t { Sorted, TableOrder };
+
 // The list query's statement with its seven parameters bound, ready to step (shared with the benchmark,
-// which measures the bare statement).
-Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query);
+// which measures the bare statement): its rows in the query's sort order, or in the table's order.
+Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query, ListOrder order);
 
 // Reads a JSON array of texts (an annotation's tags).
 Result<std::vector<std::string>> read_tags_json(std::string_view text);

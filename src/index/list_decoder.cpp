@@ -60,8 +60,8 @@ void ListDecoder::hand_over_current() {
     batches_.push_back(std::move(current_));
   }
   ready_.notify_one();
-  // A sorted query hands out its rows much faster than they can be decoded: once the helpers fall
-  // behind, the reader decodes too, so only a few batches of undecoded text are ever held.
+  // SQLite hands out the rows much faster than they can be decoded: once the helpers fall behind, the
+  // reader decodes too, so only a few batches of undecoded text are ever held.
   Batch* own = nullptr;
   if (take_if_behind(own)) decode(*own);
 }

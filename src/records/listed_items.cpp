@@ -125,7 +125,8 @@ ListedItems::Builder::Text ListedItems::Builder::put(std::string& block, std::st
 
 ListedItems::Builder::Text ListedItems::Builder::put_shared(std::string& block, std::string_view text, Text before,
                                                             uint32_t before_block) {
-  // Lists come sorted, so neighbours share their source, root, game directory, owner and status.
+  // Neighbouring rows mostly share their source, root, game directory, owner and status: a refresh
+  // stores a folder's items together.
   const auto current = static_cast<uint32_t>(blocks_.size() - 1);
   if (before_block == current && before.size == text.size() &&
       std::string_view(block).substr(before.offset, before.size) == text) {
@@ -255,6 +256,20 @@ std::string_view ListedItems::text(const Builder::Entry& entry, Builder::Text te
 }
 
 std::string_view ListedItems::id(std::size_t row) const { return text(entry(row), entry(row).id); }
+std::string_view ListedItems::name(std::size_t row) const { return text(entry(row), entry(row).name); }
+std::string_view ListedItems::ownership(std::size_t row) const { return text(entry(row), entry(row).ownership); }
+
+std::optional<uint64_t> ListedItems::item_size(std::size_t row) const {
+  const Builder::Entry& e = entry(row);
+  if (!(e.present & kSize)) return std::nullopt;
+  return static_cast<uint64_t>(e.size);
+}
+
+std::optional<int64_t> ListedItems::last_opened_ms(std::size_t row) const {
+  const Builder::Entry& e = entry(row);
+  if (!(e.present & kLastOpened)) return std::nullopt;
+  return e.last_opened_ms;
+}
 ItemKind ListedItems::kind(std::size_t row) const { return entry(row).kind; }
 bool ListedItems::available(std::size_t row) const { return entry(row).available; }
 
@@ -375,6 +390,30 @@ std::optional<std::size_t> ListedItems::row_of(std::string_view id) const {
     if (this->id(at->second) == id) return at->second;
   }
   return std::nullopt;
+}
+
+ListedItems ListedItems::reordered(const std::vector<std::size_t>& rows) && {
+  if (!data_ || data_.use_count() != 1 || rows.size() != size()) return pick(rows);
+  // Made by this class as a mutable Data and held nowhere else.
+  auto& data = const_cast<Data&>(*data_);
+  std::vector<Builder::Entry>& entries = data.entries;
+  // Row i takes the entry at rows[i]: follow each cycle of the permutation once.
+  std::vector<bool> placed(rows.size(), false);
+  for (std::size_t start = 0; start < rows.size(); ++start) {
+    if (placed[start]) continue;
+    const Builder::Entry first = entries[start];
+    std::size_t at = start;
+    while (rows[at] != start) {
+      entries[at] = entries[rows[at]];
+      placed[at] = true;
+      at = rows[at];
+    }
+    entries[at] = first;
+    placed[at] = true;
+  }
+  data.rows_by_hash.clear();
+  data.index_ids(*this);
+  return std::move(*this);
 }
 
 ListedItems ListedItems::pick(const std::vector<std::size_t>& rows) const {

@@ -76,6 +76,10 @@ class ListedItems {
   bool empty() const { return size() == 0; }
 
   std::string_view id(std::size_t row) const;
+  std::string_view name(std::size_t row) const;
+  std::string_view ownership(std::size_t row) const;
+  std::optional<uint64_t> item_size(std::size_t row) const;
+  std::optional<int64_t> last_opened_ms(std::size_t row) const;
   ItemKind kind(std::size_t row) const;
   bool available(std::size_t row) const;
   // The time the list shows for the row: last played, else modified.
@@ -90,6 +94,9 @@ class ListedItems {
   std::optional<std::size_t> row_of(std::string_view id) const;
   // The given rows of this list, in the order given; the texts stay shared.
   ListedItems pick(const std::vector<std::size_t>& rows) const;
+  // Every row of this list in the order given (`rows` holds each row once). When nothing else holds
+  // the list its rows are moved in place, without a second copy of them.
+  ListedItems reordered(const std::vector<std::size_t>& rows) &&;
 
  private:
   struct Data;

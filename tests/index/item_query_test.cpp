@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,51 @@ TEST_F(ItemList, SortOrders) {
     std::vector<std::string> paths;
     for (const auto& i : *items) paths.push_back(i.path.filename().string());
     EXPECT_EQ(paths, c.paths) << "sort " << static_cast<int>(c.sort);
+  }
+}
+
+// The window's list is read in the table's order and sorted in the program; it must come out exactly
+// as SQLite's ORDER BY puts the same rows, whatever the texts and numbers hold.
+TEST_F(ItemList, TheListedOrderIsTheQuerysOrderForEverySortAndKind) {
+  const char* names[] = {"alpha", "Alpha", "ALPHA", "World 100", "World 1000", "World 10", "Ébène", "éclair",
+                         "世界", "", "a", "A longer name sharing sixteen", "A longer name sharing sixteen bytes",
+                         "zz\x01", "[bracket", "a\x7f", "A_", "Zz", "z_"};
+  const char* owners[] = {"共享目录 / 根目录文件", "Instance B", "instance b", "instance a"};
+  const std::optional<uint64_t> sizes[] = {std::nullopt, 0, 5, 5, UINT64_MAX, 9223372036854775807ULL, 42};
+  const std::optional<int64_t> times[] = {std::nullopt, INT64_MIN, -1, 0, 7, 7, INT64_MAX, -INT64_MAX};
+  std::vector<records::Item> items;
+  for (int i = 0; i < 150; ++i) {
+    const ItemKind kind = i % 3 == 0 ? ItemKind::Mod : ItemKind::World;
+    const std::string folder = kind == ItemKind::Mod ? "/mc/mods/i" : "/mc/saves/i";
+    auto item = make_item(kind, folder + std::to_string((i * 37) % 150), names[i % std::size(names)]);
+    item.size = sizes[i % std::size(sizes)];
+    item.ownership = owners[i % std::size(owners)];
+    if (i % 4 == 0) item.last_played_ms = times[(i / 4) % std::size(times)];
+    item.modified_ms = times[i % std::size(times)];
+    items.push_back(item);
+  }
+  store(items);
+  for (int i = 0; i < 150; i += 5) {
+    ASSERT_TRUE(mark_opened(index(), items[i].id).ok());
+    const std::string stamp = "UPDATE annotations SET last_opened_ms=" + std::to_string((i % 3) * 1000) +
+                              " WHERE item_id='" + items[i].id + "'";
+    testing::exec(index(), stamp.c_str());
+  }
+  for (uint8_t kind : {kAllKinds, static_cast<uint8_t>(ItemKind::Mod), static_cast<uint8_t>(ItemKind::World)}) {
+    for (uint8_t sort = 0; sort < 8; ++sort) {  // 7 is no order: the query takes it as the name order
+      ItemQuery query;
+      query.kind = kind;
+      query.sort = static_cast<ItemSort>(sort);
+      auto sorted = query_items(index(), query);
+      auto listed = query_listed_items(index(), query);
+      ASSERT_TRUE(sorted.ok() && listed.ok());
+      std::vector<std::string> expected;
+      for (const auto& item : *sorted) expected.push_back(item.id);
+      std::vector<std::string> got;
+      for (std::size_t row = 0; row < listed->size(); ++row) got.emplace_back(listed->id(row));
+      EXPECT_EQ(got.size(), kind == kAllKinds ? 150u : kind == static_cast<uint8_t>(ItemKind::Mod) ? 50u : 100u);
+      EXPECT_EQ(got, expected) << "kind " << int(kind) << " sort " << int(sort);
+    }
   }
 }
 

@@ -124,6 +124,30 @@ TEST(ListedItems, APickedPartHoldsItsRowsInTheOrderGivenAndOutlivesTheWholeList)
   EXPECT_EQ(picked.row_of(items[3].id), std::nullopt);
 }
 
+// A list reordered in place (nothing else holds it) and one still shared with a copy, which keeps
+// its own order; ids find their new rows in both.
+TEST(ListedItems, AReorderedListHoldsEveryRowInTheNewOrderAndLeavesCopiesAlone) {
+  std::vector<Item> items;
+  for (int i = 0; i < 9; ++i) items.push_back(world(i));
+  // Cycles of one, two and six rows.
+  const std::vector<std::size_t> order = {0, 2, 1, 4, 5, 6, 7, 8, 3};
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "alone");
+    ListedItems list(items);
+    ListedItems copy;
+    if (shared) copy = list;
+    const ListedItems reordered = std::move(list).reordered(order);
+    ASSERT_EQ(reordered.size(), items.size());
+    for (std::size_t row = 0; row < order.size(); ++row) {
+      EXPECT_EQ(reordered.item(row), items[order[row]]) << row;
+      EXPECT_EQ(reordered.row_of(items[order[row]].id), row);
+    }
+    if (shared) {
+      for (std::size_t row = 0; row < items.size(); ++row) EXPECT_EQ(copy.item(row), items[row]) << row;
+    }
+  }
+}
+
 TEST(ListedItems, BuildersJoinedInOrderGiveOneList) {
   ListedItems::Builder first;
   ListedItems::Builder second;
