@@ -55,7 +55,7 @@ class Session {
     env["LARKSPAN_DATA"] = data.string();
     env["QT_QPA_PLATFORM"] = platform;
     // Offscreen has no graphics context: Qt Quick draws with its software renderer there. On a display
-    // the program keeps the renderer Qt chooses.
+    // the program chooses its renderer itself.
     if (platform == "offscreen") {
       env["QT_QUICK_BACKEND"] = "software";
     } else {

@@ -1,6 +1,8 @@
 #include "shell/run.hpp"
 
 #include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include "shell/application_shell.hpp"
 #include "shell/data_dir.hpp"
@@ -26,6 +28,9 @@ Status run(int& argc, char** argv) {
   auto display = check_display(process_environment());
   if (!display.ok()) return display.error();
 
+  // Qt Quick's software renderer unless the user chose another: the window a user sees is the one
+  // the window tests check, and it needs no OpenGL driver (a software one alone holds 120 MiB more).
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   QApplication application(argc, argv);
   display.value().close();  // the application has its own connection now
   auto shell = ApplicationShell::start(index_path, std::move(notices).value());
