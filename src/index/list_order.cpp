@@ -13,27 +13,18 @@ namespace {
 
 unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
-// SQLite's NOCASE: bytes compared with only A-Z folded to a-z; on a common start the shorter is first.
+// SQLite's NOCASE: bytes compared with only A-Z folded to a-z, no further than a NUL byte both share
+// at the same place; when no byte decides, the shorter text is first.
 int compare_nocase(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
     const unsigned char x = fold(static_cast<unsigned char>(a[i]));
     const unsigned char y = fold(static_cast<unsigned char>(b[i]));
     if (x != y) return x < y ? -1 : 1;
+    if (x == 0) break;
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
-}
-
-// Eight bytes of a text from `from` on, folded as NOCASE folds them, as one number (bytes past the
-// end count as 0). Texts whose numbers differ are ordered by them; equal numbers need the texts.
-uint64_t folded_bytes(std::string_view text, std::size_t from) {
-  uint64_t bytes = 0;
-  for (std::size_t i = from; i < from + 8; ++i) {
-    bytes <<= 8;
-    if (i < text.size()) bytes |= fold(static_cast<unsigned char>(text[i]));
-  }
-  return bytes;
 }
 
 // What the order compares of one row, held together so that most comparisons read no list entry.
@@ -94,9 +85,16 @@ class Order {
   }
 
  private:
+  // The first sixteen bytes, folded, as two numbers; from the end or a NUL byte on they count as 0.
+  // Texts whose numbers differ are ordered by them as compare_nocase orders them.
   static void text_key(Key& key, std::string_view text) {
-    key.head = folded_bytes(text, 0);
-    key.tail = folded_bytes(text, 8);
+    bool ended = false;
+    for (std::size_t i = 0; i < 16; ++i) {
+      ended = ended || i >= text.size() || text[i] == '\0';
+      const uint64_t byte = ended ? 0 : fold(static_cast<unsigned char>(text[i]));
+      uint64_t& half = i < 8 ? key.head : key.tail;
+      half = half << 8 | byte;
+    }
   }
 
   // Only for rows whose keys are equal: the texts beyond the keys' sixteen bytes.

@@ -145,9 +145,12 @@ TEST_F(ItemList, SortOrders) {
 // The window's list is read in the table's order and sorted in the program; it must come out exactly
 // as SQLite's ORDER BY puts the same rows, whatever the texts and numbers hold.
 TEST_F(ItemList, TheListedOrderIsTheQuerysOrderForEverySortAndKind) {
-  const char* names[] = {"alpha", "Alpha", "ALPHA", "World 100", "World 1000", "World 10", "Ébène", "éclair",
-                         "世界", "", "a", "A longer name sharing sixteen", "A longer name sharing sixteen bytes",
-                         "zz\x01", "[bracket", "a\x7f", "A_", "Zz", "z_"};
+  using namespace std::string_literals;
+  const std::string names[] = {"alpha", "Alpha", "ALPHA", "World 100", "World 1000", "World 10", "Ébène", "éclair",
+                               "世界", "", "a", "A longer name sharing sixteen", "A longer name sharing sixteen bytes",
+                               "zz\x01", "[bracket", "a\x7f", "A_", "Zz", "z_",
+                               // SQLite compares no further than a NUL byte both hold at the same place.
+                               "a\0x"s, "A\0y"s, "a\0"s, "a\0xy"s};
   const char* owners[] = {"共享目录 / 根目录文件", "Instance B", "instance b", "instance a"};
   const std::optional<uint64_t> sizes[] = {std::nullopt, 0, 5, 5, UINT64_MAX, 9223372036854775807ULL, 42};
   const std::optional<int64_t> times[] = {std::nullopt, INT64_MIN, -1, 0, 7, 7, INT64_MAX, -INT64_MAX};
