@@ -26,6 +26,9 @@ constexpr std::string_view kUpsert =
 
 constexpr std::string_view kGenerationTouch = "UPDATE items SET generation=?1 WHERE id=?2";
 
+// The longest a batch lets the writers waiting for the lock go first before it takes the lock again.
+constexpr std::chrono::milliseconds kLetInLimit{250};
+
 constexpr std::string_view kOfflineStatus = "缓存条目：来源目录不可访问；保留历史索引，重新连接后刷新";
 
 void append_joined(std::string& out, const std::vector<std::string>& parts) {
@@ -126,7 +129,6 @@ class BatchTransactions {
 
  private:
   static constexpr unsigned kRowsPerLook = 32;
-  static constexpr std::chrono::milliseconds kLetInLimit{250};
 
   Index& index_;
   std::optional<std::chrono::milliseconds> longest_;  // of the writing, before the commit
@@ -335,7 +337,6 @@ Status mark_source_offline(Index& index, std::string_view source) {
   }
   // In short transactions, each after the writers waiting for the lock.
   constexpr std::size_t kRowsPerTransaction = 512;
-  constexpr std::chrono::milliseconds kLetInLimit{250};
   for (std::size_t first = 0; first < ids.size(); first += kRowsPerTransaction) {
     index.connection().let_waiting_writers_in(kLetInLimit);
     auto transaction = sql::Transaction::begin(index.connection(), "BEGIN IMMEDIATE");
