@@ -159,6 +159,32 @@ Item {
                     policy: list.contentWidth > list.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 }
 
+                // A notch of a mouse wheel moves the rows at once by the system's number of lines, as far
+                // as the toolkit's own wheel step takes them, instead of gliding there from the next
+                // animation tick. A touchpad's distances and sideways turns stay with the list view.
+                MouseArea {
+                    parent: list
+                    anchors.fill: parent
+                    acceptedButtons: Qt.NoButton
+                    onWheel: (wheel) => {
+                        if (wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0 || wheel.angleDelta.x !== 0
+                                || wheel.angleDelta.y === 0 || wheel.modifiers !== Qt.NoModifier) {
+                            wheel.accepted = false
+                            return
+                        }
+                        list.scrollByLines(-wheel.angleDelta.y / 120 * Qt.styleHints.wheelScrollLines)
+                    }
+                }
+                // The height of a line the list view's own wheel step counts in.
+                readonly property real wheelLine: 24
+
+                function scrollByLines(lines) {
+                    const top = list.originY
+                    const bottom = Math.max(top, list.originY + list.contentHeight - list.height)
+                    list.cancelFlick()
+                    list.contentY = Math.max(top, Math.min(bottom, list.contentY + lines * list.wheelLine))
+                }
+
                 // The widest minimum among the rows that exist; rows come and go as the list scrolls.
                 property real rowsMinimumWidth: 0
 

@@ -5,6 +5,9 @@
 #include <QFontMetricsF>
 #include <QWheelEvent>
 #include <QStandardItemModel>
+#include <QGuiApplication>
+#include <QPointingDevice>
+#include <QStyleHints>
 
 #include <gtest/gtest.h>
 
@@ -352,21 +355,37 @@ TEST(ContentPage, ThePanelTakes330PixelsFourteenFromTheTable) {
   EXPECT_FALSE(h.item("DetailPanel")->property("active").toBool());
 }
 
-// Turns the mouse wheel sideways over an item, as a touchpad or a tilting wheel does.
-void wheel_sideways(WindowHarness& h, QQuickItem* over, int degrees_times_eight) {
+// Turns the wheel over an item once; a turn with `pixels` comes from a touchpad, which reports its distance.
+void send_wheel(WindowHarness& h, QQuickItem* over, QPoint angle, QPoint pixels = {},
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  static const QPointingDevice touchpad(QStringLiteral("touchpad"), 2, QInputDevice::DeviceType::TouchPad,
+                                        QPointingDevice::PointerType::Finger,
+                                        QInputDevice::Capability::Position | QInputDevice::Capability::Scroll |
+                                            QInputDevice::Capability::PixelScroll,
+                                        1, 0);
   const QPointF at = over->mapToScene({over->width() / 2, over->height() / 2});
-  QWheelEvent event(at, h.window().mapToGlobal(at), QPoint(), QPoint(degrees_times_eight, 0), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent event(at, h.window().mapToGlobal(at), pixels, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                    false, Qt::MouseEventNotSynthesized,
+                    pixels.isNull() ? QPointingDevice::primaryPointingDevice() : &touchpad);
   // The list ignores a turn that seems to come at the same instant as the one before.
   static ulong timestamp = 0;
   timestamp += 1000;
   event.setTimestamp(timestamp);
   QCoreApplication::sendEvent(&h.window(), &event);
-  // The list glides to its new place.
+}
+
+// Lets a list that glides to its new place get there.
+void wait_for_glide(WindowHarness& h) {
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   h.settle();
+}
+
+// Turns the mouse wheel sideways over an item, as a touchpad or a tilting wheel does.
+void wheel_sideways(WindowHarness& h, QQuickItem* over, int degrees_times_eight) {
+  send_wheel(h, over, QPoint(degrees_times_eight, 0));
+  wait_for_glide(h);
 }
 
 QQuickItem* horizontal_bar(WindowHarness& h) { return h.item("contentListHorizontalBar"); }
@@ -386,6 +405,52 @@ void show_narrow_with_panel(WindowHarness& h, int rows) {
   h.resize(kNarrowWindow, 790);
   h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));
   h.settle();
+}
+
+TEST(ContentPage, AWheelNotchMovesTheRowsAtOnceByTheSystemsNumberOfLines) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_rows(h, 1000);
+  QQuickItem* view = list(h);
+  const double step = QGuiApplication::styleHints()->wheelScrollLines() * 24.0;
+  const double bottom = view->property("contentHeight").toDouble() - view->height();
+  ASSERT_GT(bottom, 10 * step);
+  const struct {
+    const char* what;
+    double from;
+    int angle;
+    double to;
+  } cases[] = {{"a notch down", 0, -120, step},
+               {"three notches in one turn", 0, -360, 3 * step},
+               {"half a notch of a fine wheel", 0, -60, step / 2},
+               {"a notch up", 5 * step, 120, 4 * step},
+               {"a notch up at the top", 0, 120, 0},
+               {"a notch down near the end", bottom - 10, -120, bottom},
+               {"a notch down at the end", bottom, -120, bottom}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->setProperty("contentY", c.from);
+    h.settle();
+    send_wheel(h, view, QPoint(0, c.angle));
+    // Moved before the window's next frame, and no further once any animation had its time.
+    EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), c.to);
+    wait_for_glide(h);
+    EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), c.to);
+  }
+
+  // A touchpad's turn is left to the list view and its own way of moving.
+  view->setProperty("contentY", 0);
+  h.settle();
+  send_wheel(h, view, QPoint(0, -120), QPoint(0, -30));
+  EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), 0);
+  wait_for_glide(h);
+  EXPECT_GT(view->property("contentY").toDouble(), 0);
+
+  // A list shorter than its view does not move.
+  show_rows(h, 3);
+  send_wheel(h, list(h), QPoint(0, -120));
+  wait_for_glide(h);
+  EXPECT_DOUBLE_EQ(list(h)->property("contentY").toDouble(), 0);
 }
 
 TEST(ContentPage, RowsScrollSidewaysWhenTheTableIsNarrowerThanTheirLayout) {
