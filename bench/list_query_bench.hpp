@@ -7,7 +7,7 @@
 //   list_query_all_ms=     the same for the empty search: every one of the 100,000 rows
 //   bare_sql_all_ms=       stepping that query's statement alone (rows in the table's order, as the
 //                          list reads them before sorting), reading nothing
-//   search_to_rows_ratio=  search_to_rows_ms / list_query_ms
+//   search_to_rows_ratio=  search_to_rows_ms / list_query_ms (only when the window was measured)
 // Included by ui_bench.cpp.
 
 #include <algorithm>
@@ -64,7 +64,7 @@ inline void run(const std::filesystem::path& index_path, double search_to_rows_m
       if (stepped.value() == index::sql::StepResult::Done) return true;
     }
   }));
-  std::printf("search_to_rows_ratio=%.2f\n", search_to_rows_ms / typed_ms);
+  if (search_to_rows_ms > 0) std::printf("search_to_rows_ratio=%.2f\n", search_to_rows_ms / typed_ms);
 }
 
 }  // namespace list_query_bench

@@ -115,6 +115,20 @@ struct ListedItems::Data {
     }
     std::sort(rows_by_hash.begin(), rows_by_hash.end());
   }
+
+  // After the rows moved (row i now holds what row moved_from[i] held): the hashes keep their order,
+  // only the rows they name change, and rows of one hash are put back in order.
+  void reindex_moved(const std::vector<std::size_t>& moved_from) {
+    std::vector<uint32_t> now_at(moved_from.size());
+    for (std::size_t row = 0; row < moved_from.size(); ++row) now_at[moved_from[row]] = static_cast<uint32_t>(row);
+    for (auto& [hash, row] : rows_by_hash) row = now_at[row];
+    for (auto run = rows_by_hash.begin(); run != rows_by_hash.end();) {
+      auto end = run + 1;
+      while (end != rows_by_hash.end() && end->first == run->first) ++end;
+      if (end - run > 1) std::sort(run, end);
+      run = end;
+    }
+  }
 };
 
 ListedItems::Builder::Text ListedItems::Builder::put(std::string& block, std::string_view text) {
@@ -411,8 +425,7 @@ ListedItems ListedItems::reordered(const std::vector<std::size_t>& rows) && {
     entries[at] = first;
     placed[at] = true;
   }
-  data.rows_by_hash.clear();
-  data.index_ids(*this);
+  data.reindex_moved(rows);
   return std::move(*this);
 }
 

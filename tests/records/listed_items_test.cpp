@@ -125,12 +125,19 @@ TEST(ListedItems, APickedPartHoldsItsRowsInTheOrderGivenAndOutlivesTheWholeList)
 }
 
 // A list reordered in place (nothing else holds it) and one still shared with a copy, which keeps
-// its own order; ids find their new rows in both.
+// its own order; ids find their new rows in both, an id listed twice the first of them.
 TEST(ListedItems, AReorderedListHoldsEveryRowInTheNewOrderAndLeavesCopiesAlone) {
   std::vector<Item> items;
   for (int i = 0; i < 9; ++i) items.push_back(world(i));
-  // Cycles of one, two and six rows.
-  const std::vector<std::size_t> order = {0, 2, 1, 4, 5, 6, 7, 8, 3};
+  items.push_back(item_with_id(world(1).id, "twin"));
+  // Cycles of one, three and six rows; the twin moves before the row whose id it shares.
+  const std::vector<std::size_t> order = {0, 9, 2, 1, 4, 5, 6, 7, 8, 3};
+  const auto first_row_of = [&](const std::string& id) {
+    std::size_t row = 0;
+    while (items[order[row]].id != id) ++row;
+    return row;
+  };
+  ASSERT_EQ(first_row_of(world(1).id), 1u);
   for (const bool shared : {false, true}) {
     SCOPED_TRACE(shared ? "shared" : "alone");
     ListedItems list(items);
@@ -140,7 +147,7 @@ TEST(ListedItems, AReorderedListHoldsEveryRowInTheNewOrderAndLeavesCopiesAlone) 
     ASSERT_EQ(reordered.size(), items.size());
     for (std::size_t row = 0; row < order.size(); ++row) {
       EXPECT_EQ(reordered.item(row), items[order[row]]) << row;
-      EXPECT_EQ(reordered.row_of(items[order[row]].id), row);
+      EXPECT_EQ(reordered.row_of(items[order[row]].id), first_row_of(items[order[row]].id)) << row;
     }
     if (shared) {
       for (std::size_t row = 0; row < items.size(); ++row) EXPECT_EQ(copy.item(row), items[row]) << row;
