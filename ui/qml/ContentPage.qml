@@ -153,7 +153,11 @@ Item {
                 // Rows narrower than their layout allows scroll sideways instead of squeezing their cells.
                 contentWidth: count === 0 ? width : Math.max(width, rowsMinimumWidth)
                 flickableDirection: Flickable.AutoFlickDirection
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: ScrollBar {
+                    id: verticalBar
+                    objectName: "contentListVerticalBar"
+                    policy: ScrollBar.AsNeeded
+                }
                 ScrollBar.horizontal: ScrollBar {
                     objectName: "contentListHorizontalBar"
                     policy: list.contentWidth > list.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
@@ -181,8 +185,19 @@ Item {
                 function scrollByLines(lines) {
                     const top = list.originY
                     const bottom = Math.max(top, list.originY + list.contentHeight - list.height)
+                    const to = Math.max(top, Math.min(bottom, list.contentY + lines * list.wheelLine))
                     list.cancelFlick()
-                    list.contentY = Math.max(top, Math.min(bottom, list.contentY + lines * list.wheelLine))
+                    if (to === list.contentY)
+                        return
+                    list.contentY = to
+                    // The bar shows while the rows move, as it does while the list view glides.
+                    verticalBar.active = true
+                    wheelMoveEnd.restart()
+                }
+                Timer {
+                    id: wheelMoveEnd
+                    interval: 300
+                    onTriggered: verticalBar.active = verticalBar.hovered || verticalBar.pressed
                 }
 
                 // The widest minimum among the rows that exist; rows come and go as the list scrolls.

@@ -427,15 +427,21 @@ TEST(ContentPage, AWheelNotchMovesTheRowsAtOnceByTheSystemsNumberOfLines) {
                {"a notch up at the top", 0, 120, 0},
                {"a notch down near the end", bottom - 10, -120, bottom},
                {"a notch down at the end", bottom, -120, bottom}};
+  QQuickItem* bar = h.item("contentListVerticalBar");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     view->setProperty("contentY", c.from);
     h.settle();
+    wait_for_glide(h);
+    ASSERT_FALSE(bar->property("active").toBool());
     send_wheel(h, view, QPoint(0, c.angle));
     // Moved before the window's next frame, and no further once any animation had its time.
     EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), c.to);
+    // The scroll bar shows while the rows move, and only then.
+    EXPECT_EQ(bar->property("active").toBool(), c.to != c.from);
     wait_for_glide(h);
     EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), c.to);
+    EXPECT_FALSE(bar->property("active").toBool());
   }
 
   // A touchpad's turn is left to the list view and its own way of moving.
