@@ -276,22 +276,35 @@ Status delete_source_items(Index& index, std::string_view source) {
   return run_with_text(index, "DELETE FROM items WHERE source=?1", source);
 }
 
+namespace {
+
+// The first column of every row the statement gives, as texts.
+Result<std::vector<std::string>> first_column_texts(sql::Statement& statement) {
+  std::vector<std::string> texts;
+  for (;;) {
+    auto stepped = statement.step();
+    if (!stepped) return stepped.error();
+    if (*stepped == sql::StepResult::Done) return texts;
+    auto text = statement.column_text(0);
+    if (!text) return text.error();
+    texts.emplace_back(*text);
+  }
+}
+
+}  // namespace
+
 Status delete_items_of_other_sources(Index& index, const std::vector<std::string>& sources) {
   const std::unordered_set<std::string_view> kept(sources.begin(), sources.end());
-  std::vector<std::string> others;
+  std::vector<std::string> stored;
   {
     auto statement = index.connection().cached("SELECT DISTINCT source FROM items");
     if (!statement) return statement.error();
-    for (;;) {
-      auto stepped = statement->step();
-      if (!stepped) return stepped.error();
-      if (*stepped == sql::StepResult::Done) break;
-      auto source = statement->column_text(0);
-      if (!source) return source.error();
-      if (!kept.contains(*source)) others.emplace_back(*source);
-    }
+    auto texts = first_column_texts(*statement);
+    if (!texts) return texts.error();
+    stored = std::move(*texts);
   }
-  for (const std::string& source : others) {
+  for (const std::string& source : stored) {
+    if (kept.contains(source)) continue;
     if (Status deleted = delete_source_items(index, source); !deleted) return deleted;
   }
   return {};
@@ -326,14 +339,9 @@ Status mark_source_offline(Index& index, std::string_view source) {
     Status status = statement->bind_text(1, source);
     if (status) status = statement->bind_text(2, kOfflineStatus);
     if (!status) return status;
-    for (;;) {
-      auto stepped = statement->step();
-      if (!stepped) return stepped.error();
-      if (*stepped == sql::StepResult::Done) break;
-      auto id = statement->column_text(0);
-      if (!id) return id.error();
-      ids.emplace_back(*id);
-    }
+    auto unmarked = first_column_texts(*statement);
+    if (!unmarked) return unmarked.error();
+    ids = std::move(*unmarked);
   }
   // In short transactions, each after the writers waiting for the lock.
   constexpr std::size_t kRowsPerTransaction = 512;
