@@ -275,6 +275,11 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
+  // An unknown option is not taken for a work folder, which would be made under that name.
+  if (argc > 2 || (argc > 1 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "usage: ui_bench [--list-query] [work folder]\n");
+    return 2;
+  }
   const std::filesystem::path work = argc > 1 ? std::filesystem::path(argv[1])
                                               : std::filesystem::temp_directory_path() / "larkspan-ui-bench";
   const std::filesystem::path program = LARKSPAN_PROGRAM;
