@@ -9,7 +9,7 @@
 #include "shell/operation_events.hpp"
 #include "shell/settings_view.hpp"
 #include "shell/space_events.hpp"
-#include "shell/ui_text.hpp"
+#include "shell/status_line.hpp"
 
 namespace larkspan::ui::shell {
 
@@ -22,18 +22,15 @@ struct Overloaded : Steps... {
 template <class... Steps>
 Overloaded(Steps...) -> Overloaded<Steps...>;
 
-void show_status(EventContext& ctx, std::string text) {
-  ctx.win.set_status_text(ui_text(ctx.win, text));
-  ctx.state.last_status = std::move(text);
-}
-
 }  // namespace
 
-void apply_status(EventContext& ctx, const app::event::Status& event) { show_status(ctx, event.text); }
+void apply_status(EventContext& ctx, const app::event::Status& event) {
+  show_status_message(ctx.win, ctx.state, event.text);
+}
 
 void apply_progress(EventContext& ctx, const app::event::Progress& event) {
   ctx.win.set_progress_fraction(event.fraction);
-  show_status(ctx, event.text);
+  show_status_message(ctx.win, ctx.state, event.text);
 }
 
 void apply_task_running(EventContext& ctx, const app::event::TaskRunning& event) {

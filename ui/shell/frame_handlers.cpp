@@ -3,6 +3,7 @@
 #include "shell/content_handlers.hpp"
 #include "shell/item_query.hpp"
 #include "shell/settings_view.hpp"
+#include "shell/status_line.hpp"
 #include "shell/ui_text.hpp"
 #include "window/window_enums.hpp"
 
@@ -21,7 +22,12 @@ void on_cancel_task_clicked(const HandlerParts& parts) {
   parts.cancel->exchange(true);
   MainWindow* win = parts.win.data();
   if (win == nullptr) return;
-  win->set_status_text(ui_text(*win, "正在取消未完成部分；已提交的文件操作保留…"));
+  const std::string text = "正在取消未完成部分；已提交的文件操作保留…";
+  if (auto state = parts.state->try_borrow()) {
+    show_status_message(*win, **state, text);
+  } else {
+    win->set_status_text(ui_text(*win, text));
+  }
 }
 
 void on_issues_cleared(const HandlerParts& parts) {
@@ -47,9 +53,7 @@ bool send_task_command(MainWindow& win, UiState& state, const app::CommandSender
   win.set_busy(true);
   if (commands.send(std::move(command))) return true;
   win.set_busy(false);
-  const std::string text = "操作失败：后台服务已停止";
-  win.set_status_text(ui_text(win, text));
-  state.last_status = text;
+  show_status_message(win, state, "操作失败：后台服务已停止");
   return false;
 }
 

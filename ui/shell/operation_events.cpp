@@ -4,6 +4,7 @@
 #include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
 #include "shell/operation_request.hpp"
+#include "shell/status_line.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -15,7 +16,7 @@ void apply_preview_ready(EventContext& ctx, app::event::PreviewReady event) {
   ctx.win.set_operation_text(plain_text(operations::describe_plan(*event.plan, ctx.win.text_global().english())));
   ctx.win.set_operation_preview_ready(true);
   ctx.state.previewed_plan = std::move(*event.plan);
-  ctx.win.set_status_text(ui_text(ctx.win, "预览已生成；核对真实路径并勾选确认后才能执行"));
+  show_status_message(ctx.win, ctx.state, "预览已生成；核对真实路径并勾选确认后才能执行");
 }
 
 void apply_operation_message(EventContext& ctx, const app::event::OperationMessage& event) {

@@ -4,6 +4,7 @@
 
 #include "shell/frame_handlers.hpp"
 #include "shell/operation_request.hpp"
+#include "shell/status_line.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -113,7 +114,7 @@ void open_operation_dialog(MainWindow& win, UiState& state, int action, bool sel
   if (win.busy()) return;
   std::optional<std::vector<std::string>> targets = collect_targets(win, state, action, selected_only);
   if (!targets) {
-    win.set_status_text(ui_text(win, "请先选中或勾选条目"));
+    show_status_message(win, state, "请先选中或勾选条目");
     return;
   }
   // The reset reaches the change reaction after this handler; the fingerprint kept below tells it that

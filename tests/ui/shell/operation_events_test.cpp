@@ -124,6 +124,7 @@ TEST_F(OperationEvents, HistoryAndPreviewAreShownAgainInTheOtherLanguage) {
             QStringLiteral("No file operations yet. Restore backups here; restore trashed items from the Trash in your file manager."));
   EXPECT_EQ(win_.operation_text(), QString::fromStdString(operations::describe_plan(copy_plan_of("world:b"), true)));
   EXPECT_NE(win_.operation_text(), QString::fromStdString(operations::describe_plan(copy_plan_of("world:b"), false)));
+  EXPECT_EQ(win_.status_text(), QStringLiteral("Preview ready. Review the paths and check the confirmation box."));
 }
 
 }  // namespace
