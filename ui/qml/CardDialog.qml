@@ -19,6 +19,9 @@ Dialog {
     property color coverColor: Theme.backdrop
     // Where the keyboard focus was when the dialog opened: the window gives it back there.
     property Item focusBefore: null
+    // The control that takes the keyboard focus when the dialog opens; none: the first in the Tab
+    // order. A dialog whose first control acts at once names a harmless one here.
+    property Item initialFocus: null
 
     // Raised when the dialog is closed by anything but its flag; the dialog writes its flag back.
     signal dismissed()
@@ -44,8 +47,12 @@ Dialog {
         color: dialog.coverColor
     }
 
-    // The first control in the Tab order takes the keyboard focus.
+    // The named first control, else the first in the Tab order, takes the keyboard focus.
     function focusFirstControl() {
+        if (dialog.initialFocus !== null && dialog.initialFocus.visible && dialog.initialFocus.enabled) {
+            dialog.initialFocus.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
         const first = body.nextItemInFocusChain(true)
         for (let item = first; item !== null; item = item.parent) {
             if (item === body) {
@@ -118,15 +125,30 @@ Dialog {
         palette.disabled.buttonText: Theme.palettePlaceholderText
     }
 
+    // A key with any of the modifiers held counts as the key itself, as it does outside the dialogs.
+    function withAnyModifiers(key) {
+        const modifiers = ["Ctrl", "Shift", "Alt", "Meta"]
+        const sequences = []
+        for (let set = 0; set < 16; ++set) {
+            let sequence = ""
+            for (let i = 0; i < 4; ++i) {
+                if (set & (1 << i))
+                    sequence += modifiers[i] + "+"
+            }
+            sequences.push(sequence + key)
+        }
+        return sequences
+    }
+
     Shortcut {
-        sequence: "Escape"
+        sequences: dialog.withAnyModifiers("Escape")
         context: Qt.WindowShortcut
         enabled: dialog.keysInDialog
         onActivated: dialog.escapePressed()
     }
     // The refresh key works on every page and while a dialog is open.
     Shortcut {
-        sequence: "F5"
+        sequences: dialog.withAnyModifiers("F5")
         context: Qt.WindowShortcut
         onActivated: MainWindow.refresh()
     }

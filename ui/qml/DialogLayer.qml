@@ -2,7 +2,9 @@ import QtQuick
 import Larkspan
 
 // The hosts of the five dialogs, each holding its dialog exactly while the dialog's flag is true. A
-// later dialog lies above an earlier one.
+// later dialog lies above an earlier one. The dialogs share one stacking level in the window's overlay,
+// so that what opens later lies above what opened before: a choice list or menu opened from a dialog
+// is drawn above that dialog and its cover, and takes the pointer.
 Item {
     id: dialogLayer
 
@@ -28,7 +30,6 @@ Item {
         sourceComponent: Component {
             OperationDialog {
                 parent: dialogLayer
-                z: 1
                 onEscapePressed: dialogLayer.escapePressed()
             }
         }
@@ -39,7 +40,6 @@ Item {
         sourceComponent: Component {
             LaunchBindingDialog {
                 parent: dialogLayer
-                z: 2
                 onEscapePressed: dialogLayer.escapePressed()
             }
         }
@@ -50,7 +50,6 @@ Item {
         sourceComponent: Component {
             LauncherEditorDialog {
                 parent: dialogLayer
-                z: 3
                 onEscapePressed: dialogLayer.escapePressed()
             }
         }
@@ -61,7 +60,6 @@ Item {
         sourceComponent: Component {
             AboutDialog {
                 parent: dialogLayer
-                z: 4
                 onEscapePressed: dialogLayer.escapePressed()
             }
         }
@@ -72,7 +70,6 @@ Item {
         sourceComponent: Component {
             IssuesDialog {
                 parent: dialogLayer
-                z: 5
                 onEscapePressed: dialogLayer.escapePressed()
             }
         }

@@ -12,6 +12,9 @@ CardDialog {
     // Assistive technology names the dialog by its title as shown.
     title: titleText.text
     cardName: "issuesCard"
+    // "清空" empties the list at once: the first focus goes to "关闭", so that a key pressed on opening
+    // loses nothing.
+    initialFocus: closeButton
     coverName: "issuesCover"
     onDismissed: MainWindow.issues_open = false
 
@@ -41,11 +44,18 @@ CardDialog {
             Layout.minimumHeight: 50
             Layout.minimumWidth: 50
             contentWidth: availableWidth
+            contentHeight: issuesText.implicitHeight
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            // Shown while the issues overflow, so that a cut list says there is more.
+            ScrollBar.vertical.policy: issuesText.implicitHeight > availableHeight ? ScrollBar.AlwaysOn
+                                                                                   : ScrollBar.AlwaysOff
 
             PlainText {
+                id: issuesText
                 objectName: "issuesText"
-                width: issueArea.availableWidth
+                // The lines end where the bar stands when it shows (a width that followed the bar would
+                // feed back into itself through the text's height).
+                width: issueArea.availableWidth - issueArea.ScrollBar.vertical.width
                 text: MainWindow.issues_text
                 wrapMode: Text.Wrap
                 verticalAlignment: Text.AlignTop
@@ -68,6 +78,7 @@ CardDialog {
                 }
             }
             PushButton {
+                id: closeButton
                 objectName: "issuesCloseButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1

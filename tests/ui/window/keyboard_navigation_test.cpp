@@ -78,10 +78,10 @@ TEST(DialogKeyboard, AnOpenDialogOwnsTheKeysAndGivesTheFocusBackWhenItCloses) {
   const DialogCase cases[] = {
       {"AboutDialog", [](WindowHarness& h) { h.win().set_current_page(8); h.settle(); h.click(h.item("aboutButton")); },
        "exportLicensesButton", "aboutCloseButton", "aboutButton", [](WindowHarness& h) { h.key(Qt::Key_Escape); }},
+      // "清空" would empty the list at once: the first focus is on "关闭", and Space presses it.
       {"IssuesDialog", [](WindowHarness& h) { h.click(h.region_item("IssuesButton")); },
-       "clearIssuesButton", "issuesCloseButton", "IssuesButton",
-       // Tab to "关闭" and press it.
-       [](WindowHarness& h) { h.key(Qt::Key_Tab); h.key(Qt::Key_Space); }},
+       "issuesCloseButton", "clearIssuesButton", "IssuesButton",
+       [](WindowHarness& h) { h.key(Qt::Key_Space); }},
       {"OperationDialog", [](WindowHarness& h) { h.key(Qt::Key_B, Qt::ControlModifier); },
        "targetField", "operationCloseButton", "keyScope", [](WindowHarness& h) { h.key(Qt::Key_Escape); }},
       {"OperationDialog", [](WindowHarness& h) { h.key(Qt::Key_F2); },
