@@ -4,9 +4,10 @@ import QtQuick.Layouts
 import Larkspan
 
 // The chosen item beside the list: its name, facts and picture, favourite and tags, the file
-// operations on it alone, and its launcher state and actions. The facts take the height the controls
-// leave; when the panel is too low for the controls and the whole facts text, the panel scrolls as
-// one, a wheel step moving it by lines of the facts text.
+// operations on it alone, and its launcher state and actions. The controls come first: the facts take
+// the height the controls leave, at least 50 pixels, and scroll inside themselves. Only a panel lower
+// than its controls and those 50 pixels scrolls as one. A wheel step moves the facts (over them) or
+// the panel by lines of the facts text.
 Rectangle {
     id: panel
 
@@ -14,14 +15,14 @@ Rectangle {
     // reached by scrolling.
     readonly property real minimumHeight: 14 + header.Layout.minimumHeight + 10 + 50 + 14
 
-    // Moves the panel by `lines` lines of the facts text (negative: up), within its content.
-    function scrollByLines(lines) {
-        scrollByPixels(lines * factsMetrics.height)
-    }
-
-    function scrollByPixels(pixels) {
-        const bottom = Math.max(0, scroller.contentHeight - scroller.height)
-        scroller.contentY = Math.min(bottom, Math.max(0, scroller.contentY + pixels))
+    // Moves `area` by `pixels` within its content (negative: up); whether it moved.
+    function scrollArea(area, pixels) {
+        const bottom = Math.max(0, area.contentHeight - area.height)
+        const y = Math.min(bottom, Math.max(0, area.contentY + pixels))
+        if (y === area.contentY)
+            return false
+        area.contentY = y
+        return true
     }
 
     radius: 7
@@ -37,7 +38,8 @@ Rectangle {
         objectName: "detailScroller"
         anchors.fill: parent
         clip: true
-        // Scrolled by the wheel and the bar only: a drag on the panel selects nothing and moves nothing.
+        // Scrolled by the wheel, the bar and the keyboard focus only: a drag on the panel selects
+        // nothing and moves nothing.
         interactive: false
         boundsBehavior: Flickable.StopAtBounds
         contentWidth: width
@@ -53,8 +55,8 @@ Rectangle {
             x: 14
             y: 14
             width: 302
-            // The panel's height when everything fits, the facts taking what the controls leave; else the
-            // height of everything, facts whole.
+            // The panel's height, the facts taking what the controls leave; a panel lower than the
+            // controls and the least facts area runs past its edge and scrolls.
             height: Math.max(scroller.height - 28, implicitHeight)
             spacing: 10
 
@@ -119,17 +121,39 @@ Rectangle {
                     Layout.fillHeight: true
                 }
             }
-            Item {
+            Flickable {
+                id: factsView
                 objectName: "details_view"
                 Layout.preferredWidth: 302
                 Layout.fillHeight: true
-                Layout.minimumHeight: Math.max(50, factsText.implicitHeight)
-                Layout.preferredHeight: Math.max(50, factsText.implicitHeight)
+                Layout.minimumHeight: 50
+                // The controls are served first: the facts ask for no more than their least height
+                // and take whatever the panel has left.
+                Layout.preferredHeight: 50
+                clip: true
+                interactive: false
+                boundsBehavior: Flickable.StopAtBounds
+                contentWidth: width
+                contentHeight: factsText.implicitHeight
+                // Shorter facts (another item's) or a taller area never leave the view past the text.
+                function keepInBounds() {
+                    factsView.contentY = Math.max(0, Math.min(factsView.contentY, factsView.contentHeight - factsView.height))
+                }
+                onContentHeightChanged: keepInBounds()
+                onHeightChanged: keepInBounds()
+                ScrollBar.vertical: ScrollBar {
+                    id: factsBar
+                    objectName: "factsScrollBar"
+                    Accessible.ignored: true
+                    policy: factsView.contentHeight > factsView.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
 
                 PlainText {
                     id: factsText
                     objectName: "details_text"
-                    width: parent.width
+                    // The lines end where the bar stands when it shows (a width that followed the bar
+                    // would feed back into itself through the text's height).
+                    width: factsView.width - factsBar.width
                     text: MainWindow.detail_text
                     font.pixelSize: 12
                     color: Theme.detailText
@@ -242,17 +266,21 @@ Rectangle {
         }
     }
 
-    // A wheel step over the panel moves it by the system's number of lines; a touchpad's own
-    // distance moves it by that many pixels. Presses go through to the controls beneath.
+    // A wheel step moves the facts when it is turned over them and they can still move that way, else
+    // the panel; by the system's number of lines, or by a touchpad's own distance in pixels. Presses go
+    // through to the controls beneath.
     MouseArea {
+        id: wheelArea
         objectName: "detailWheelArea"
         anchors.fill: parent
         acceptedButtons: Qt.NoButton
         onWheel: (wheel) => {
-            if (wheel.pixelDelta.y !== 0)
-                panel.scrollByPixels(-wheel.pixelDelta.y)
-            else
-                panel.scrollByLines(-wheel.angleDelta.y / 120 * Qt.styleHints.wheelScrollLines)
+            const pixels = wheel.pixelDelta.y !== 0
+                    ? -wheel.pixelDelta.y
+                    : -wheel.angleDelta.y / 120 * Qt.styleHints.wheelScrollLines * factsMetrics.height
+            const overFacts = factsView.contains(factsView.mapFromItem(wheelArea, wheel.x, wheel.y))
+            if (!(overFacts && panel.scrollArea(factsView, pixels)))
+                panel.scrollArea(scroller, pixels)
         }
     }
 }

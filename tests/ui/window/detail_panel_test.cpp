@@ -1,6 +1,6 @@
 // The detail panel at the window's smallest and default sizes: every control can be brought into view
-// and used, the facts take the height the controls leave and are never cut, a wheel step moves the
-// panel by lines, and the content page reports the height it needs.
+// and used, the facts take the height the controls leave and scroll inside themselves, a wheel step
+// moves them by lines, and the content page reports the height it needs.
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -64,9 +64,9 @@ QQuickItem* panel(WindowHarness& h) { return h.region_item("DetailPanel"); }
 QQuickItem* scroller(WindowHarness& h) { return h.item("detailScroller"); }
 double scrolled(WindowHarness& h) { return scroller(h)->property("contentY").toDouble(); }
 
-// One notch of the mouse wheel over the panel; negative turns scroll down.
-void wheel(WindowHarness& h, int angle) {
-  const QPointF at = WindowHarness::scene_rect(panel(h)).center();
+// One notch of the mouse wheel over the panel (over its facts when `facts`); negative turns scroll down.
+void wheel(WindowHarness& h, int angle, bool facts = false) {
+  const QPointF at = WindowHarness::scene_rect(facts ? h.item("details_view") : panel(h)).center();
   QWheelEvent event(at, h.window().mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
   static ulong timestamp = 0;
@@ -75,6 +75,8 @@ void wheel(WindowHarness& h, int angle) {
   QCoreApplication::sendEvent(&h.window(), &event);
   h.settle();
 }
+
+double facts_scrolled(WindowHarness& h) { return h.item("details_view")->property("contentY").toDouble(); }
 
 bool inside(const QRectF& outer, const QRectF& inner) {
   return inner.top() >= outer.top() - 0.5 && inner.bottom() <= outer.bottom() + 0.5 &&
@@ -90,7 +92,9 @@ QRectF visible_panel(WindowHarness& h) {
 
 // Turns the wheel down until the control lies wholly in the visible panel; false when it never does.
 bool scroll_into_view(WindowHarness& h, QQuickItem* control) {
-  wheel(h, 120 * 40);  // back to the top
+  // Back to the top: the facts first when the wheel is over them, then the panel.
+  wheel(h, 120 * 40);
+  wheel(h, 120 * 40);
   for (int step = 0; step < 40; ++step) {
     if (inside(visible_panel(h), WindowHarness::scene_rect(control))) return true;
     wheel(h, -120);
@@ -143,8 +147,10 @@ TEST(DetailPanel, EveryControlCanBeScrolledIntoViewAndUsedAtTheSmallestAndTheDef
     ASSERT_NE(panel(h), nullptr);
     EXPECT_LE(WindowHarness::scene_rect(panel(h)).bottom(), WindowHarness::scene_rect(h.item("statusBar")).top())
         << "the panel ends above the status bar";
-    // The facts are never cut: their area holds the whole text.
-    EXPECT_GE(h.item("details_view")->height(), h.item("details_text")->property("implicitHeight").toDouble());
+    // The facts keep at least their least height and hold their whole text, scrolling inside.
+    EXPECT_GE(h.item("details_view")->height(), 50);
+    EXPECT_EQ(h.item("details_view")->property("contentHeight").toDouble(),
+              h.item("details_text")->property("implicitHeight").toDouble());
 
     // Controls are taken from the last to the first, so that each starts from a scrolled panel.
     for (auto it = std::rbegin(kControls); it != std::rend(kControls); ++it) {
@@ -164,27 +170,53 @@ TEST(DetailPanel, EveryControlCanBeScrolledIntoViewAndUsedAtTheSmallestAndTheDef
   }
 }
 
-TEST(DetailPanel, AWheelStepMovesThePanelByLinesOfTheFacts) {
+TEST(DetailPanel, AWheelStepOverTheFactsMovesThemByLines) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
-  h.resize(1020, 620);
+  h.resize(1920, 1080);  // a panel whose controls all fit
   show_item(h, world_facts());
   const QFont font = h.item("details_text")->property("font").value<QFont>();
   const double step = QGuiApplication::styleHints()->wheelScrollLines() * QFontMetricsF(font).height();
-  ASSERT_NE(scroller(h), nullptr);
-  ASSERT_EQ(scrolled(h), 0);
-  wheel(h, -120);
+  QQuickItem* facts = h.item("details_view");
+  ASSERT_NE(facts, nullptr);
+  ASSERT_EQ(facts_scrolled(h), 0);
+  wheel(h, -120, true);
+  EXPECT_NEAR(facts_scrolled(h), step, 0.5);
+  wheel(h, -240, true);
+  EXPECT_NEAR(facts_scrolled(h), 3 * step, 0.5);
+  wheel(h, 120, true);
+  EXPECT_NEAR(facts_scrolled(h), 2 * step, 0.5);
+  EXPECT_EQ(scrolled(h), 0) << "the panel, whose controls all fit, stays";
+  // The facts stop at their ends.
+  for (int i = 0; i < 60; ++i) wheel(h, -120, true);
+  EXPECT_NEAR(facts_scrolled(h), facts->property("contentHeight").toDouble() - facts->height(), 0.5);
+  wheel(h, 120 * 60, true);
+  EXPECT_EQ(facts_scrolled(h), 0);
+}
+
+// A panel lower than its controls and the facts' least height scrolls as a whole, by lines too.
+TEST(DetailPanel, APanelLowerThanItsControlsScrollsAsAWhole) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  h.window().setMinimumHeight(0);
+  h.resize(1020, 480);
+  show_item(h, world_facts());
+  EXPECT_EQ(h.item("details_view")->height(), 50);
+  const QFont font = h.item("details_text")->property("font").value<QFont>();
+  const double step = QGuiApplication::styleHints()->wheelScrollLines() * QFontMetricsF(font).height();
+  wheel(h, 120 * 40, true);
+  EXPECT_EQ(facts_scrolled(h), 0);
+  const double facts_end = h.item("details_view")->property("contentHeight").toDouble() - 50;
+  // Over the facts the facts move first; past their end the panel does.
+  for (int i = 0; i < 60 && facts_scrolled(h) < facts_end - 0.5; ++i) wheel(h, -120, true);
+  EXPECT_EQ(scrolled(h), 0);
+  wheel(h, -120, true);
   EXPECT_NEAR(scrolled(h), step, 0.5);
-  wheel(h, -240);
-  EXPECT_NEAR(scrolled(h), 3 * step, 0.5);
-  wheel(h, 120);
-  EXPECT_NEAR(scrolled(h), 2 * step, 0.5);
-  EXPECT_LT(step, scroller(h)->height() / 2) << "a step never skips more than it shows";
-  // The panel stops at its ends.
   for (int i = 0; i < 60; ++i) wheel(h, -120);
   EXPECT_NEAR(scrolled(h), scroller(h)->property("contentHeight").toDouble() - scroller(h)->height(), 0.5);
-  wheel(h, 120 * 60);
-  EXPECT_EQ(scrolled(h), 0);
+  EXPECT_GE(WindowHarness::scene_rect(h.item("binding_row")).bottom(), 0);
+  EXPECT_LE(WindowHarness::scene_rect(h.item("binding_row")).bottom(),
+            std::min(WindowHarness::scene_rect(panel(h)).bottom(), WindowHarness::scene_rect(h.item("statusBar")).top()) + 0.5);
 }
 
 // Heights of the panel's rows below the facts, and their spacing, the way the panel lays them out.
@@ -212,13 +244,15 @@ TEST(DetailPanel, TheFactsTakeTheHeightTheControlsLeave) {
   wheel(h, -120);
   EXPECT_EQ(scrolled(h), 0);
 
-  // Facts longer than the room they are left: the area holds them whole and the panel scrolls.
+  // Facts longer than the room they are left: the area keeps its height and scrolls; the panel does not.
   QString long_facts = world_facts();
   for (int i = 0; i < 4; ++i) long_facts += QStringLiteral("\n\n") + world_facts();
+  const double facts_height = facts->height();
   h.win().set_detail_text(long_facts);
   h.settle();
-  EXPECT_GE(facts->height(), h.item("details_text")->property("implicitHeight").toDouble());
-  EXPECT_GT(scroller(h)->property("contentHeight").toDouble(), panel_height);
+  EXPECT_EQ(facts->height(), facts_height);
+  EXPECT_EQ(facts->property("contentHeight").toDouble(), h.item("details_text")->property("implicitHeight").toDouble());
+  EXPECT_DOUBLE_EQ(scroller(h)->property("contentHeight").toDouble(), panel_height);
 }
 
 TEST(ContentPage, ReportsTheHeightItNeeds) {
