@@ -65,6 +65,19 @@ QtObject {
         return item instanceof TextInput || item instanceof TextEdit
     }
 
+    // A button or check box with the focus keeps the keys a text field keeps: Return and Space press
+    // it, and no key on it acts on the list. The content list's own row boxes leave the list its keys.
+    function isControlOutsideList(item) {
+        // Buttons, check boxes and entries: what every kind of button has.
+        if (item === null || item.checkable === undefined || item.autoRepeat === undefined)
+            return false
+        for (let parent = item.parent; parent !== null; parent = parent.parent) {
+            if (parent.objectName === "contentList")
+                return false
+        }
+        return true
+    }
+
     function handle(event, focusItem) {
         const control = (event.modifiers & Qt.ControlModifier) !== 0
         if (event.key === Qt.Key_F5) {
@@ -81,7 +94,7 @@ QtObject {
         }
         if (anyDialogOpen())
             return false
-        if (isTextField(focusItem) && fieldKeepsKey(event))
+        if ((isTextField(focusItem) || isControlOutsideList(focusItem)) && fieldKeepsKey(event))
             return false
         const page = MainWindow.current_page
         if (page === Page.Storage || page === Page.History || page === Page.Settings)

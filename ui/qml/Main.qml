@@ -42,6 +42,32 @@ ApplicationWindow {
         return item !== null && item.visible && item.enabled
     }
 
+    // A control that takes the keyboard focus is shown whole: every scrolling area around it moves
+    // just enough, the innermost first. A control the pointer took is where the pointer is, and the
+    // area stays, so that the press and its release land on the same control.
+    function showFocusedControl() {
+        const control = window.activeFocusItem
+        if (control === null || control.focusReason === Qt.MouseFocusReason)
+            return
+        for (let area = control.parent; area !== null; area = area.parent) {
+            if (area instanceof Flickable)
+                window.scrollToShow(area, control)
+        }
+    }
+
+    function scrollToShow(area, control) {
+        const top = control.mapToItem(area.contentItem, 0, 0).y
+        const bottom = top + control.height
+        let y = area.contentY
+        if (bottom > y + area.height)
+            y = bottom - area.height
+        if (top < y)
+            y = top
+        const highest = area.originY
+        const lowest = area.originY + Math.max(0, area.contentHeight - area.height)
+        area.contentY = Math.min(lowest, Math.max(highest, y))
+    }
+
     title: "Larkspan"
     minimumWidth: 1020
     minimumHeight: 620
@@ -73,6 +99,8 @@ ApplicationWindow {
     palette.disabled.windowText: Theme.palettePlaceholderText
     palette.disabled.text: Theme.palettePlaceholderText
     palette.disabled.buttonText: Theme.palettePlaceholderText
+
+    onActiveFocusItemChanged: window.showFocusedControl()
 
     onClosing: (close) => {
         if (!window.closeDecided)

@@ -15,14 +15,19 @@ ScrollView {
     // The page asks the window for no height of its own; the window's layout gives it the rest.
     implicitWidth: 0
     implicitHeight: 0
-    contentWidth: width
+    contentWidth: availableWidth
     contentHeight: column.height
     clip: true
+    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+    // Shown while the column is higher than the page, so that controls below the edge are known to
+    // be there; the column then ends where the bar starts.
+    ScrollBar.vertical.policy: column.height > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
     ColumnLayout {
         id: column
         objectName: "settingsColumn"
-        width: page.width
+        width: page.availableWidth - (page.ScrollBar.vertical.policy === ScrollBar.AlwaysOn
+                                      ? page.ScrollBar.vertical.width : 0)
         // No cell stretches: the entries stand at the top at their own heights, and the column is as
         // high as they are (the page scrolls when it is lower).
         height: implicitHeight
@@ -46,6 +51,7 @@ ScrollView {
             }
             FlagComboBox {
                 objectName: "languageSelector"
+                label: qsTr("界面语言")
                 Layout.fillWidth: true
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32
@@ -63,6 +69,7 @@ ScrollView {
             }
             FlagComboBox {
                 objectName: "themeSelector"
+                label: qsTr("界面主题")
                 Layout.fillWidth: true
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32
@@ -141,6 +148,7 @@ ScrollView {
             }
             LinkedComboBox {
                 objectName: "rootSelector"
+                label: qsTr("添加自定义游戏目录时，归属此根目录：")
                 Layout.fillWidth: true
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32
@@ -149,6 +157,7 @@ ScrollView {
             }
         }
         ListView {
+            id: sourceList
             objectName: "sourceList"
             Accessible.role: Accessible.List
             Layout.fillWidth: true
@@ -159,8 +168,13 @@ ScrollView {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: MainWindow.source_rows
-            delegate: SourceRow { width: ListView.view.width }
-            ScrollBar.vertical: ScrollBar {}
+            // The rows end where the bar starts while it shows.
+            delegate: SourceRow { width: sourceList.width - (sourceList.overflows ? sourceList.ScrollBar.vertical.width : 0) }
+            readonly property bool overflows: contentHeight > height
+            ScrollBar.vertical: ScrollBar {
+                objectName: "sourceListBar"
+                policy: sourceList.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
         }
         MutedText {
             objectName: "launcherHeading"
@@ -168,6 +182,7 @@ ScrollView {
             text: qsTr("启动器安装（可添加多个副本；EXE 或 HMCL JAR + Java）")
         }
         ListView {
+            id: launcherList
             objectName: "launcherList"
             Accessible.role: Accessible.List
             Layout.fillWidth: true
@@ -178,8 +193,13 @@ ScrollView {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: MainWindow.launcher_rows
-            delegate: LauncherRow { width: ListView.view.width }
-            ScrollBar.vertical: ScrollBar {}
+            // The rows end where the bar starts while it shows.
+            delegate: LauncherRow { width: launcherList.width - (launcherList.overflows ? launcherList.ScrollBar.vertical.width : 0) }
+            readonly property bool overflows: contentHeight > height
+            ScrollBar.vertical: ScrollBar {
+                objectName: "launcherListBar"
+                policy: launcherList.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
         }
         RowLayout {
             Layout.fillWidth: true
@@ -187,6 +207,7 @@ ScrollView {
 
             LinkedComboBox {
                 objectName: "defaultLauncherSelector"
+                label: qsTr("启动器安装（可添加多个副本；EXE 或 HMCL JAR + Java）")
                 Layout.fillWidth: true
                 Layout.minimumWidth: 160
                 Layout.minimumHeight: 32

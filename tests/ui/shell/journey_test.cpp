@@ -377,6 +377,70 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
     j.expect_row_kept(again, y);
   }
   j.shot("12-tagged");
+
+  // From the default size up, on the worlds page and the overview, every control of the panel is in
+  // view without scrolling, the real facts of a world taking what the controls leave.
+  const char* controls[] = {"close_button",     "reveal_button",  "copy_path_button",     "favorite_check",
+                            "save_tags_button", "tags_field",     "backup_button",        "recycle_button",
+                            "launcher_combo",   "run_script_button", "open_launcher_button", "bind_button",
+                            "copy_target_button"};
+  const struct {
+    int width;
+    int height;
+    int page;
+    const char* shot;
+  } fits[] = {{1260, 790, Page::Worlds, "13-panel-worlds-1260x790"},
+              {1260, 790, Page::Overview, "14-panel-overview-1260x790"},
+              {1920, 1080, Page::Worlds, "15-panel-worlds-1920x1080"},
+              {1920, 1080, Page::Overview, "16-panel-overview-1920x1080"}};
+  for (const auto& fit : fits) {
+    SCOPED_TRACE(fit.shot);
+    j.view().resize(fit.width, fit.height);
+    j.open_page(fit.page, fit.page == Page::Worlds ? QStringLiteral("/saves/") : QStringLiteral("/"));
+    j.click_lowest_row();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return j.panel() != nullptr && !j.win().detail_text().isEmpty(); }, 10000));
+    j.settle(1500ms);  // the item's details arrive after its row's
+    EXPECT_EQ(j.shell().item("detailScroller")->property("contentY").toDouble(), 0);
+    QRectF seen = scene_rect(j.panel());
+    seen.setBottom(std::min(seen.bottom(), scene_rect(j.shell().item("statusBar")).top()));
+    for (const char* control : controls) {
+      const QRectF rect = scene_rect(j.shell().item(control));
+      EXPECT_TRUE(!rect.isEmpty() && rect.top() >= seen.top() - 0.5 && rect.bottom() <= seen.bottom() + 0.5)
+          << control << " is out of view";
+    }
+    EXPECT_GE(j.shell().item("details_view")->height(), 50);
+    j.shot(fit.shot);
+  }
+
+  // At the smallest window, Tab through the panel and the settings page: each focused control is shown
+  // whole inside every scrolling area around it.
+  j.view().resize(1020, 620);
+  const auto tab_walk = [&](const char* shot) {
+    for (int i = 0; i < 40; ++i) {
+      QTest::keyClick(&j.view(), Qt::Key_Tab);
+      j.settle(30ms);
+      const QQuickItem* focused = j.view().activeFocusItem();
+      ASSERT_NE(focused, nullptr);
+      const QRectF rect = scene_rect(focused);
+      for (const QQuickItem* area = focused->parentItem(); area != nullptr; area = area->parentItem()) {
+        if (!area->inherits("QQuickFlickable")) continue;
+        const QRectF shown = scene_rect(area);
+        EXPECT_TRUE(rect.top() >= shown.top() - 0.5 && rect.bottom() <= shown.bottom() + 0.5)
+            << "Tab " << i << " focused " << focused->objectName().toStdString() << " out of view";
+      }
+      if (i == 20) j.shot(shot);
+    }
+  };
+  j.open_page(Page::Worlds, QStringLiteral("/saves/"));
+  j.click_lowest_row();
+  j.settle(500ms);
+  j.shell().item("keyScope")->forceActiveFocus();
+  tab_walk("17-tab-walk-worlds-1020x620");
+  j.win().set_current_page(Page::Settings);
+  j.win().page_selected(Page::Settings);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return j.shell().item("setDefaultLauncherButton") != nullptr; }, 5000));
+  j.shell().item("keyScope")->forceActiveFocus();
+  tab_walk("18-tab-walk-settings-1020x620");
 }
 
 }  // namespace
