@@ -20,10 +20,13 @@ void append_utf8(std::string& out, UChar32 c) {
 bool reorders_or_breaks(UChar32 c) {
   switch (c) {
     case 0x061C:  // Arabic letter mark
+    case 0x200B:  // zero width space
     case 0x200E:  // left-to-right mark
     case 0x200F:  // right-to-left mark
     case 0x2028:  // line separator
     case 0x2029:  // paragraph separator
+    case 0x2060:  // word joiner
+    case 0xFEFF:  // zero width no-break space
       return true;
     default:
       return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);

@@ -21,6 +21,8 @@ TEST(ShownName, CharactersThatActOnTheLayoutBecomeVisible) {
       {"first\nsecond", "first<U+000A>second"},
       {"a\r\nb\tc\x7F", "a<U+000D><U+000A>b<U+0009>c<U+007F>"},
       {"a\u2028b\u2029c\u0085", "a<U+2028>b<U+2029>c<U+0085>"},
+      // Characters that take no room: a name that looks like another one.
+      {"New​World⁠﻿", "New<U+200B>World<U+2060><U+FEFF>"},
       // Malformed bytes.
       {"bad\xFF", "bad\uFFFD"},
       // Right-to-left letters are isolated from the text around the name.

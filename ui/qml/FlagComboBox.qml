@@ -16,6 +16,12 @@ ComboBox {
     }
 
     currentIndex: flag ? 1 : 0
+    // The label that names the box beside it (empty where none stands beside it). Assistive technology
+    // is given the shown entry as the box's name and the label as its description; an empty box is
+    // named by its label. (Qt Quick's combo box offers no value of its own to assistive technology.)
+    property string label: ""
+    Accessible.name: box.displayText !== "" ? box.displayText : box.label
+    Accessible.description: box.label
     delegate: ChoiceEntry {
         selector: box
     }

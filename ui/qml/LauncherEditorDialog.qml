@@ -88,6 +88,8 @@ CardDialog {
                 Layout.minimumHeight: 32
                 // The English text holds an "&", which a button would take for a shortcut mark.
                 text: qsTr("验证并保存").replace(/&/g, "&&")
+                // Assistive technology reads the text as written, with its single "&".
+                Accessible.name: qsTr("验证并保存")
                 onClicked: MainWindow.save_launcher()
             }
             PushButton {

@@ -66,7 +66,8 @@ std::string local_time_in_read_zone(int64_t ms) {
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
     if (!time.isValid()) return "未知";
     const QDate date = time.date();
-    if (date.year() < 0) return "未知";
+    // The text has room for four digits of year; a time past them is no date anyone wrote.
+    if (date.year() < 0 || date.year() > 9999) return "未知";
     return QString::asprintf("%04d-%02d-%02d %02d:%02d", date.year(), date.month(), date.day(), time.time().hour(),
                              time.time().minute())
         .toStdString();

@@ -1,7 +1,10 @@
 #include "shell/operation_handlers.hpp"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
+#include "paths/shown_name.hpp"
 #include "shell/frame_handlers.hpp"
 #include "shell/operation_request.hpp"
 #include "shell/status_line.hpp"
@@ -33,10 +36,23 @@ std::optional<std::vector<std::string>> collect_targets(const MainWindow& win, c
   return ids;
 }
 
+// The first target's folder name as the rename field starts with it: a character that would be
+// invisible there or break the line is written as its visible mark, as the list shows it, so that the
+// user sees what the name holds before the check refuses it. Right-to-left names keep their letters
+// as they are, without the isolation the list adds around them.
 QString first_target_folder(const UiState& state, const std::vector<std::string>& ids) {
   if (ids.empty()) return QString();
   const std::optional<std::size_t> row = state.items.row_of(ids.front());
-  return row ? plain_text(state.items.view(*row).folder) : QString();
+  if (!row) return QString();
+  const std::string_view folder = state.items.view(*row).folder;
+  std::string shown = paths::shown_name(folder);
+  constexpr std::string_view kIsolateStart = "\u2068";
+  constexpr std::string_view kIsolateEnd = "\u2069";
+  // Every isolate character of the name itself is written as a mark: bare ones are the added pair.
+  if (shown.starts_with(kIsolateStart) && shown.ends_with(kIsolateEnd)) {
+    shown = shown.substr(kIsolateStart.size(), shown.size() - kIsolateStart.size() - kIsolateEnd.size());
+  }
+  return plain_text(shown);
 }
 
 void on_operation_options_changed(const HandlerParts& parts) {

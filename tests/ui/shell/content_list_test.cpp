@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 #include "shell/content_rows.hpp"
 
@@ -233,6 +234,14 @@ TEST_F(ContentList, RowTimesReadAsQtsLocalTimeInEveryZone) {
     ::unsetenv("TZ");
   }
   tzset();
+}
+
+// Times past year 9999 (a damaged or hostile file's) are no date: Qt would answer with nine-digit years.
+TEST_F(ContentList, TimesPastTheLastFourDigitYearAreUnknown) {
+  for (const int64_t ms : {std::numeric_limits<int64_t>::max(), int64_t{253'402'300'800'000} + 86'400'000 * 2}) {
+    EXPECT_EQ(format_local_time(ms), "未知") << ms;
+  }
+  EXPECT_EQ(format_local_time(int64_t{253'402'300'799'000} - 86'400'000 * 2).substr(0, 4), "9999");
 }
 
 TEST_F(ContentList, TheSelectionStaysWhileItsItemIsListedAndKeepsTypedTagsUnlessTheyChanged) {

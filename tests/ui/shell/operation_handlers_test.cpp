@@ -97,6 +97,30 @@ TEST_F(OperationHandlers, OpeningResetsTheParametersAndKeepsItsOpeningMessage) {
   }
 }
 
+// A folder name holding characters the field would not show starts with their marks, so that the user
+// sees what the check will refuse; a right-to-left name keeps its letters without added isolates.
+TEST_F(OperationHandlers, TheRenameFieldShowsWhatTheFolderNameHolds) {
+  const struct {
+    const char* folder;
+    QString field;
+  } cases[] = {
+      {"two\nlines", QStringLiteral("two<U+000A>lines")},
+      {"New\u200BWorld\x01", QStringLiteral("New<U+200B>World<U+0001>")},
+      {"\u05E2\u05D5\u05DC\u05DD 2", QStringLiteral("\u05E2\u05D5\u05DC\u05DD 2")},
+      {"\u05E2\u2069x", QStringLiteral("\u05E2<U+2069>x")},
+      {"Plain", QStringLiteral("Plain")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    state().items = {listed_world("world:odd", c.folder)};
+    state().checked_ids.clear();
+    win_.set_target_item_id(QStringLiteral("world:odd"));
+    win_.open_operation_dialog(0, true);
+    EXPECT_EQ(win_.operation_new_name(), c.field);
+    win_.set_operation_dialog_open(false);
+  }
+}
+
 TEST_F(OperationHandlers, OpeningWhileATaskRunsDoesNothing) {
   win_.set_target_item_id(QStringLiteral("world:a"));
   win_.set_busy(true);

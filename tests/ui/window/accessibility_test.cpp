@@ -199,6 +199,47 @@ TEST_F(WindowAccessibility, RowsPagesAndDialogsAreNamedByWhatTheyShow) {
   }
 }
 
+// Every combo box is named by the entry it shows, or by its label while it shows none, and described by
+// the label beside it. A button whose English text holds "&" is read with that one "&".
+TEST_F(WindowAccessibility, ComboBoxesAreNamedByTheirEntryAndLabelAndButtonsReadTheirText) {
+  for (const Scene& scene : scenes()) {
+    SCOPED_TRACE(scene.name);
+    show(scene);
+    for (const Exposed& e : shown_of_role(QAccessible::ComboBox)) {
+      // A box without entries and without a label beside it has nothing to be named by.
+      if (e.item->property("count").toInt() == 0 && e.item->property("label").toString().isEmpty()) continue;
+      EXPECT_TRUE(has_word(e.iface->text(QAccessible::Name))) << e.item->objectName().toStdString();
+      EXPECT_EQ(e.iface->text(QAccessible::Name), e.item->property("count").toInt() > 0
+                                                      ? e.item->property("displayText").toString()
+                                                      : e.item->property("label").toString());
+    }
+  }
+  show(scenes()[4]);  // settings, with no root to choose
+  const auto named = [&](const char* object) -> std::pair<QString, QString> {
+    for (const Exposed& e : shown_of_role(QAccessible::ComboBox)) {
+      if (e.item->objectName() == QLatin1String(object)) {
+        return {e.iface->text(QAccessible::Name), e.iface->text(QAccessible::Description)};
+      }
+    }
+    return {};
+  };
+  EXPECT_EQ(named("languageSelector"), std::make_pair(QStringLiteral("中文"), QStringLiteral("界面语言")));
+  EXPECT_EQ(named("rootSelector").first, QStringLiteral("添加自定义游戏目录时，归属此根目录："));
+  h.win().set_launcher_root_options({QStringLiteral("/home/u/.minecraft")});
+  h.settle();
+  EXPECT_EQ(named("rootSelector"), std::make_pair(QStringLiteral("/home/u/.minecraft"),
+                                                  QStringLiteral("添加自定义游戏目录时，归属此根目录：")));
+
+  h.text().set_english(true);
+  show(scenes()[10]);  // the launcher editor
+  bool read = false;
+  for (const Exposed& e : shown_of_role(QAccessible::Button)) {
+    read = read || e.iface->text(QAccessible::Name) == QStringLiteral("Validate & save");
+  }
+  EXPECT_TRUE(read);
+  h.text().set_english(false);
+}
+
 // The press of every enabled button is its click; a disabled one ignores it. Every combo box opens.
 TEST_F(WindowAccessibility, EveryButtonAnswersThePressAsAClickAndEveryComboBoxOpens) {
   for (const Scene& scene : scenes()) {
