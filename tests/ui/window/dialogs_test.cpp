@@ -122,7 +122,13 @@ TEST(WindowDialogs, IssuesCardFollowsTheWindowSize) {
   h.resize(1020, 620);
   QQuickItem* dialog = h.region_item("IssuesDialog");
   EXPECT_EQ(h.scene_rect(find_item(dialog, "issuesCard")), QRectF(60, 50, 900, 520));
-  EXPECT_EQ(find_item(dialog, "issuesText")->width(), 856);
+  // The lines end where the scroll bar stands when the issues overflow.
+  double bar_width = -1;
+  for (QQuickItem* bar : find_item(dialog, "issueArea")->findChildren<QQuickItem*>()) {
+    if (bar->inherits("QQuickScrollBar") && bar->property("orientation").toInt() == Qt::Vertical) bar_width = bar->width();
+  }
+  ASSERT_GT(bar_width, 0);
+  EXPECT_EQ(find_item(dialog, "issuesText")->width(), 856 - bar_width);
   const QRectF clear = h.scene_rect(find_item(dialog, "clearIssuesButton"));
   const QRectF close = h.scene_rect(find_item(dialog, "issuesCloseButton"));
   EXPECT_EQ(clear.width(), close.width());
