@@ -85,7 +85,7 @@ int child_refresh(const std::filesystem::path& index_path, const std::filesystem
   job.settings.sources = std::move(*sources);
   job.turns = turns;
   if (changed) {
-    Result<std::vector<records::Item>> known = index::query_items(*controller, index::ItemQuery{});
+    Result<std::vector<index::KnownItem>> known = index::read_known_items(*controller);
     if (!known) {
       std::cerr << "refresh_bench: " << known.error().chain() << "\n";
       return 1;

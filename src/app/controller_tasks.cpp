@@ -9,6 +9,7 @@
 #include "app/task_jobs.hpp"
 #include "index/annotations.hpp"
 #include "index/item_query.hpp"
+#include "index/known_items.hpp"
 #include "operations/context.hpp"
 #include "operations/history.hpp"
 #include "paths/paths.hpp"
@@ -45,9 +46,10 @@ Status start_refresh(Controller& c, std::optional<AnalysisTarget> analysis,
     c.send(event::TaskRunning{false});
     return {};
   }
-  std::vector<records::Item> known;
+  // An incremental run needs only where each indexed item is, not the whole records.
+  std::vector<index::KnownItem> known;
   if (changed) {
-    auto all = query_all(c);
+    auto all = index::read_known_items(c.index);
     if (!all.ok()) return all.error();
     known = std::move(all).value();
   }

@@ -5,6 +5,7 @@
 #include "app/task_jobs.hpp"
 #include "index/index.hpp"
 #include "index/item_query.hpp"
+#include "platform/allocator_tuning.hpp"
 #include "space/analysis.hpp"
 
 namespace larkspan::app {
@@ -44,25 +45,31 @@ Status run(RefreshThreadJob& job) {
 
 }  // namespace
 
-void refresh_thread(RefreshThreadJob job) {
-  Status outcome;
-  try {
-    outcome = run(job);
-  } catch (...) {
-    outcome = Error(exception_text());
-  }
-  if (!outcome) {
+void refresh_thread(RefreshThreadJob given) {
+  {
+    RefreshThreadJob job = std::move(given);
+    Status outcome;
     try {
-      if (job.analysis) {
-        send_space(job, space::SpaceStatus{"空间分析失败：" + outcome.error().chain(),
-                                           job.analysis->request});
-      }
-      if (job.run.events) job.run.events(scanner::StatusEvent{"扫描失败：" + outcome.error().chain()});
+      outcome = run(job);
     } catch (...) {
-      // Only an allocation can fail here; nothing may leave the thread, and the guard still ends the task.
+      outcome = Error(exception_text());
     }
+    if (!outcome) {
+      try {
+        if (job.analysis) {
+          send_space(job, space::SpaceStatus{"空间分析失败：" + outcome.error().chain(),
+                                             job.analysis->request});
+        }
+        if (job.run.events) job.run.events(scanner::StatusEvent{"扫描失败：" + outcome.error().chain()});
+      } catch (...) {
+        // Only an allocation can fail here; nothing may leave the thread, and the guard still ends the task.
+      }
+    }
+    // Dropping the job releases the guard: the task ends here, whatever the outcome.
   }
-  // Dropping the job releases the guard: the task ends here, whatever the outcome.
+  // What the run and its helper threads freed goes back to the system, or every refresh would leave
+  // its peak behind in the heaps.
+  platform::release_free_memory();
 }
 
 }  // namespace larkspan::app

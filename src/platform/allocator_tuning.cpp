@@ -11,4 +11,6 @@ bool tune_allocator() {
   return accepted;
 }
 
+void release_free_memory() { (void)malloc_trim(0); }
+
 }  // namespace larkspan::platform

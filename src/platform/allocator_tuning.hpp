@@ -12,4 +12,8 @@ namespace larkspan::platform {
 // setting; the program works the same either way, only slower.
 bool tune_allocator();
 
+// Gives the free memory of every heap back to the system: what the threads of a finished task freed
+// stays in their heaps otherwise, as the tuning above keeps it. Call it after a long task, not per list.
+void release_free_memory();
+
 }  // namespace larkspan::platform

@@ -10,7 +10,7 @@ namespace larkspan::scanner {
 
 namespace {
 
-bool is_gone(const records::Item& item) {
+bool is_gone(const index::KnownItem& item) {
   Result<platform::FileStat> stat = content::stat_no_follow(item.path);
   if (!stat) return content::is_not_found(stat.error());
   if (item.kind != records::ItemKind::DataPack) return false;
@@ -38,10 +38,10 @@ bool touches_changed_path(const std::vector<std::filesystem::path>& changed, con
 }
 
 std::vector<records::Item> reduce_to_changed(std::vector<records::Item> discovered,
-                                             const std::vector<records::Item>& known, const ChangedPaths& changed) {
+                                             const std::vector<index::KnownItem>& known, const ChangedPaths& changed) {
   std::unordered_set<std::string> known_ids;
   known_ids.reserve(known.size());
-  for (const records::Item& item : known) known_ids.insert(item.id);
+  for (const index::KnownItem& item : known) known_ids.insert(item.id);
   std::vector<records::Item> kept;
   for (records::Item& item : discovered) {
     if (!known_ids.contains(item.id) || changed.touches(item.path)) kept.push_back(std::move(item));
@@ -49,11 +49,11 @@ std::vector<records::Item> reduce_to_changed(std::vector<records::Item> discover
   return kept;
 }
 
-std::vector<std::string> vanished_items(const std::vector<records::Item>& known,
+std::vector<std::string> vanished_items(const std::vector<index::KnownItem>& known,
                                         const std::unordered_set<std::string>& discovered_ids,
                                         const ChangedPaths& changed, const std::vector<std::string>& scanned_sources) {
   std::vector<std::string> vanished;
-  for (const records::Item& item : known) {
+  for (const index::KnownItem& item : known) {
     if (discovered_ids.contains(item.id)) continue;
     if (!changed.touches(item.path)) continue;
     if (std::find(scanned_sources.begin(), scanned_sources.end(), item.source) == scanned_sources.end()) continue;

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "index/known_items.hpp"
 #include "records/item.hpp"
 
 namespace larkspan::scanner {
@@ -27,13 +28,13 @@ bool touches_changed_path(const std::vector<std::filesystem::path>& changed, con
 // The discovered items that are new (their id is not a known item's) or touch a changed path, in
 // discovery order.
 std::vector<records::Item> reduce_to_changed(std::vector<records::Item> discovered,
-                                             const std::vector<records::Item>& known, const ChangedPaths& changed);
+                                             const std::vector<index::KnownItem>& known, const ChangedPaths& changed);
 
 // The ids of the known items, in their order, that discovery did not return, that touch a changed
 // path, that belong to one of `scanned_sources` (the sources discovery walked, also those with a
 // folder it could not read, never an offline one), and whose path no longer exists (for a data pack:
 // or no longer passes the data-pack check). An item whose state cannot be read counts as present.
-std::vector<std::string> vanished_items(const std::vector<records::Item>& known,
+std::vector<std::string> vanished_items(const std::vector<index::KnownItem>& known,
                                         const std::unordered_set<std::string>& discovered_ids,
                                         const ChangedPaths& changed, const std::vector<std::string>& scanned_sources);
 

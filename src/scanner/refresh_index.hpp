@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "index/known_items.hpp"
 #include "index/write_turns.hpp"
 #include "records/error.hpp"
 #include "records/item.hpp"
@@ -24,7 +25,7 @@ struct RefreshJob {
   std::filesystem::path index_path;
   records::Settings settings;
   // Incremental runs: every indexed item as the controller read it before the run.
-  std::vector<records::Item> known_items;
+  std::vector<index::KnownItem> known_items;
   std::optional<std::vector<std::filesystem::path>> changed;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
   // The write turns of the program's other index connections (the controller's), which the run lets

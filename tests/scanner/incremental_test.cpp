@@ -57,14 +57,16 @@ TEST(VanishedItems, OnlyGoneItemsOfScannedSourcesAroundChanges) {
   };
   const std::unordered_set<std::string> discovered = {items[6].id};
   const ChangedPaths changed({base / "g/mods", base / "g/saves"});
-  const std::vector<std::string> gone = vanished_items(items, discovered, changed, {"src"});
+  std::vector<index::KnownItem> known_items;
+  for (const records::Item& item : items) known_items.push_back(index::KnownItem::of(item));
+  const std::vector<std::string> gone = vanished_items(known_items, discovered, changed, {"src"});
   EXPECT_EQ(gone, (std::vector<std::string>{items[0].id, items[4].id}));
 
   const std::vector<records::Item> discovered_items = {known(ItemKind::Mod, base / "g/mods/kept.jar", "src"),
                                                        known(ItemKind::Mod, base / "g/new.jar", "src"),
                                                        known(ItemKind::Mod, base / "g/far/x.jar", "src")};
-  std::vector<records::Item> with_far_known = items;
-  with_far_known.push_back(discovered_items[2]);
+  std::vector<index::KnownItem> with_far_known = known_items;
+  with_far_known.push_back(index::KnownItem::of(discovered_items[2]));
   const auto kept = reduce_to_changed(discovered_items, with_far_known, changed);
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0].path, base / "g/mods/kept.jar");

@@ -78,7 +78,7 @@ RunResult run_refresh(const std::filesystem::path& index_path, const records::Se
   job.index_path = index_path;
   job.settings = settings;
   job.changed = std::move(changed);
-  job.known_items = std::move(known);
+  for (const records::Item& item : known) job.known_items.push_back(index::KnownItem::of(item));
   job.cancel->store(cancel_from_start);
   std::shared_ptr<std::atomic<bool>> cancel = job.cancel;
   job.events = [&result, cancel, on_event](RefreshEvent event) {
