@@ -1,4 +1,5 @@
-// operation_bench [BASE]: a Copy and a Backup of a generated world (1 GiB in 20,000 files), each run
+// operation_bench [--files N] [BASE]: a Copy and a Backup of a generated world (1 GiB in 20,000 files,
+// or in N files with --files), each run
 // as the program runs it (the preview, then the execution) in a fresh process, against a baseline
 // that does the same work with standard tools: `cp -a` of the world, `sync` of each copied file (it
 // flushes its own files only, as the program does, and not the whole system's), and `b3sum` of both
@@ -47,7 +48,7 @@ using namespace larkspan;
 
 namespace {
 
-constexpr int kFiles = 20000;
+constexpr int kDefaultFiles = 20000;
 constexpr uint64_t kBytes = 1ull << 30;
 constexpr int kPairs = 5;
 
@@ -119,14 +120,16 @@ bool write_file(const fs::path& path, const std::vector<char>& block, uint64_t o
   return static_cast<bool>(out);
 }
 
-// 100 folders of 200 files; sizes in pairs around the mean (one below, one as much above), the
-// remainder on the last file, so that the total is exactly 1 GiB.
-bool write_world(const fs::path& world) {
+// Folders of 200 files; sizes in pairs around the mean (one below, one as much above, the spread
+// scaled to the mean), the remainder on the last file, so that the total is exactly 1 GiB.
+bool write_world(const fs::path& world, int files) {
   std::mt19937_64 random(7);
   std::vector<char> block(1 << 20);
   for (char& c : block) c = static_cast<char>(random());
-  const uint64_t mean = kBytes / kFiles;
-  for (int i = 0; i < kFiles; ++i) {
+  const uint64_t mean = kBytes / static_cast<uint64_t>(files);
+  // At most a third of the mean below or above it (20 bytes a step for 20,000 files).
+  const uint64_t step = std::max<uint64_t>(1, mean / 1000 * 20 / 53);
+  for (int i = 0; i < files; ++i) {
     if (interrupted.load()) return false;
     char folder_name[16];
     char file_name[16];
@@ -134,9 +137,9 @@ bool write_world(const fs::path& world) {
     std::snprintf(file_name, sizeof file_name, "f%d", i);
     const fs::path folder = world / "region" / folder_name;
     if (i % 200 == 0 && !make_dirs(folder)) return false;
-    const uint64_t delta = static_cast<uint64_t>((i / 2) % 1000) * 20;
+    const uint64_t delta = static_cast<uint64_t>((i / 2) % 1000) * step;
     uint64_t size = i % 2 == 0 ? mean - delta : mean + delta;
-    if (i + 1 == kFiles) size += kBytes - mean * kFiles;
+    if (i + 1 == files) size += kBytes - mean * static_cast<uint64_t>(files);
     const uint64_t offset = random() % (block.size() - size % block.size());
     if (!write_file(folder / file_name, block, offset, size)) return false;
   }
@@ -282,7 +285,7 @@ bool measure(const Layout& at, const char* name, const fs::path& target) {
   return true;
 }
 
-int bench_main(const fs::path& base) {
+int bench_main(const fs::path& base, int files) {
   // The world, the copy, the backup and the baseline's copy: about 4 GiB; 6 GiB leave room.
   constexpr uint64_t kNeeded = 6 * kBytes;
   if (free_bytes(base) < kNeeded) {
@@ -305,7 +308,7 @@ int bench_main(const fs::path& base) {
     if (!make_dirs(at.game / c)) return 1;
   }
   if (!make_dirs(at.copies) || !make_dirs(at.backups) || !make_dirs(at.data)) return 1;
-  if (!write_world(at.world)) return interrupted.load() ? 3 : 1;
+  if (!write_world(at.world, files)) return interrupted.load() ? 3 : 1;
   // The world reaches the disk before the runs, so that none of them pays for its writing.
   if (!bench::run_process({"sync", "-f", at.world.string()})) return 1;
   // Stop before the runs when something else filled the disk meanwhile (the world is written).
@@ -314,7 +317,7 @@ int bench_main(const fs::path& base) {
     return 2;
   }
 
-  std::printf("files=%d bytes=%llu pairs=%d\n", kFiles, static_cast<unsigned long long>(kBytes), kPairs);
+  std::printf("files=%d bytes=%llu pairs=%d\n", files, static_cast<unsigned long long>(kBytes), kPairs);
   std::fflush(stdout);
   const bool copied = measure(at, "copy", at.copies);
   std::fflush(stdout);
@@ -338,12 +341,22 @@ int main(int argc, char** argv) {
     return child_operation(*args);
   }
   catch_signals();
+  int files = kDefaultFiles;
+  int next = 1;
+  if (argc > 2 && std::string(argv[1]) == "--files") {
+    files = std::atoi(argv[2]);
+    next = 3;
+  }
+  if (files < 1 || files > 100000 || argc > next + 1) {
+    std::fprintf(stderr, "usage: operation_bench [--files N (1 to 100000)] [BASE]\n");
+    return 2;
+  }
   std::error_code ec;
-  const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path(ec);
+  const fs::path base = argc > next ? fs::path(argv[next]) : fs::temp_directory_path(ec);
   if (base.empty()) return 1;
   // The tree is removed while the exception unwinds through bench_main(); nothing escapes main().
   try {
-    return bench_main(base);
+    return bench_main(base, files);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     return 1;

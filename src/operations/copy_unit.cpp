@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "operations/backup.hpp"
 #include "operations/commit.hpp"
+#include "operations/file_jobs.hpp"
 #include "operations/journal.hpp"
 #include "operations/plan_basics.hpp"
 #include "operations/snapshot.hpp"
@@ -78,18 +80,19 @@ Error unusable_relative(const fs::path& relative) {
 
 // Directories below a root opened component by component without following links or leaving the
 // root's file system; the last one opened is kept for the entries that follow in the same folder.
+// Handles are shared: a file copied on another thread keeps its folders open while the walk moves on.
 class TreeCursor {
  public:
-  explicit TreeCursor(const DirHandle& root) : root_(root) {}
+  explicit TreeCursor(std::shared_ptr<const DirHandle> root) : root_(std::move(root)) {}
 
-  Result<const DirHandle*> dir(const fs::path& relative) {
-    if (relative.empty()) return &root_;
-    if (cached_ && cached_path_ == relative) return &*cached_;
-    Result<platform::FileStat> top = root_.stat_self();
+  Result<std::shared_ptr<const DirHandle>> dir(const fs::path& relative) {
+    if (relative.empty()) return root_;
+    if (cached_ && cached_path_ == relative) return cached_;
+    Result<platform::FileStat> top = root_->stat_self();
     if (!top) return top.error();
     std::optional<DirHandle> current;
     for (const fs::path& part : relative) {
-      const DirHandle& from = current ? *current : root_;
+      const DirHandle& from = current ? *current : *root_;
       Result<DirHandle> next = from.open_dir(part.native());
       if (!next) return next.error();
       Result<platform::FileStat> stat = next->stat_self();
@@ -97,35 +100,49 @@ class TreeCursor {
       if (stat->dev != top->dev) return Error("操作不允许包含链接或重解析点");
       current.emplace(std::move(next).value());
     }
-    cached_.emplace(std::move(*current));
+    cached_ = std::make_shared<const DirHandle>(std::move(*current));
     cached_path_ = relative;
-    return &*cached_;
+    return cached_;
   }
 
  private:
-  const DirHandle& root_;
-  std::optional<DirHandle> cached_;
+  std::shared_ptr<const DirHandle> root_;
+  std::shared_ptr<const DirHandle> cached_;
   fs::path cached_path_;
 };
 
 struct Located {
-  const DirHandle* parent;
+  std::shared_ptr<const DirHandle> parent;
   std::string name;
 };
 
 // Where an entry lies: for the root entry the top item itself under its parent, otherwise below the
 // root folder.
-Result<Located> locate(TreeCursor& tree, const DirHandle& top_parent, const std::string& top_name,
-                       const fs::path& relative) {
-  if (relative.empty()) return Located{&top_parent, top_name};
-  Result<const DirHandle*> parent = tree.dir(relative.parent_path());
+Result<Located> locate(TreeCursor& tree, const std::shared_ptr<const DirHandle>& top_parent,
+                       const std::string& top_name, const fs::path& relative) {
+  if (relative.empty()) return Located{top_parent, top_name};
+  Result<std::shared_ptr<const DirHandle>> parent = tree.dir(relative.parent_path());
   if (!parent) return parent.error();
-  return Located{*parent, relative.filename().native()};
+  return Located{std::move(*parent), relative.filename().native()};
 }
 
-// Copies one file and gives the copy the source's permission bits, which it returns.
+// The run's progress, shared by the files copied at the same time.
+struct SharedProgress {
+  const CopyUnitStep& step;
+  const std::string& text;
+  std::mutex mutex;
+
+  void add(uint64_t bytes) {
+    std::lock_guard lock(mutex);
+    *step.done += bytes;
+    step.progress->update(*step.done, text);
+  }
+};
+
+// Copies one file and gives the copy the source's permission bits, which it returns. Its hash, size
+// and time are checked against the plan and it is flushed to disk before this returns.
 Result<mode_t> copy_file(const CopyUnitStep& step, const Entry& entry, const Located& from, const Located& to,
-                         const std::string& progress_text, char* buffer) {
+                         SharedProgress& progress, char* buffer) {
   Result<platform::UniqueFd> source = from.parent->open_file(from.name);
   if (!source) return source.error();
   Result<struct stat> before = platform::stat_fd(source->get());
@@ -144,8 +161,7 @@ Result<mode_t> copy_file(const CopyUnitStep& step, const Entry& entry, const Loc
     if (Status ok = platform::write_all(copy->get(), std::string_view(buffer, *n)); !ok) return ok.error();
     blake3_hasher_update(&hasher, buffer, *n);
     copied += *n;
-    *step.done += *n;
-    step.progress->update(*step.done, progress_text);
+    progress.add(*n);
   }
   unsigned char digest[32];
   blake3_hasher_finalize(&hasher, digest, sizeof digest);
@@ -177,10 +193,10 @@ Result<mode_t> permission_bits(const DirHandle& dir) {
 
 // Gives the folders below the payload root their source's bits, deepest first: every folder is
 // still open to its owner while the folders below it are reached.
-Status give_folders_their_bits(const DirHandle& payload_root, const SourceBits& bits) {
+Status give_folders_their_bits(const std::shared_ptr<const DirHandle>& payload_root, const SourceBits& bits) {
   TreeCursor tree(payload_root);
   for (auto it = bits.folders.rbegin(); it != bits.folders.rend(); ++it) {
-    Result<const DirHandle*> dir = tree.dir(it->first);
+    Result<std::shared_ptr<const DirHandle>> dir = tree.dir(it->first);
     if (!dir) return dir.error();
     if (Status ok = platform::set_permissions((*dir)->fd(), it->second); !ok) return ok;
   }
@@ -191,83 +207,128 @@ Status give_folders_their_bits(const DirHandle& payload_root, const SourceBits& 
 Status sync_folders(const std::vector<Entry>& entries, TreeCursor& payload_tree) {
   for (const Entry& entry : entries) {
     if (!entry.directory) continue;
-    Result<const DirHandle*> dir = payload_tree.dir(entry.relative);
+    Result<std::shared_ptr<const DirHandle>> dir = payload_tree.dir(entry.relative);
     if (!dir) return dir.error();
     if (Status ok = platform::sync_directory((*dir)->fd()); !ok) return ok;
   }
   return {};
 }
 
-// Copies the planned entries into the payload; returns the source's permission bits.
+// Files copied at once: each is read, hashed, written and flushed on its own thread, so that one is
+// read and hashed while another waits for the disk.
+constexpr unsigned kFileThreads = 4;
+
+// Copies the planned entries into the payload; returns the source's permission bits. Folders are
+// made in entry order on this thread; the files are copied on a few threads at once, and every one
+// of them is checked and flushed before this returns.
 Result<SourceBits> copy_entries(const CopyUnitStep& step, const fs::path& resolved_source, const DirHandle& temp) {
   const std::vector<Entry>& entries = *step.entries;
   const std::string progress_text = std::string(action_word(step.report->plan.action)) + " · " +
                                     paths::display_text(step.source);
-  Result<DirHandle> source_parent = paths::open_dir_checked(resolved_source.parent_path());
-  if (!source_parent) return source_parent.error();
+  Result<DirHandle> opened_parent = paths::open_dir_checked(resolved_source.parent_path());
+  if (!opened_parent) return opened_parent.error();
+  const auto source_parent = std::make_shared<const DirHandle>(std::move(opened_parent).value());
+  // The staging folder outlives every job: they all end before this returns.
+  const std::shared_ptr<const DirHandle> temp_dir(std::shared_ptr<const DirHandle>(), &temp);
   const std::string source_name = resolved_source.filename().native();
   const std::string payload_name = step.payload.filename().native();
 
   const bool tree = is_tree(entries);
   SourceBits bits;
-  std::optional<DirHandle> source_root;
-  std::optional<DirHandle> payload_root;
+  std::shared_ptr<const DirHandle> source_root;
+  std::shared_ptr<const DirHandle> payload_root;
   if (tree) {
     if (Status ok = platform::make_new_directory(temp.fd(), payload_name); !ok) return ok.error();
     Result<DirHandle> s = source_parent->open_dir(source_name);
     if (!s) return s.error();
-    source_root.emplace(std::move(s).value());
+    source_root = std::make_shared<const DirHandle>(std::move(s).value());
     Result<mode_t> root_bits = permission_bits(*source_root);
     if (!root_bits) return root_bits.error();
     bits.item = *root_bits;
     Result<DirHandle> p = temp.open_dir(payload_name);
     if (!p) return p.error();
-    payload_root.emplace(std::move(p).value());
+    payload_root = std::make_shared<const DirHandle>(std::move(p).value());
   }
   std::optional<TreeCursor> source_tree;
   std::optional<TreeCursor> payload_tree;
   if (tree) {
-    source_tree.emplace(*source_root);
-    payload_tree.emplace(*payload_root);
+    source_tree.emplace(source_root);
+    payload_tree.emplace(payload_root);
   }
 
-  // One zero-filled buffer for the unit (see snapshot_tree).
-  const std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kChunkBytes);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& entry = entries[i];
-    if (step.cancel->load()) return cancelled();
-    if (!is_plain_relative(entry.relative) || (i > 0 && entry.relative.empty()) || (i == 0 && !entry.relative.empty()) ||
-        (!tree && i > 0)) {
-      return unusable_relative(entry.relative);
-    }
-    if (entry.directory) {
-      if (entry.relative.empty()) continue;  // the payload folder itself
-      Result<const DirHandle*> parent = payload_tree->dir(entry.relative.parent_path());
-      if (!parent) return parent.error();
-      if (Status ok = platform::make_new_directory((*parent)->fd(), entry.relative.filename().native()); !ok) {
-        return ok.error();
+  SharedProgress progress{step, progress_text, {}};
+  // A single file keeps its bits here; written by its job, read after wait().
+  mode_t single_file_bits = 0;
+  // The error of this thread's own step, reported unless a file before it failed.
+  std::optional<Error> walk_error;
+  {
+    FileJobs jobs(kFileThreads, kChunkBytes);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const Entry& entry = entries[i];
+      if (step.cancel->load()) {
+        walk_error = cancelled();
+        break;
       }
-      Result<const DirHandle*> source_dir = source_tree->dir(entry.relative);
-      if (!source_dir) return source_dir.error();
-      Result<mode_t> folder_bits = permission_bits(**source_dir);
-      if (!folder_bits) return folder_bits.error();
-      bits.folders.emplace_back(entry.relative, *folder_bits);
-      continue;
+      if (!is_plain_relative(entry.relative) || (i > 0 && entry.relative.empty()) ||
+          (i == 0 && !entry.relative.empty()) || (!tree && i > 0)) {
+        walk_error = unusable_relative(entry.relative);
+        break;
+      }
+      if (entry.directory) {
+        if (entry.relative.empty()) continue;  // the payload folder itself
+        Result<std::shared_ptr<const DirHandle>> parent = payload_tree->dir(entry.relative.parent_path());
+        if (!parent) {
+          walk_error = parent.error();
+          break;
+        }
+        if (Status ok = platform::make_new_directory((*parent)->fd(), entry.relative.filename().native()); !ok) {
+          walk_error = ok.error();
+          break;
+        }
+        Result<std::shared_ptr<const DirHandle>> source_dir = source_tree->dir(entry.relative);
+        if (!source_dir) {
+          walk_error = source_dir.error();
+          break;
+        }
+        Result<mode_t> folder_bits = permission_bits(**source_dir);
+        if (!folder_bits) {
+          walk_error = folder_bits.error();
+          break;
+        }
+        bits.folders.emplace_back(entry.relative, *folder_bits);
+        continue;
+      }
+      Located from{source_parent, source_name};
+      Located to{temp_dir, payload_name};
+      if (tree) {
+        Result<Located> f = locate(*source_tree, source_parent, source_name, entry.relative);
+        if (!f) {
+          walk_error = f.error();
+          break;
+        }
+        Result<Located> t = locate(*payload_tree, temp_dir, payload_name, entry.relative);
+        if (!t) {
+          walk_error = t.error();
+          break;
+        }
+        from = std::move(*f);
+        to = std::move(*t);
+      }
+      const bool single = !tree;
+      const bool going = jobs.add([&step, &entry, &progress, &single_file_bits, single, from = std::move(from),
+                                   to = std::move(to)](char* buffer) -> Status {
+        Result<mode_t> file_bits = copy_file(step, entry, from, to, progress, buffer);
+        if (!file_bits) return file_bits.error();
+        if (single) single_file_bits = *file_bits;
+        return {};
+      });
+      if (!going) break;
     }
-    Located from{&*source_parent, source_name};
-    Located to{&temp, payload_name};
-    if (tree) {
-      Result<Located> f = locate(*source_tree, *source_parent, source_name, entry.relative);
-      if (!f) return f.error();
-      Result<Located> t = locate(*payload_tree, temp, payload_name, entry.relative);
-      if (!t) return t.error();
-      from = *f;
-      to = *t;
-    }
-    Result<mode_t> file_bits = copy_file(step, entry, from, to, progress_text, buffer.get());
-    if (!file_bits) return file_bits.error();
-    if (!tree) bits.item = *file_bits;
+    // A file that failed came before whatever stopped this loop.
+    if (Status copied = jobs.wait(); !copied) return copied.error();
   }
+  if (walk_error) return *walk_error;
+  if (!tree) bits.item = single_file_bits;
   step.progress->flush();
   if (tree) {
     if (Status ok = sync_folders(entries, *payload_tree); !ok) return ok.error();
@@ -362,7 +423,9 @@ Result<Notes> copy_unit(const CopyUnitStep& step) {
     Result<DirHandle> root = temp->open_dir(step.payload.filename().native());
     if (!root) return root.error();
     payload_root.emplace(std::move(root).value());
-    if (Status ok = give_folders_their_bits(*payload_root, *bits); !ok) return ok.error();
+    // Borrowed for the call only.
+    const std::shared_ptr<const DirHandle> borrowed(std::shared_ptr<const DirHandle>(), &*payload_root);
+    if (Status ok = give_folders_their_bits(borrowed, *bits); !ok) return ok.error();
     if (Status ok = platform::set_permissions(payload_root->fd(), bits->item | S_IWUSR); !ok) return ok.error();
   }
 

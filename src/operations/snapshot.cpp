@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 
+#include "operations/file_jobs.hpp"
 #include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
 #include "platform/dir_handle.hpp"
@@ -27,6 +29,9 @@ struct Work {
   std::string name;
   fs::path relative;
 };
+
+// Files hashed at once besides the walk.
+constexpr unsigned kHashThreads = 3;
 
 Error cancelled() { return Error(std::string(kCancelledText)); }
 Error too_many() { return Error("单项超过 100000 个文件/目录，请分开操作"); }
@@ -103,53 +108,68 @@ Result<std::vector<Entry>> snapshot_tree(const fs::path& root, const std::atomic
 
   std::vector<Work> stack;
   stack.push_back(Work{std::make_shared<const DirHandle>(std::move(top).value()), resolved->filename().native(), {}});
-  std::vector<Entry> entries;
-  // One zero-filled buffer for the whole walk: a fresh 256 KiB per file costs more than small files.
-  const std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kChunkBytes);
-  while (!stack.empty()) {
-    Work item = std::move(stack.back());
-    stack.pop_back();
-    if (cancel.load()) return cancelled();
-    const fs::path shown = item.parent->path() / item.name;
-    Result<platform::FileStat> stat = item.parent->stat(item.name);
-    if (!stat) return stat.error();
-    if (stat->type == EntryType::Symlink) return Error("默认不跟随符号链接或重解析点：" + paths::display_text(shown));
-    // A pipe, socket or device is neither copied nor hashed (reading a pipe could block forever).
-    if (stat->type == EntryType::Other) {
-      return Error("路径不可访问：" + paths::display_text(shown), Error("不是普通文件或目录"));
-    }
-    if (stat->type == EntryType::File) {
-      Result<Entry> entry = hash_file(*item.parent, item.name, item.relative, *stat, cancel, buffer.get());
-      if (!entry) return entry.error();
-      entries.push_back(std::move(entry).value());
-      if (entries.size() > kMaxSnapshotEntries) return too_many();
-      continue;
-    }
-    // A folder: it must lie on the file system of its parent (a mount point counts as a link).
-    Result<platform::FileStat> parent_stat = item.parent->stat_self();
-    if (!parent_stat) return parent_stat.error();
-    if (parent_stat->dev != stat->dev && !item.relative.empty()) return Error("操作不允许包含链接或重解析点");
-    Result<DirHandle> dir = item.parent->open_dir(item.name);
-    if (!dir) return dir.error();
-    Result<platform::FileStat> opened = dir->stat_self();
-    if (!opened) return opened.error();
-    if (opened->dev != stat->dev || opened->ino != stat->ino) {
-      return Error("目录不可访问或已经变为链接：" + paths::display_text(shown));
-    }
-    entries.push_back(Entry{item.relative, true, 0, std::nullopt, std::nullopt});
-    Result<std::vector<platform::DirEntry>> children = dir->list();
-    if (!children) return children.error();
-    auto self = std::make_shared<const DirHandle>(std::move(dir).value());
-    const bool at_world_root = options.world_root && item.relative.empty();
-    for (platform::DirEntry& child : *children) {
-      if (cancel.load()) return cancelled();
-      if (at_world_root && child.name == "session.lock" && child.stat.type == EntryType::File) continue;
-      fs::path relative = item.relative.empty() ? fs::path(child.name) : item.relative / child.name;
-      stack.push_back(Work{self, std::move(child.name), std::move(relative)});
-      if (stack.size() + entries.size() > kMaxSnapshotEntries) return too_many();
-    }
-    if (entries.size() > kMaxSnapshotEntries) return too_many();
+  // A deque: the files being hashed on other threads write into entries that stay where they are.
+  std::deque<Entry> entries;
+  // Files are hashed a few at a time while the walk goes on; each job checks its own file as the
+  // walk would, and the walk's own error counts only when no file before it failed.
+  std::optional<Error> walk_error;
+  {
+    FileJobs jobs(kHashThreads, kChunkBytes);
+    walk_error = [&]() -> std::optional<Error> {
+      while (!stack.empty()) {
+        Work item = std::move(stack.back());
+        stack.pop_back();
+        if (cancel.load()) return cancelled();
+        const fs::path shown = item.parent->path() / item.name;
+        Result<platform::FileStat> stat = item.parent->stat(item.name);
+        if (!stat) return stat.error();
+        if (stat->type == EntryType::Symlink) return Error("默认不跟随符号链接或重解析点：" + paths::display_text(shown));
+        // A pipe, socket or device is neither copied nor hashed (reading a pipe could block forever).
+        if (stat->type == EntryType::Other) {
+          return Error("路径不可访问：" + paths::display_text(shown), Error("不是普通文件或目录"));
+        }
+        if (stat->type == EntryType::File) {
+          Entry& slot = entries.emplace_back();
+          if (entries.size() > kMaxSnapshotEntries) return too_many();
+          const bool going = jobs.add([&slot, &cancel, item = std::move(item), before = *stat](char* buffer) -> Status {
+            Result<Entry> entry = hash_file(*item.parent, item.name, item.relative, before, cancel, buffer);
+            if (!entry) return entry.error();
+            slot = std::move(entry).value();
+            return {};
+          });
+          if (!going) return std::nullopt;  // the failed file's error is reported
+          continue;
+        }
+        // A folder: it must lie on the file system of its parent (a mount point counts as a link).
+        Result<platform::FileStat> parent_stat = item.parent->stat_self();
+        if (!parent_stat) return parent_stat.error();
+        if (parent_stat->dev != stat->dev && !item.relative.empty()) return Error("操作不允许包含链接或重解析点");
+        Result<DirHandle> dir = item.parent->open_dir(item.name);
+        if (!dir) return dir.error();
+        Result<platform::FileStat> opened = dir->stat_self();
+        if (!opened) return opened.error();
+        if (opened->dev != stat->dev || opened->ino != stat->ino) {
+          return Error("目录不可访问或已经变为链接：" + paths::display_text(shown));
+        }
+        entries.push_back(Entry{item.relative, true, 0, std::nullopt, std::nullopt});
+        Result<std::vector<platform::DirEntry>> children = dir->list();
+        if (!children) return children.error();
+        auto self = std::make_shared<const DirHandle>(std::move(dir).value());
+        const bool at_world_root = options.world_root && item.relative.empty();
+        for (platform::DirEntry& child : *children) {
+          if (cancel.load()) return cancelled();
+          if (at_world_root && child.name == "session.lock" && child.stat.type == EntryType::File) continue;
+          fs::path relative = item.relative.empty() ? fs::path(child.name) : item.relative / child.name;
+          stack.push_back(Work{self, std::move(child.name), std::move(relative)});
+          if (stack.size() + entries.size() > kMaxSnapshotEntries) return too_many();
+        }
+        if (entries.size() > kMaxSnapshotEntries) return too_many();
+      }
+      return std::nullopt;
+    }();
+    if (Status hashed = jobs.wait(); !hashed) return hashed.error();
   }
+  if (walk_error) return *walk_error;
 
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(entries.size());

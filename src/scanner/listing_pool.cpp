@@ -15,8 +15,8 @@ constexpr std::size_t kMostUnreleasedEntries = std::size_t{1} << 18;
 
 }  // namespace
 
-ListingTask::ListingTask(std::shared_ptr<const platform::DirHandle> opened, uint64_t device)
-    : opened_(std::move(opened)), device_(device) {}
+ListingTask::ListingTask(std::shared_ptr<const platform::DirHandle> opened, uint64_t device, TopFolders top)
+    : opened_(std::move(opened)), device_(device), top_(top) {}
 
 ListingTask::ListingTask(std::shared_ptr<const platform::DirHandle> parent, std::string name, std::size_t depth,
                          uint64_t device)
@@ -26,20 +26,27 @@ ListingTask::~ListingTask() {
   if (counted_by_ != nullptr) counted_by_->uncount(counted_entries_);
 }
 
-void ListingTask::run(ListingPool& pool) noexcept {
+void ListingTask::open_directory() noexcept {
+  if (opened_ || open_error || !parent_) return;
   try {
-    std::shared_ptr<const platform::DirHandle> handle;
-    if (opened_) {
-      handle = std::move(opened_);
-    } else {
-      Result<platform::DirHandle> child = parent_->open_dir(name_);
-      parent_.reset();
-      if (!child) {
-        open_error = child.error();
-        return;
-      }
-      handle = std::make_shared<const platform::DirHandle>(std::move(*child));
+    Result<platform::DirHandle> child = parent_->open_dir(name_);
+    parent_.reset();
+    if (!child) {
+      open_error = child.error();
+      return;
     }
+    opened_ = std::make_shared<const platform::DirHandle>(std::move(*child));
+  } catch (const std::bad_alloc&) {
+    open_error = Error("out of memory while opening a directory");
+  }
+}
+
+void ListingTask::run(ListingPool& pool) noexcept {
+  open_directory();
+  if (open_error || !opened_) return;
+  try {
+    const std::shared_ptr<const platform::DirHandle> handle = std::move(opened_);
+    pool.listed_.fetch_add(1);
     Result<std::vector<platform::DirEntry>> listing = handle->list(pool.stat_pool_);
     if (!listing) {
       list_error = listing.error();
@@ -66,6 +73,10 @@ void ListingTask::run(ListingPool& pool) noexcept {
         children.push_back(depth_ + 1 < kMaxOpenDirectories
                                ? std::make_shared<ListingTask>(handle, listed.name, depth_ + 1, device_)
                                : nullptr);
+        if (children.back() && depth_ == 0) {
+          children.back()->read_by_walk_ =
+              top_ == TopFolders::None || (top_ == TopFolders::AllButVersions && listed.name == "versions");
+        }
       }
       entries.push_back(entry);
     }
@@ -143,7 +154,7 @@ void ListingPool::finish(ListingTask& task) {
     unreleased_entries_ += task.entries.size();
     // Last pushed is taken first: the first subdirectory, which the walk enters next.
     for (auto child = task.children.rbegin(); child != task.children.rend(); ++child) {
-      if (*child) {
+      if (*child && !(*child)->read_by_walk_) {
         queue_.push_back(*child);
         ++queued;
       }
@@ -169,9 +180,9 @@ void ListingPool::uncount(std::size_t entries) {
   if (was_at_limit) work_.notify_all();
 }
 
-void ListingPool::read_ahead(platform::DirHandle directory, const platform::FileStat& stat) {
+void ListingPool::read_ahead(platform::DirHandle directory, const platform::FileStat& stat, TopFolders top) {
   auto opened = std::make_shared<const platform::DirHandle>(std::move(directory));
-  auto task = std::make_shared<ListingTask>(opened, stat.dev);
+  auto task = std::make_shared<ListingTask>(opened, stat.dev, top);
   {
     std::lock_guard lock(mutex_);
     for (const ReadAhead& started : read_ahead_) {
@@ -193,6 +204,22 @@ std::shared_ptr<ListingTask> ListingPool::take_read_ahead(const platform::FileSt
     }
   }
   return nullptr;
+}
+
+const ListingTask& ListingPool::open(const std::shared_ptr<ListingTask>& task) {
+  std::unique_lock lock(mutex_);
+  if (task->state_ == ListingTask::State::Queued) {
+    // Marked running meanwhile, so that no thread lists it with the handle half made; a thread that
+    // meets it so leaves it to the walk.
+    task->state_ = ListingTask::State::Running;
+    lock.unlock();
+    task->open_directory();
+    lock.lock();
+    task->state_ = ListingTask::State::Queued;
+    return *task;
+  }
+  done_.wait(lock, [&task] { return task->state_ == ListingTask::State::Done; });
+  return *task;
 }
 
 ListingTask& ListingPool::take(const std::shared_ptr<ListingTask>& task) {

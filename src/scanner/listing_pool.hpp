@@ -4,6 +4,7 @@
 // one by one in its own order, so what it reports is the same; it only finds most of them ready. A
 // listing the walk needs before any thread has started it is read by the walk itself.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -39,11 +40,16 @@ struct WalkEntry {
   Kind kind = Kind::File;
 };
 
+// The folders directly in the walked directory that its walk goes into: a version's walk goes into
+// none, a game directory that is its own root leaves out its "versions". Those it leaves out are not
+// read ahead (the walk still opens them, to see that they can be).
+enum class TopFolders : uint8_t { All, None, AllButVersions };
+
 // One directory of the walk: its opening and its listing, done by a pool thread or by the walk.
 class ListingTask {
  public:
   // The walked directory itself, already open.
-  ListingTask(std::shared_ptr<const platform::DirHandle> opened, uint64_t device);
+  ListingTask(std::shared_ptr<const platform::DirHandle> opened, uint64_t device, TopFolders top = TopFolders::All);
   // A subdirectory `name` of `parent`, `depth` directories below the walked one.
   ListingTask(std::shared_ptr<const platform::DirHandle> parent, std::string name, std::size_t depth,
               uint64_t device);
@@ -67,13 +73,16 @@ class ListingTask {
   friend class ListingPool;
   enum class State { Queued, Running, Done };
 
+  void open_directory() noexcept;
   void run(ListingPool& pool) noexcept;
 
   std::shared_ptr<const platform::DirHandle> parent_;  // released once the directory is open
-  std::shared_ptr<const platform::DirHandle> opened_;  // the walked directory's own handle
+  std::shared_ptr<const platform::DirHandle> opened_;  // the directory's handle until it is listed
   std::string name_;
   std::size_t depth_ = 0;
   uint64_t device_ = 0;
+  TopFolders top_ = TopFolders::All;  // for the walked directory (depth 0)
+  bool read_by_walk_ = false;         // never read ahead: only a walk that goes into it lists it
   State state_ = State::Queued;  // guarded by the pool's mutex
   ListingPool* counted_by_ = nullptr;
   std::size_t counted_entries_ = 0;
@@ -90,14 +99,20 @@ class ListingPool {
   // The task's results, waiting for the thread that reads it or reading it here when none has begun.
   // A task's entries count against the read-ahead limit until the task is dropped.
   ListingTask& take(const std::shared_ptr<ListingTask>& task);
+  // The directory opened (its open_error tells whether it could be), listed only when a thread has
+  // listed it already: the walk looks whether it goes into a directory before it lists it.
+  const ListingTask& open(const std::shared_ptr<ListingTask>& task);
 
   // Starts reading the tree below an open directory before any walk asks for it: its listing first,
   // then those below it as the threads get to them. A later walk of the same directory takes the
   // task with take_read_ahead instead of listing it again. A directory already being read is left.
-  void read_ahead(platform::DirHandle directory, const platform::FileStat& stat);
+  void read_ahead(platform::DirHandle directory, const platform::FileStat& stat, TopFolders top = TopFolders::All);
   // The task read_ahead started for the directory with this device and inode number, given up by
   // the pool; null when there is none.
   std::shared_ptr<ListingTask> take_read_ahead(const platform::FileStat& stat);
+
+  // How many directories have been listed so far, by the threads or for a walk.
+  std::size_t directories_listed() const { return listed_.load(); }
 
  private:
   friend class ListingTask;
@@ -119,6 +134,7 @@ class ListingPool {
   };
   std::vector<ReadAhead> read_ahead_;  // guarded by mutex_
   std::size_t unreleased_entries_ = 0;               // guarded by mutex_
+  std::atomic<std::size_t> listed_{0};
   bool stopping_ = false;                            // guarded by mutex_
   std::vector<std::thread> helpers_;
 };

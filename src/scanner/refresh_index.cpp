@@ -64,9 +64,10 @@ std::vector<std::string> walked_sources(const Discovery& discovery) {
   return walked;
 }
 
-// Starts reading ahead the folders of the sources whose own instance the size phase will walk: every
-// source in a full run, those around a changed path in an incremental one. A source that cannot be
-// opened is left to discovery, which reports it.
+// Starts reading ahead the folders of the sources whose own instance the size phase will walk, as far
+// as that walk goes: every source in a full run, those around a changed path in an incremental one
+// (whose instance is then among the changed items). A source that cannot be opened is left to
+// discovery, which reports it.
 void read_sources_ahead(const RefreshJob& job, ListingPool& pool) {
   std::optional<ChangedPaths> changed;
   if (!job.full()) changed.emplace(*job.changed);
@@ -76,7 +77,17 @@ void read_sources_ahead(const RefreshJob& job, ListingPool& pool) {
     Result<platform::DirHandle> folder = paths::open_dir_checked(*canonical);
     if (!folder) continue;
     Result<platform::FileStat> stat = folder->stat_self();
-    if (stat) pool.read_ahead(std::move(*folder), *stat);
+    // The source's own instance: a game directory that is its own root leaves out its "versions",
+    // whose folders are measured one by one.
+    std::filesystem::path root = *canonical;
+    if (source.associated_root) {
+      Result<std::filesystem::path> associated = paths::guard_no_links(*source.associated_root);
+      root = associated ? *associated : *source.associated_root;
+    }
+    if (stat) {
+      pool.read_ahead(std::move(*folder), *stat,
+                      top_folders_walked(records::ItemKind::Instance, same_components(*canonical, root)));
+    }
   }
 }
 

@@ -66,7 +66,10 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
   std::optional<ListingPool> own_pool;
   ListingPool& pool = state.listing_pool != nullptr ? *state.listing_pool : own_pool.emplace(0, nullptr);
   std::shared_ptr<ListingTask> root = pool.take_read_ahead(*own_stat);
-  if (!root) root = std::make_shared<ListingTask>(std::make_shared<const platform::DirHandle>(std::move(*own)), device);
+  if (!root) {
+    root = std::make_shared<ListingTask>(std::make_shared<const platform::DirHandle>(std::move(*own)), device,
+                                         top_folders_walked(state.kind, state.path_is_root));
+  }
   if (pool.take(root).list_error) {
     measure_size_step(state, Incomplete{0});
     measure_size_step(state, LeaveDirectory{0});
@@ -100,8 +103,7 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
           measure_size_step(state, Incomplete{parent});
           break;
         }
-        const ListingTask& listed = pool.take(child);
-        if (listed.open_error) {
+        if (pool.open(child).open_error) {
           measure_size_step(state, Incomplete{parent});
           break;
         }
@@ -111,6 +113,8 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
           measure_size_step(state, LeaveDirectory{index});
           break;
         }
+        // Listed only now that the walk goes into it.
+        const ListingTask& listed = pool.take(child);
         if (listed.list_error) {
           measure_size_step(state, Incomplete{index});
           measure_size_step(state, LeaveDirectory{index});
@@ -167,6 +171,12 @@ std::optional<SizeTotal> SizeCache::find(const std::filesystem::path& path) cons
 }
 
 void SizeCache::put(const std::filesystem::path& path, SizeTotal total) { totals_[component_key(path)] = total; }
+
+TopFolders top_folders_walked(ItemKind kind, bool path_is_root) {
+  if (kind == ItemKind::Version) return TopFolders::None;
+  if (kind == ItemKind::Instance && path_is_root) return TopFolders::AllButVersions;
+  return TopFolders::All;
+}
 
 bool measure_size_step(SizeStepState& state, const WalkEvent& event) {
   if (const auto* enter = std::get_if<EnterDirectory>(&event)) {

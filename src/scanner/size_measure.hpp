@@ -17,11 +17,10 @@
 #include "content/guarded_folders.hpp"
 #include "records/item.hpp"
 #include "scanner/refresh_summary.hpp"
+#include "scanner/listing_pool.hpp"
 #include "scanner/refresh_writer.hpp"
 
 namespace larkspan::scanner {
-
-class ListingPool;
 
 // Directories open at once in one walk, the item's own included.
 inline constexpr std::size_t kMaxOpenDirectories = 1024;
@@ -90,6 +89,9 @@ struct SizeStepState {
   // The run's guarded folders, through which the item's path is checked; absent: the path is guarded itself.
   content::GuardedFolders* folders = nullptr;
 };
+
+// The folders directly in an item's own directory that its walk goes into (see measure_size_step).
+TopFolders top_folders_walked(records::ItemKind kind, bool path_is_root);
 
 // Applies one walk event; the answer matters only for EnterDirectory (true: descend).
 bool measure_size_step(SizeStepState& state, const WalkEvent& event);

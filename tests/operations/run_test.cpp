@@ -20,6 +20,7 @@
 #include "operations/services.hpp"
 #include "operations/snapshot.hpp"
 #include "ops_fixture.hpp"
+#include "platform/fileops_fault.hpp"
 #include "support/plain_user.hpp"
 #include "support/scoped_env.hpp"
 #include "records/operation.hpp"
@@ -488,6 +489,78 @@ TEST_F(RunTest, AFileChangingWhileCopiedFailsTheUnitAndLeavesTheSourceAlone) {
     EXPECT_TRUE(read_file(big).starts_with(std::string(700000, 'r')));
     EXPECT_TRUE(names_in(g.outside).empty()) << "nothing committed, staging removed";
   }
+}
+
+// A world of many files: several are copied at once, so these checks hold for files in flight on
+// other threads too.
+records::Item many_file_world(GameLayout& g, const std::string& name, int files, std::size_t bytes) {
+  g.temp.write("custom/saves/" + name + "/level.dat", "level of " + name);
+  for (int i = 0; i < files; ++i) {
+    g.temp.write("custom/saves/" + name + "/region/r." + std::to_string(i) + ".mca",
+                 std::string(bytes + static_cast<std::size_t>(i), static_cast<char>('a' + i % 26)));
+  }
+  return g.item(ItemKind::World, g.game / "saves" / name);
+}
+
+// Every copied file is flushed before its unit commits: a flush that fails, whichever file's it is,
+// fails the unit and commits nothing; only once every flush succeeds is the copy committed.
+TEST_F(RunTest, ACopyOfManyFilesCommitsOnlyOnceEveryFileIsFlushed) {
+  constexpr int kFiles = 24;
+  const auto w = many_file_world(g, "M", kFiles, 70000);
+  const auto before = tree_bytes(g.game / "saves" / "M");
+  records::Plan p = plan({w}, Action::Copy, other_saves());
+  const fs::path destination = *p.units[0].destination;
+  // Flushes are counted from the run's first (its journal record) until the one after which the copy
+  // is in place; every one before that fails the run or its unit and leaves nothing committed.
+  int failed_units = 0;
+  for (uint64_t n = 1; n <= 200 && !fs::exists(destination); ++n) {
+    SCOPED_TRACE("flush " + std::to_string(n) + " fails");
+    platform::fault_arm(platform::FaultStep::Flush, n);
+    const RunResult result = run(p);
+    platform::fault_reset();
+    if (fs::exists(destination)) break;
+    EXPECT_TRUE(names_in(other_saves()).empty()) << "a staging folder was left";
+    if (std::holds_alternative<RunFailed>(result)) continue;  // a journal write failed
+    const auto& report = std::get<RunFinished>(result).report;
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_FALSE(report.outcomes[0].success);
+    EXPECT_EQ(report.outcomes[0].message, "Input/output error (os error 5)");
+    ++failed_units;
+  }
+  ASSERT_TRUE(fs::exists(destination));
+  // Each file's flush and each folder's (the world, "region" and the staging folder) came before the
+  // commit.
+  EXPECT_GE(failed_units, kFiles + 1 + 3);
+  EXPECT_EQ(tree_bytes(destination), before);
+  EXPECT_EQ(tree_bytes(g.game / "saves" / "M"), before);
+}
+
+// A file rewritten while others are being copied (the last one, not yet read) is caught: by its own
+// check when it is read after the change, or by the second look at the source when it was read
+// before; either way the unit commits nothing.
+TEST_F(RunTest, AFileRewrittenWhileOthersAreCopiedCommitsNothing) {
+  constexpr int kFiles = 30;
+  const auto w = many_file_world(g, "R", kFiles, 300000);
+  records::Plan p = plan({w}, Action::Backup, g.outside);
+  const fs::path last = g.game / "saves/R/region" / ("r." + std::to_string(kFiles - 1) + ".mca");
+  // Sorted by name, r.29 comes after the others; the first progress event comes with the first chunk.
+  std::atomic<bool> changed{false};
+  EventSender change = [&](OperationEvent e) {
+    if (!std::holds_alternative<ProgressEvent>(e) || changed.exchange(true)) return;
+    std::string bytes = read_file(last);
+    bytes[0] = bytes[0] == 'x' ? 'y' : 'x';
+    std::ofstream(last, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  RunServices services = g.services();
+  const auto& report = finished(run_plan(g.context(), p, cancel, change, services));
+  ASSERT_TRUE(changed.load());
+  ASSERT_EQ(report.outcomes.size(), 1u);
+  EXPECT_FALSE(report.outcomes[0].success);
+  EXPECT_TRUE(report.outcomes[0].message == "复制期间源文件变化，未提交目标" ||
+              report.outcomes[0].message == "源在复制期间发生变化，原件保留")
+      << report.outcomes[0].message;
+  EXPECT_TRUE(names_in(g.outside).empty()) << "nothing committed, staging removed";
+  EXPECT_EQ(journal(p.id), report);
 }
 
 // A committed unit stays a success when its empty staging folder cannot be removed afterwards (here a

@@ -108,6 +108,58 @@ TEST(ListingPool, WalksWithHelpersAddUpLikeTheWalkAlone) {
   }
 }
 
+// Only the directories a walk goes into are listed, whether read ahead before it, by the helpers
+// during it, or by the walk itself: a version's walk lists its own folder alone, a game directory
+// that is its own root never lists its "versions", whatever lies below them.
+TEST(ListingPool, OnlyTheFoldersAWalkGoesIntoAreListed) {
+  testing::TempDir dir;
+  for (int w = 0; w < 5; ++w) dir.write("mc/saves/w" + std::to_string(w) + "/region/r.0.0.mca", "r");
+  dir.write("mc/mods/a.jar", "jar");
+  dir.write("mc/versions/1.0/1.0.jar", "jar");
+  dir.write("mc/versions/1.0/natives/deep/x.so", "so");
+  for (int m = 0; m < 20; ++m) dir.write("mc/versions/iso/mods/sub" + std::to_string(m) + "/m.jar", "jar");
+  const fs::path root = fs::canonical(dir.path() / "mc");
+  const std::atomic<bool> cancel{false};
+  struct Case {
+    const char* name;
+    records::ItemKind kind;
+    fs::path walked;
+    bool path_is_root;
+    bool read_ahead;
+    std::size_t listed;  // the directories the walk goes into
+  };
+  const std::vector<Case> cases = {
+      // mc, saves, five worlds and their region folders, mods
+      {"root instance", records::ItemKind::Instance, root, true, false, 13},
+      {"root instance read ahead", records::ItemKind::Instance, root, true, true, 13},
+      {"version", records::ItemKind::Version, root / "versions/1.0", false, false, 1},
+      {"version read ahead", records::ItemKind::Version, root / "versions/1.0", false, true, 1},
+      // iso, mods and its twenty folders
+      {"isolated instance", records::ItemKind::Instance, root / "versions/iso", false, false, 22},
+  };
+  for (const Case& c : cases) {
+    for (unsigned helpers : {0U, 3U}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(helpers) + " helpers");
+      platform::StatPool stats(helpers);
+      ListingPool pool(helpers, &stats);
+      if (c.read_ahead) {
+        Result<platform::DirHandle> opened = platform::DirHandle::open(c.walked);
+        ASSERT_TRUE(opened.ok());
+        Result<platform::FileStat> stat = opened->stat_self();
+        ASSERT_TRUE(stat.ok());
+        pool.read_ahead(std::move(*opened), *stat, top_folders_walked(c.kind, c.path_is_root));
+        // Time for the helpers to read as far ahead as they would.
+        if (helpers > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      SizeCache cache;
+      SizeStepState state{c.kind, c.path_is_root, cache, {}, 0, nullptr, 0, 0, "", &pool};
+      const Result<SizeTotal> total = walk_directory_size(c.walked, state, cancel);
+      ASSERT_TRUE(total.ok()) << total.error().message();
+      EXPECT_EQ(pool.directories_listed(), c.listed);
+    }
+  }
+}
+
 // A folder read ahead and then replaced by another of the same name before its walk: the walk
 // measures the folder that is there now. The read-ahead of the old one, which no walk takes, ends
 // with the pool.
