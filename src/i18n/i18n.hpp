@@ -17,6 +17,8 @@ namespace larkspan::i18n {
 struct Template {
   std::string english_text;
   std::vector<bool> translate_flags;  // per placeholder of the key: its value is translated too
+  std::vector<bool> list_flags;       // per placeholder of the key: its value is a list joined with "、"
+  bool one_part = false;              // the key holds no "；": a text of one part
   Regex pattern;
   std::uint64_t literal_len = 0;  // bytes of the key outside its placeholders
 };

@@ -10,9 +10,22 @@ namespace {
 
 constexpr const char* kFormatError = "内置翻译词典格式错误";
 
+// A fact's key shown as an error with its cause after it ("key: cause"), anywhere in `text`, reads as
+// the fact's Chinese text.
+std::string with_causes_for_linux(const LinuxFacts& facts, std::string text) {
+  for (const LinuxFacts::Fact& fact : facts.facts()) {
+    const std::string with_cause = fact.key + ": ";
+    for (std::size_t at = text.find(with_cause); at != std::string::npos;
+         at = text.find(with_cause, at + fact.chinese.size() + 2)) {
+      text.replace(at, fact.key.size(), fact.chinese);
+    }
+  }
+  return text;
+}
+
 std::string chinese_piece(const LinuxFacts& facts, std::string_view piece) {
   if (const LinuxFacts::Fact* fact = facts.find(piece)) return fact->chinese;
-  return std::string(piece);
+  return with_causes_for_linux(facts, std::string(piece));
 }
 
 }  // namespace
@@ -51,7 +64,7 @@ const LinuxFacts& linux_facts() {
 std::string chinese_for_linux(std::string_view text) {
   const LinuxFacts& facts = linux_facts();
   if (const LinuxFacts::Fact* fact = facts.find(text)) return fact->chinese;
-  if (text.find('\n') == std::string_view::npos) return std::string(text);
+  if (text.find('\n') == std::string_view::npos) return with_causes_for_linux(facts, std::string(text));
   std::string out;
   out.reserve(text.size());
   std::size_t start = 0;

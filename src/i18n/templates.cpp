@@ -15,6 +15,9 @@ bool translates_value(std::string_view placeholder) {
   return name == "e" || name == "error" || name == "ownership" || name == "message" || name == "text";
 }
 
+// A placeholder whose value is a list of names joined with "、", shown joined with ", ".
+bool joins_list(std::string_view placeholder) { return placeholder == "{list}"; }
+
 }  // namespace
 
 const Regex& placeholder_regex() {
@@ -36,6 +39,7 @@ Result<std::vector<Template>> prepare_templates(const EnglishTable& table) {
     const std::string& key = entry.key;
     std::string pattern = "(?s)^";
     std::vector<bool> flags;
+    std::vector<bool> lists;
     std::uint64_t literal_len = 0;
     std::size_t done = 0;
     while (auto found = placeholder.find(key, done)) {
@@ -44,6 +48,7 @@ Result<std::vector<Template>> prepare_templates(const EnglishTable& table) {
       pattern += escape_literal(literal);
       pattern += "(.*?)";
       flags.push_back(translates_value(std::string_view(key).substr(begin, end - begin)));
+      lists.push_back(joins_list(std::string_view(key).substr(begin, end - begin)));
       literal_len += literal.size();
       done = end;
     }
@@ -55,7 +60,9 @@ Result<std::vector<Template>> prepare_templates(const EnglishTable& table) {
 
     Result<Regex> compiled = Regex::compile(pattern);
     if (!compiled) return compiled.error().context("translation template does not compile: " + key);
-    list.push_back(Template{entry.english, std::move(flags), std::move(compiled).value(), literal_len});
+    const bool one_part = key.find("；") == std::string::npos;
+    list.push_back(Template{entry.english, std::move(flags), std::move(lists), one_part, std::move(compiled).value(),
+                            literal_len});
   }
   std::stable_sort(list.begin(), list.end(),
                    [](const Template& a, const Template& b) { return a.literal_len > b.literal_len; });

@@ -11,12 +11,16 @@
 #include "operations/run.hpp"
 #include "paths/files.hpp"
 #include "paths/paths.hpp"
+#include "paths/shown_name.hpp"
 #include "records/operation.hpp"
 
 namespace larkspan::operations {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A path of the record as the history shows it: nothing in its name can reorder or break the lines.
+std::string shown_path(const fs::path& path) { return paths::shown_name(paths::display_text(path)); }
 
 bool exists_no_follow(const fs::path& path) {
   struct stat st {};
@@ -29,20 +33,20 @@ std::string record_block(const records::Report& report) {
                      (report.finished ? "已完成" : "未全部完成，请检查源、目标及临时副本") + "\n";
   for (std::size_t i = 0; i < plan.units.size(); ++i) {
     const records::Unit& unit = plan.units[i];
-    text += "计划源：" + paths::display_text(unit.source) + "\n计划目标：" +
-            (unit.destination ? paths::display_text(*unit.destination) : std::string("Windows 回收站")) + "\n";
+    text += "计划源：" + shown_path(unit.source) + "\n计划目标：" +
+            (unit.destination ? shown_path(*unit.destination) : std::string("Windows 回收站")) + "\n";
     if (!unit.destination) continue;
     std::optional<fs::path> parent = parent_of(*unit.destination);
     if (!parent || !is_plain_id(plan.id)) continue;
     const fs::path staging = *parent / staging_name(plan.id, i);
     if (exists_no_follow(staging)) {
-      text += "未清理临时副本：" + paths::display_text(staging) + "（请先核对原件和目标，再处理此目录）\n";
+      text += "未清理临时副本：" + shown_path(staging) + "（请先核对原件和目标，再处理此目录）\n";
     }
   }
   for (const records::Outcome& outcome : report.outcomes) {
-    text += paths::display_text(outcome.source) + " → " +
-            (outcome.destination ? paths::display_text(*outcome.destination) : std::string("回收站")) + "\n" +
-            outcome.message + "\n";
+    text += shown_path(outcome.source) + " → " +
+            (outcome.destination ? shown_path(*outcome.destination) : std::string("回收站")) + "\n" +
+            paths::shown_name(outcome.message) + "\n";
   }
   return text;
 }

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"two levels of flagged values", "文件操作失败：扫描失败：路径不可访问：/x；请查看操作记录和真实路径",
              "File operation failed: Scan failed: Path unavailable: /x; review the history and actual paths"},
         Case{"ownership value translated", "未识别实例 · 世界 1.20.1", "Unrecognized instance · World 1.20.1"},
-        Case{"leftmost lazy captures", "复制：a：b / 3 项完成；已完成", "复制: a：b / 3 items completed; 已完成"},
+        Case{"leftmost lazy captures", "复制：a：b / 3 项完成；已完成", "Copy: a：b / 3 items completed; Completed"},
         Case{"template captures across a line feed", "计划源：/a/b\n不是键的行", "Planned source: /a/b\n不是键的行"},
         Case{"longer template wins across lines", "计划源：/a\n计划目标：/b\n",
              "Planned source: /a\nPlanned target: /b\n"},
@@ -82,6 +82,71 @@ INSTANTIATE_TEST_SUITE_P(
              "Input/output error (os error 5)"},
         Case{"a refused Java path names the link", "Java 路径上的链接不属于 root 或当前用户：/tmp/x/java",
              "A link on the Java path is not owned by root or the current user: /tmp/x/java"}));
+
+// Texts the program joins from parts: each part is translated and the parts are joined again with the
+// English separators; what a game file names stays as it is.
+class JoinedStatuses : public ::testing::TestWithParam<Case> {};
+
+TEST_P(JoinedStatuses, ReadInEnglishWithoutChinese) {
+  const Case& c = GetParam();
+  EXPECT_EQ(translate(c.input, true), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, JoinedStatuses,
+    ::testing::Values(
+        Case{"a world without a level name", "level.dat；名称采用目录名", "level.dat; using folder name"},
+        Case{"a world without name or time", "level.dat_old；名称采用目录名；时间采用文件系统修改时间",
+             "level.dat_old; using folder name; using filesystem modification time"},
+        Case{"a root instance holding a link",
+             "实际游戏目录；大小为逻辑字节，根目录不包含 versions，独立目录不包含顶层 JSON/JAR；大小为下限：部分文件不可访问或跳过链接",
+             "Actual game directory; sizes are logical bytes, roots exclude versions, isolated directories exclude "
+             "top-level JSON/JAR; size is a lower bound: inaccessible files or links skipped"},
+        Case{"a size that could not be measured", "level.dat；大小计算失败：扫描已取消",
+             "level.dat; size calculation failed: Scan cancelled"},
+        Case{"a mod with two descriptors", "已读取 fabric.mod.json、META-INF/mods.toml",
+             "Read fabric.mod.json, META-INF/mods.toml"},
+        Case{"descriptors read, then a note", "已读取 fabric.mod.json、mcmod.info；mcmod.info 模组数组为空",
+             "Read fabric.mod.json, mcmod.info; mcmod.info mod array is empty"},
+        Case{"a data pack in an isolated instance", "独立目录 · isoid · 世界 W", "Isolated directory · isoid · World W"},
+        Case{"a world name with the joiner in it", "独立目录 · isoid · 世界 新 · 世界",
+             "Isolated directory · isoid · World 新 · 世界"},
+        Case{"an unknown part stays, the known ones read in English", "未知的部分；名称采用目录名",
+             "未知的部分; using folder name"},
+        Case{"results of a copy", "复制：1 / 1 项完成；/g/saves/W：复制完成",
+             "Copy: 1 / 1 items completed; /g/saves/W: Copy completed"},
+        Case{"results of a recycle, one failed",
+             "移入回收站：1 / 2 项完成；/g/a：移入回收站完成；/g/b：回收站操作未完成；请检查原路径，未执行永久删除",
+             "Recycle: 1 / 2 items completed; /g/a: Recycle completed; /g/b: Recycling incomplete; check the "
+             "original path"},
+        Case{"a message with a system error after it",
+             "此版本仅在 Windows 验证了不覆盖提交，其他平台未开放写操作: Invalid argument (os error 22)",
+             "This file system cannot rename without replacing an entry; writes are refused: Invalid argument (os "
+             "error 22)"},
+        Case{"a failure line with a system error", "文件操作失败：回收站操作未完成；请检查原路径，未执行永久删除: "
+                                                   "Permission denied (os error 13)；请查看操作记录和真实路径",
+             "File operation failed: Recycling incomplete; check the original path: Permission denied (os error "
+             "13); review the history and actual paths"},
+        Case{"the history's recycled line", "/g/a → 回收站", "/g/a → Trash"},
+        Case{"the history's plan", "计划源：/g/a\n计划目标：Windows 回收站\n", "Planned source: /g/a\nPlanned target: Trash\n"},
+        Case{"a file manager that cannot be opened", "无法打开文件管理器：/g/a", "Could not open the file manager: /g/a"},
+        Case{"the clipboard", "剪贴板不可用", "Clipboard unavailable"},
+        Case{"the loader read from mcmod.info", "Forge（mcmod.info）", "Forge (mcmod.info)"}));
+
+TEST(Translate, ChineseShowsTheLinuxFactBeforeASystemError) {
+  EXPECT_EQ(translate("此版本仅在 Windows 验证了不覆盖提交，其他平台未开放写操作: Invalid argument (os error 22)", false),
+            "此文件系统不支持不覆盖的重命名，未开放写操作: Invalid argument (os error 22)");
+  EXPECT_EQ(translate("文件操作失败：此版本仅在 Windows 验证了不覆盖提交，其他平台未开放写操作: x；请查看操作记录和真实路径", false),
+            "文件操作失败：此文件系统不支持不覆盖的重命名，未开放写操作: x；请查看操作记录和真实路径");
+}
+
+TEST(Translate, ManyJoinedPartsCostNoMoreThanTheirLength) {
+  std::string text = "level.dat";
+  for (int i = 0; i < 500; ++i) text += "；名称采用目录名";
+  const std::string english = translate(text, true);
+  EXPECT_TRUE(english.starts_with("level.dat; using folder name; using folder name"));
+  EXPECT_EQ(english.find("名称"), std::string::npos);
+}
 
 TEST(Translate, EnglishOffReturnsEveryTextUnchanged) {
   for (const char* text : {"已完成", "扫描失败：无法解析路径：/x", "中文", "自动识别\n\n", "", "Scan cancelled"}) {

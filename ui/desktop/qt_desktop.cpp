@@ -1,42 +1,23 @@
 #include "desktop/qt_desktop.hpp"
 
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QThread>
-#include <QUrl>
 
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+
+#include "paths/shell.hpp"
 
 namespace larkspan::ui::desktop {
 
 namespace {
 
 constexpr auto kPollClosed = std::chrono::milliseconds(100);
-constexpr int kFileManagerTimeoutMs = 3000;
-
-QString native_text(const std::filesystem::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
-
 std::filesystem::path native_path(const QString& text) { return std::filesystem::path(QFile::encodeName(text).toStdString()); }
-
-// Asks the desktop's file manager to show the item selected.
-bool show_in_file_manager(const QUrl& url) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return false;
-  QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-                         QStringLiteral("org.freedesktop.FileManager1"), bus);
-  if (!manager.isValid()) return false;
-  manager.setTimeout(kFileManagerTimeoutMs);
-  const QDBusMessage reply = manager.call(QStringLiteral("ShowItems"), QStringList{url.toString()}, QString());
-  return reply.type() == QDBusMessage::ReplyMessage;
-}
 
 template <class T>
 struct Answer {
@@ -123,17 +104,9 @@ Status QtDesktop::copy_text(const std::string& text) {
       Error("剪贴板不可用"));
 }
 
-Status QtDesktop::reveal(const std::filesystem::path& path) {
-  const QUrl item = QUrl::fromLocalFile(native_text(path));
-  // The session bus is safe to use from this thread; only the fallback needs the interface thread.
-  if (show_in_file_manager(item)) return {};
-  const QUrl parent = QUrl::fromLocalFile(native_text(path.parent_path()));
-  return on_gui<Status>(
-      [parent]() -> Status {
-        if (QDesktopServices::openUrl(parent)) return {};
-        return Error("无法打开文件管理器：" + parent.toLocalFile().toStdString());
-      },
-      Error("无法打开文件管理器"));
-}
+// The one way the program shows a path in the file manager: the link guard first (a missing path or a
+// link on the way is refused with its text), then the file manager asked over the session bus, else
+// the containing folder opened. Runs helper programs only, so it needs nothing of the interface thread.
+Status QtDesktop::reveal(const std::filesystem::path& path) { return shell::reveal_in_explorer(path); }
 
 }  // namespace larkspan::ui::desktop

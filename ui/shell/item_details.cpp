@@ -17,15 +17,28 @@ std::string tr(const MainWindow& win, std::string_view text) {
   return i18n::translate(text, win.text_global().english());
 }
 
-// The fall-backs and the list separator are the program's words, in the window's language; what the
-// item declares is shown as it is.
+// What the item declares, each text with its layout characters written out as visible marks.
+std::vector<std::string> shown_texts(const std::vector<std::string>& texts) {
+  std::vector<std::string> shown;
+  shown.reserve(texts.size());
+  for (const std::string& text : texts) shown.push_back(paths::shown_name(text));
+  return shown;
+}
+
+// The fall-backs, the loader words the program adds and the list separator are the program's words,
+// in the window's language; what the item declares is shown as it is, with visible marks.
 std::string content_block(const MainWindow& win, const records::ContentMetadata& content) {
   const std::string unknown = tr(win, "未知");
   const std::string separator = win.text_global().english() ? ", " : "、";
+  const auto declared = [&](const std::optional<std::string>& text, const std::string& fallback) {
+    return text ? paths::shown_name(*text) : fallback;
+  };
+  std::vector<std::string> loaders;
+  for (const std::string& loader : content.loaders) loaders.push_back(paths::shown_name(tr(win, loader)));
   return i18n::fill("\n\n内容声明信息\nID：{}\n版本：{}\n描述：{}\n作者：{}\nLoader：{}\n兼容性：{}",
-                    {content.declared_id.value_or(unknown), content.declared_version.value_or(unknown),
-                     content.description.value_or(tr(win, "未提供")), join_texts(content.authors, separator),
-                     join_texts(content.loaders, separator), join_texts(content.compatibility, separator)});
+                    {declared(content.declared_id, unknown), declared(content.declared_version, unknown),
+                     declared(content.description, tr(win, "未提供")), join_texts(shown_texts(content.authors), separator),
+                     join_texts(loaders, separator), join_texts(shown_texts(content.compatibility), separator)});
 }
 
 }  // namespace
@@ -37,8 +50,8 @@ void fill_item_details(MainWindow& win, const UiState& state, const records::Ite
       paths::shown_name(paths::display_text(item.path)),
       item.game_dir ? paths::shown_name(paths::display_text(*item.game_dir)) : tr(win, "未确认；请手动关联"),
       tr(win, item.ownership),
-      item.version_id ? *item.version_id : tr(win, "未知 / 共享"),
-      item.game_version ? *item.game_version : tr(win, "未知"),
+      item.version_id ? paths::shown_name(*item.version_id) : tr(win, "未知 / 共享"),
+      item.game_version ? paths::shown_name(*item.game_version) : tr(win, "未知"),
       tr(win, format::size_text(item.size, item.size_complete)),
       tr(win, format_local_time(item.last_played_ms)),
       tr(win, format_local_time(item.modified_ms)),
