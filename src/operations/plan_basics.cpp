@@ -9,6 +9,7 @@
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
 #include "paths/shown_name.hpp"
+#include "platform/path_text.hpp"
 
 namespace larkspan::operations {
 
@@ -21,10 +22,31 @@ std::string new_operation_id() {
   return std::to_string(clock::now_ms()) + "-" + std::to_string(::getpid()) + "-" + std::to_string(n);
 }
 
+namespace {
+
+// A name that is not UTF-8 cannot be kept in the plan's records: the user is told which item holds
+// it and where, with its stray bytes shown as marks, to rename it first.
+Status check_names_are_text(const records::Unit& unit) {
+  const auto refused = [&](const std::filesystem::path& path) {
+    return Error(i18n::fill(std::string(kNameNotTextTemplate),
+                            {paths::shown_name(paths::display_text(unit.source)), paths::shown_name(paths::display_text(path))}));
+  };
+  if (!platform::is_valid_utf8(unit.source.native())) return refused(unit.source);
+  for (const records::Entry& entry : unit.entries) {
+    if (!platform::is_valid_utf8(entry.relative.native())) return refused(unit.source / entry.relative);
+  }
+  return {};
+}
+
+}  // namespace
+
 Status validate_plan(const records::Plan& plan) {
   std::size_t entries = 0;
   for (const records::Unit& unit : plan.units) entries += unit.entries.size();
   if (entries > kMaxPlanEntries) return Error(std::string(kTooManyEntriesText));
+  for (const records::Unit& unit : plan.units) {
+    if (Status ok = check_names_are_text(unit); !ok) return ok;
+  }
   Result<std::string> compact = records::write_compact(plan);
   if (!compact) return compact.error();
   if (compact->size() > kMaxPlanJsonBytes) return Error("操作清单超过 8 MiB，请分批处理");

@@ -13,12 +13,16 @@ namespace larkspan::operations {
 inline constexpr std::size_t kMaxPlanEntries = 100000;
 inline constexpr std::size_t kMaxPlanJsonBytes = 8388608;
 inline constexpr std::string_view kTooManyEntriesText = "整个操作超过 100000 个文件/目录，请分批处理";
+// The item, then the path of the name inside it that is not UTF-8.
+inline constexpr std::string_view kNameNotTextTemplate =
+    "所选项目 {} 中有名称不是有效 UTF-8 的文件或文件夹：{}。请先将它重命名；未做任何更改";
 inline constexpr std::string_view kCancelledText = "操作已取消，已提交的条目保留，未提交条目的原件保留";
 
 // "{ms}-{pid}-{counter}": unique within one run of the program.
 std::string new_operation_id();
 
-// The entry count (at most 100000) and the compact JSON size (at most 8 MiB) of the plan.
+// The entry count (at most 100000), that every path is UTF-8 text, and the compact JSON size (at
+// most 8 MiB) of the plan.
 Status validate_plan(const records::Plan& plan);
 
 // The preview text, in Chinese or (with `english`) translated.

@@ -16,12 +16,14 @@
 namespace larkspan::platform {
 namespace {
 
+constexpr uint32_t kFuseType = 0x65735546;
+
 constexpr std::array<uint32_t, 15> kRemoteTypes = {
     0x6969,      // NFS
     0x517B,      // SMB
     0xFF534D42,  // CIFS
     0xFE534D42,  // SMB2
-    0x65735546,  // FUSE
+    kFuseType,
     0x01021997,  // 9P
     0x5346414F,  // AFS
     0x6B414653,  // AFS (kernel client)
@@ -76,6 +78,11 @@ bool is_network_or_fuse_type(int64_t fs_type) {
   return false;
 }
 
+bool is_remote_file_system(int64_t fs_type, dev_t dev) {
+  if (static_cast<uint32_t>(fs_type) == kFuseType && major(dev) != 0) return false;
+  return is_network_or_fuse_type(fs_type);
+}
+
 bool is_removable_device(dev_t dev, const std::filesystem::path& sys_dev_block) {
   const std::filesystem::path entry =
       sys_dev_block / (std::to_string(major(dev)) + ":" + std::to_string(minor(dev)));
@@ -95,7 +102,7 @@ Result<bool> is_local_fixed(int fd, dev_t dev) {
     rc = ::fstatfs(fd, &fs);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) return last_os_error();
-  if (is_network_or_fuse_type(static_cast<int64_t>(fs.f_type))) return false;
+  if (is_remote_file_system(static_cast<int64_t>(fs.f_type), dev)) return false;
   return !is_removable_device(dev);
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <utility>
 
+#include "platform/fileops_commit.hpp"
 #include "platform/os_error.hpp"
 
 namespace larkspan::platform {
@@ -34,21 +35,6 @@ bool is_plain_name(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-// Gives `from` the name `to` in the same directory unless `to` exists: 0, or the errno.
-int rename_no_replace(int dir, const char* from, const char* to) {
-  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS) {
-    return errno;
-  }
-  // A file system without RENAME_NOREPLACE: a hard link never replaces either.
-  if (::linkat(dir, from, dir, to, 0) != 0) {
-    return errno;
-  }
-  ::unlinkat(dir, from, 0);
-  return 0;
-}
 
 }  // namespace
 
@@ -142,13 +128,9 @@ Result<bool> PendingFile::publish(std::string_view final_name) {
   if (file_.valid() && ::close(file_.release()) != 0) {
     return last_os_error();
   }
-  const std::string target(final_name);
-  int error = rename_no_replace(dir_.get(), temp_name_.c_str(), target.c_str());
-  if (error == EEXIST) {
-    return false;
-  }
-  if (error != 0) {
-    return os_error(error);
+  Result<bool> renamed = rename_entry_no_replace(dir_.get(), temp_name_, dir_.get(), std::string(final_name));
+  if (!renamed || !*renamed) {
+    return renamed;
   }
   published_ = true;
   if (::fsync(dir_.get()) != 0) {

@@ -211,10 +211,8 @@ class InfoDraft {
     if (linked_) return true;
     if (errno == EEXIST) return false;
     if (errno != EPERM && errno != EOPNOTSUPP) return last_os_error();
-    if (::renameat2(dir_fd_, name_.c_str(), info_fd_, info_name.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno == EEXIST) return false;
-      return last_os_error();
-    }
+    Result<bool> moved = rename_entry_no_replace(dir_fd_, name_, info_fd_, info_name);
+    if (!moved || !*moved) return moved;
     holds_name_ = false;
     return true;
   }
@@ -224,9 +222,9 @@ class InfoDraft {
     if (linked_) {
       if (::unlinkat(info_fd_, info_name.c_str(), 0) != 0) return last_os_error();
     } else {
-      if (::renameat2(info_fd_, info_name.c_str(), dir_fd_, name_.c_str(), RENAME_NOREPLACE) != 0) {
-        return last_os_error();
-      }
+      Result<bool> moved = rename_entry_no_replace(info_fd_, info_name, dir_fd_, name_);
+      if (!moved) return moved.error();
+      if (!*moved) return os_error(EEXIST);
       holds_name_ = true;
     }
     return {};
@@ -441,19 +439,13 @@ Result<TrashedItem> put_in_trash(const TrashDir& trash, const DirHandle& parent,
                            Error("确认后源文件发生变化，请重新预览：" + shown_path(item)));
     }
 
-    int rc = -1;
-    int error = EIO;
-    if (!fault_due(FaultStep::Trash)) {
-      rc = ::renameat2(parent.fd(), name.c_str(), trash.files.fd(), candidate.c_str(), RENAME_NOREPLACE);
-      error = errno;
-    }
-    if (rc != 0) {
-      if (error == EEXIST) {
-        Error cleared = withdraw_info(*draft, trash.info, info_name, os_error(error));
-        if (cleared.cause() != nullptr) return cleared;
-        continue;
-      }
-      return withdraw_info(*draft, trash.info, info_name, os_error(error));
+    Result<bool> moved = fault_due(FaultStep::Trash) ? Result<bool>(os_error(EIO))
+                                                     : rename_entry_no_replace(parent.fd(), name, trash.files.fd(), candidate);
+    if (!moved) return withdraw_info(*draft, trash.info, info_name, moved.error());
+    if (!*moved) {
+      Error cleared = withdraw_info(*draft, trash.info, info_name, os_error(EEXIST));
+      if (cleared.cause() != nullptr) return cleared;
+      continue;
     }
     // The item is in the trash from here on: a failing flush no longer undoes that. The note names
     // the folder whose new state may not have reached the disk.

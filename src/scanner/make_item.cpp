@@ -8,7 +8,7 @@ namespace larkspan::scanner {
 
 bool storable_path(const std::filesystem::path& path, std::vector<std::string>& issues) {
   if (platform::is_valid_utf8(path.native())) return true;
-  issues.push_back("无法解析路径：" + paths::display_text(path));
+  issues.push_back("名称不是有效的 UTF-8，已跳过：" + paths::display_text(path));
   return false;
 }
 

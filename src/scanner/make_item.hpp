@@ -22,7 +22,8 @@ records::Item make_item(records::ItemKind kind, std::filesystem::path path, std:
                         std::string source, const platform::FileStat& listed);
 
 // Whether an item of `path` can be stored: the index keeps paths as UTF-8 text, so a name in another
-// encoding (Latin-1, GBK) cannot become an item. Such a path adds the issue "无法解析路径：{}".
+// encoding (Latin-1, GBK) cannot become an item. Such a path adds the issue
+// "名称不是有效的 UTF-8，已跳过：{}".
 bool storable_path(const std::filesystem::path& path, std::vector<std::string>& issues);
 
 // The last component of `path` as text (invalid UTF-8 as U+FFFD); the whole path as text when it

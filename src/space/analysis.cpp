@@ -185,7 +185,7 @@ Result<SpaceTree> analyze_sources(const std::vector<std::filesystem::path>& root
 
   WorkDirIndex index;
   index.reserve(work_dirs.size());
-  for (const WorkDir& dir : work_dirs) index.emplace(paths::compare_key(dir.path), dir.node);
+  for (const WorkDir& dir : work_dirs) index.emplace(dir.path.native(), dir.node);
   std::vector<bool> covered(main.nodes.size(), false);
 
   Result<void> phase2 = work_dirs.size() < kParallelFrom

@@ -23,7 +23,7 @@ bool root_order_less(const std::filesystem::path& a, const std::filesystem::path
   const size_t ca = component_count(a);
   const size_t cb = component_count(b);
   if (ca != cb) return ca < cb;
-  return paths::compare_key(a) < paths::compare_key(b);  // std::string compares bytes as unsigned
+  return a.native() < b.native();  // std::string compares bytes as unsigned
 }
 
 Result<std::vector<std::filesystem::path>> prepare_roots(const std::vector<std::filesystem::path>& roots) {
@@ -39,7 +39,8 @@ Result<std::vector<std::filesystem::path>> prepare_roots(const std::vector<std::
   std::vector<std::filesystem::path> kept;
   std::vector<std::string> kept_keys;
   for (std::filesystem::path& root : guarded) {
-    const std::string key = paths::compare_key(root);
+    // The bytes themselves: two names that differ only in bytes that are not UTF-8 show one text.
+    const std::string& key = root.native();
     const bool covered = std::any_of(kept_keys.begin(), kept_keys.end(), [&](const std::string& outer) {
       return key == outer || paths::is_inside(key, outer);
     });

@@ -186,7 +186,7 @@ void merge_subtree(SpaceTree& main, SpaceTree subtree, const WorkDirIndex& work_
     const uint64_t sub_parent = node.parent;
     if (sub_parent == 0) {
       const std::optional<std::filesystem::path> root = subtree.path(i);
-      auto found = root ? work_dirs.find(paths::compare_key(*root)) : work_dirs.end();
+      auto found = root ? work_dirs.find(root->native()) : work_dirs.end();
       if (found != work_dirs.end()) {
         const uint64_t w = found->second;
         remap[i] = w;

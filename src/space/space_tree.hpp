@@ -114,7 +114,8 @@ void sum_totals(SpaceTree& tree);
 // Marks a node and every ancestor up to node 0 incomplete.
 void mark_incomplete_upwards(SpaceTree& tree, uint64_t node);
 
-// Comparison key of a work directory's path -> its node in the main tree.
+// The path of a work directory, as bytes (two names that show one text stay apart) -> its node in the
+// main tree.
 using WorkDirIndex = std::unordered_map<std::string, uint64_t>;
 
 // Grafts a summed subtree (its node 0 a placeholder whose children are walked work directories) into

@@ -48,6 +48,15 @@ WalkResult walk_root(const std::filesystem::path& root, const std::atomic<bool>&
     result.outcome = WalkOutcome::Cancelled;
     return result;
   }
+  // The walk stays on the root's file system: a folder on another device is a mount point, passed
+  // over like a link.
+  Result<platform::FileStat> root_stat = root_dir->stat_self();
+  if (!root_stat) {
+    result.outcome = WalkOutcome::Failed;
+    result.error = root_stat.error();
+    return result;
+  }
+  const uint64_t root_dev = root_stat->dev;
 
   WalkEvent event;
   event.kind = WalkEventKind::RootEntered;
@@ -98,7 +107,8 @@ WalkResult walk_root(const std::filesystem::path& root, const std::atomic<bool>&
     }
     const platform::DirEntry& entry = top.entries[top.next++];
     const uint64_t parent = top.id;
-    if (entry.stat.type == platform::EntryType::Symlink) {
+    if (entry.stat.type == platform::EntryType::Symlink ||
+        (entry.stat.type == platform::EntryType::Directory && entry.stat.dev != root_dev)) {
       emit_skipped(parent);
       continue;
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Depth-first walk of one root that never follows a link and hands every step to an apply function.
+// Depth-first walk of one root that never follows a link nor leaves the root's file system, and hands
+// every step to an apply function.
 
 #include <atomic>
 #include <cstdint>

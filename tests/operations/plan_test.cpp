@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "i18n/i18n.hpp"
 #include "operations/plan_basics.hpp"
 #include "ops_fixture.hpp"
 
@@ -163,7 +164,8 @@ TEST(PlanBasics, IdsAreUniqueAndLimitsHold) {
   records::Unit u;
   u.source = std::string("/s\xff");
   bad.units = {u};
-  EXPECT_EQ(validate_plan(bad).error().message(), "path contains invalid UTF-8 characters");
+  EXPECT_EQ(validate_plan(bad).error().message(),
+            "所选项目 /s\uFFFD 中有名称不是有效 UTF-8 的文件或文件夹：/s\uFFFD。请先将它重命名；未做任何更改");
 }
 
 TEST(PlanBasics, DescribeShowsUnitsSizesAndNotes) {
@@ -210,6 +212,54 @@ TEST(RunPreview, SendsStatusThenPlanOrMessage) {
   run_preview(job, cancel, [&](OperationEvent e) { events.push_back(std::move(e)); });
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(std::get<OperationMessageEvent>(events[1]).text, "预览失败：" + std::string(kCancelledText));
+}
+
+// A name inside an item that is not UTF-8 stops the preview of every action on that item with a text
+// naming the item and the path (its stray bytes shown as marks) in the user's language; nothing is
+// written anywhere.
+TEST(RunPreview, ANameThatIsNotUtf8InsideAnItemStopsEveryPreviewAndNamesIt) {
+  GameLayout g;
+  g.temp.write("custom/saves/W/level.dat", "lvl");
+  g.temp.write("custom/saves/W/region/Caf\xe9 map.dat", "latin-1 name");
+  const fs::path other = g.temp.mkdir("other/saves");
+  g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
+  const fs::path world = g.game / "saves" / "W";
+  const std::string chinese = "预览失败：所选项目 " + world.string() + " 中有名称不是有效 UTF-8 的文件或文件夹：" + world.string() +
+                              "/region/Caf\uFFFD map.dat。请先将它重命名；未做任何更改";
+  const std::string english = "Preview failed: The selected item " + world.string() +
+                              " holds a file or folder whose name is not valid UTF-8: " + world.string() +
+                              "/region/Caf\uFFFD map.dat. Rename it first; nothing was changed";
+  struct Case {
+    Action action;
+    fs::path target;
+    std::string name;
+  };
+  const Case cases[] = {{Action::Backup, g.outside, ""},
+                        {Action::Copy, other, ""},
+                        {Action::Move, other, ""},
+                        {Action::Recycle, {}, ""},
+                        {Action::Rename, {}, "W2"}};
+  for (const Case& c : cases) {
+    PreviewJob job;
+    job.context = g.context();
+    job.items = {g.item(ItemKind::World, world)};
+    job.action = c.action;
+    job.target_parent = c.target;
+    job.new_name = c.name;
+    std::vector<OperationEvent> events;
+    std::atomic<bool> cancel{false};
+    run_preview(job, cancel, [&](OperationEvent e) { events.push_back(std::move(e)); });
+    ASSERT_EQ(events.size(), 2u) << action_word(c.action);
+    const auto* message = std::get_if<OperationMessageEvent>(&events[1]);
+    ASSERT_NE(message, nullptr) << action_word(c.action);
+    EXPECT_EQ(message->text, chinese) << action_word(c.action);
+    EXPECT_EQ(i18n::translate(message->text, true), english);
+  }
+  EXPECT_EQ(testing::names_in(g.game / "saves"), std::vector<std::string>{"W"});
+  EXPECT_TRUE(testing::names_in(other).empty());
+  EXPECT_TRUE(testing::names_in(g.outside).empty());
+  EXPECT_TRUE(testing::names_in(g.trash).empty());
+  EXPECT_FALSE(fs::exists(g.data / "operations"));
 }
 
 }  // namespace

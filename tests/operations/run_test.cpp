@@ -21,6 +21,7 @@
 #include "operations/snapshot.hpp"
 #include "ops_fixture.hpp"
 #include "platform/fileops_fault.hpp"
+#include "support/fuse_disk.hpp"
 #include "support/plain_user.hpp"
 #include "support/scoped_env.hpp"
 #include "records/operation.hpp"
@@ -751,6 +752,78 @@ TEST(History, ListsTheNewestRecordsWithLeftoversAndUnreadableOnes) {
   EXPECT_EQ(text.find("1011-1-0"), std::string::npos);  // 30 records: the bad one and 29 readable
   EXPECT_EQ(text.find("1098"), std::string::npos);
 }
+
+// Every action on a world kept on a disk served through FUSE on a block device (NTFS through ntfs-3g,
+// exFAT), which has no rename that refuses to replace: the results are byte-identical, and the
+// moved original goes into the disk's own trash.
+class FuseDiskRunTest : public ::testing::TestWithParam<testing::FuseDisk::Kind> {};
+
+TEST_P(FuseDiskRunTest, CopyRenameBackupMoveAndRestoreAWorld) {
+  testing::FuseDisk disk(GetParam());
+  if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+  GameLayout g;
+  testing::ScopedEnv data_home("XDG_DATA_HOME", (g.temp.path() / "xdg").string());
+  const fs::path top = disk.top();
+  for (const char* dir : {"game/saves", "other/saves", "backups"}) fs::create_directories(top / dir);
+  g.settings.sources.push_back(records::Source{top / "game", records::SourceKind::Custom, std::nullopt});
+  g.settings.sources.push_back(records::Source{top / "other", records::SourceKind::Custom, std::nullopt});
+  const fs::path saves = top / "game/saves";
+  fs::create_directories(saves / "W/region");
+  fs::create_directories(saves / "W/empty");
+  std::ofstream(saves / "W/level.dat", std::ios::binary) << std::string("\x1f\x8b\0level", 8);
+  std::ofstream(saves / "W/region/r.0.0.mca", std::ios::binary) << std::string(300000, 'r');
+  std::ofstream(saves / "W/session.lock") << "lock";
+  const auto whole = tree_bytes(saves / "W");
+  auto without_lock = whole;
+  without_lock.erase("session.lock");
+
+  std::atomic<bool> cancel{false};
+  RunServices services = default_run_services();
+  auto run = [&](Result<records::Plan> p) -> records::Plan {
+    if (!p) throw std::runtime_error("preview: " + p.error().chain());
+    RunResult result = run_plan(g.context(), *p, cancel, [](OperationEvent) {}, services);
+    if (const auto* failed = std::get_if<RunFailed>(&result)) throw std::runtime_error(failed->message);
+    const records::Report& report = std::get<RunFinished>(result).report;
+    for (const records::Outcome& outcome : report.outcomes) {
+      if (!outcome.success) throw std::runtime_error(outcome.message);
+    }
+    return *p;
+  };
+  auto act = [&](const fs::path& world, Action action, std::optional<fs::path> target, std::string name = "") {
+    return run(build_plan(g.context(), {g.item(ItemKind::World, world, top / "game")}, action, target, name,
+                          ConflictPolicy::Stop, VersionScope::JsonAndJar, cancel));
+  };
+
+  act(saves / "W", Action::Copy, top / "other/saves");
+  EXPECT_EQ(tree_bytes(top / "other/saves/W"), without_lock);
+  EXPECT_EQ(tree_bytes(saves / "W"), whole);
+
+  act(saves / "W", Action::Rename, std::nullopt, "W2");
+  EXPECT_EQ(names_in(saves), std::vector<std::string>{"W2"});
+  EXPECT_EQ(tree_bytes(saves / "W2"), whole);
+
+  const records::Plan backup = act(saves / "W2", Action::Backup, top / "backups");
+  const fs::path backup_folder = top / "backups" / ("W2.backup-" + backup.id);
+  EXPECT_EQ(tree_bytes(backup_folder / "content/W2"), without_lock);
+
+  act(saves / "W2", Action::Move, top / "other/saves");
+  EXPECT_EQ(tree_bytes(top / "other/saves/W2"), without_lock);
+  EXPECT_EQ(tree_bytes(top / "other/saves/W"), without_lock);
+  EXPECT_FALSE(fs::exists(saves / "W2"));
+  const fs::path trashed = top / (".Trash-" + std::to_string(::getuid())) / "files/W2";
+  EXPECT_EQ(tree_bytes(trashed), whole);
+
+  run(build_restore_plan(g.context(), backup_folder, saves, ConflictPolicy::Stop, cancel));
+  EXPECT_EQ(tree_bytes(saves / "W2"), without_lock);
+  EXPECT_EQ(tree_bytes(backup_folder / "content/W2"), without_lock);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FuseDiskRunTest,
+                         ::testing::Values(testing::FuseDisk::Kind::Ntfs, testing::FuseDisk::Kind::Exfat),
+                         [](const ::testing::TestParamInfo<testing::FuseDisk::Kind>& info) {
+                           return info.param == testing::FuseDisk::Kind::Ntfs ? std::string("Ntfs")
+                                                                              : std::string("Exfat");
+                         });
 
 }  // namespace
 }  // namespace larkspan::operations

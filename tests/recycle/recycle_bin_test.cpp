@@ -20,6 +20,7 @@
 #include "platform/fileops_fault.hpp"
 #include "recycle/child_process.hpp"
 #include "recycle/world_locks.hpp"
+#include "support/fuse_disk.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -427,6 +428,91 @@ TEST_F(OtherDeviceTest, TopDirectoryTrashes) {
     return problems.empty() ? "ok" : problems;
   });
 }
+
+// A disk served through FUSE on a block device (NTFS through ntfs-3g, exFAT) is a local disk: its
+// items go into <top>/.Trash-<uid>, each restorable the way the desktop's trash restores it (the
+// information file's Path=, relative to the top directory, percent-decoded, says where it goes back).
+class FuseDiskRecycleTest : public RecycleBinTest, public ::testing::WithParamInterface<testing::FuseDisk::Kind> {};
+
+std::string percent_decode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// Puts a trashed item back where its information file says, never replacing, and drops the
+// information; the restored path.
+fs::path restore_from_trash(const fs::path& top, const platform::TrashedItem& trashed) {
+  const std::string info = read_file(trashed.info_path);
+  const size_t at = info.find("\nPath=");
+  if (at == std::string::npos) return {};
+  const size_t end = info.find('\n', at + 1);
+  const fs::path back = top / percent_decode(info.substr(at + 6, end - at - 6));
+  if (::renameat2(AT_FDCWD, trashed.files_path.c_str(), AT_FDCWD, back.c_str(), RENAME_NOREPLACE) != 0) {
+    // The disk has no such rename: the test's own restore checks the name is free first.
+    if (fs::exists(fs::symlink_status(back))) return {};
+    fs::rename(trashed.files_path, back);
+  }
+  fs::remove(trashed.info_path);
+  return back;
+}
+
+TEST_P(FuseDiskRecycleTest, ItemsGoIntoTheDisksOwnTrashAndComeBackWhole) {
+  testing::FuseDisk disk(GetParam());
+  if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+  const fs::path top = disk.top();
+  const fs::path own_trash = top / (".Trash-" + std::to_string(::getuid()));
+  fs::create_directories(top / "saves/New World/region");
+  std::ofstream(top / "saves/New World/level.dat", std::ios::binary) << std::string("\x1f\x8b\0level", 8);
+  std::ofstream(top / "saves/New World/region/r.0.0.mca", std::ios::binary) << std::string(9000, 'm');
+  std::ofstream(top / "saves/pack.zip", std::ios::binary) << "PK";
+  const std::map<std::string, std::string> world = tree_of(top / "saves/New World");
+
+  Result<platform::TrashedItem> moved = recycle(top / "saves/New World");
+  ASSERT_TRUE(moved) << moved.error().chain();
+  EXPECT_EQ(moved->files_path, own_trash / "files/New World");
+  EXPECT_EQ(moved->info_path, own_trash / "info/New World.trashinfo");
+  EXPECT_FALSE(fs::exists(top / "saves/New World"));
+  EXPECT_EQ(tree_of(moved->files_path), world);
+  EXPECT_NE(read_file(moved->info_path).find("\nPath=saves/New%20World\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(trash())) << "the home trash lies on another device";
+
+  // A second item of the same name takes another name; the first stays as it is.
+  fs::create_directories(top / "saves/New World");
+  std::ofstream(top / "saves/New World/level.dat") << "second";
+  Result<platform::TrashedItem> again = recycle(top / "saves/New World");
+  ASSERT_TRUE(again) << again.error().chain();
+  EXPECT_EQ(again->files_path, own_trash / "files/New World.2");
+  EXPECT_EQ(tree_of(moved->files_path), world);
+  Result<platform::TrashedItem> file = recycle(top / "saves/pack.zip");
+  ASSERT_TRUE(file) << file.error().chain();
+
+  // No draft of ours is left beside the trash's folders.
+  EXPECT_EQ(names_in(own_trash), (std::vector<std::string>{"files", "info"}));
+
+  // Restored as the desktop's trash would: the first world where it was, whole; the second one
+  // then finds its place taken and stays in the trash.
+  EXPECT_EQ(restore_from_trash(top, *moved), top / "saves/New World");
+  EXPECT_EQ(tree_of(top / "saves/New World"), world);
+  EXPECT_EQ(restore_from_trash(top, *again), fs::path());
+  EXPECT_EQ(read_file(again->files_path / "level.dat"), "second");
+  EXPECT_EQ(restore_from_trash(top, *file), top / "saves/pack.zip");
+  EXPECT_EQ(read_file(top / "saves/pack.zip"), "PK");
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FuseDiskRecycleTest,
+                         ::testing::Values(testing::FuseDisk::Kind::Ntfs, testing::FuseDisk::Kind::Exfat),
+                         [](const ::testing::TestParamInfo<testing::FuseDisk::Kind>& info) {
+                           return info.param == testing::FuseDisk::Kind::Ntfs ? std::string("Ntfs")
+                                                                              : std::string("Exfat");
+                         });
 
 }  // namespace
 }  // namespace larkspan::recycle

@@ -109,7 +109,7 @@ TEST_F(RefreshFixture, NamesWithoutUtf8FormAreSkippedWithAnIssueAndTheRestIsStor
   const test::RunResult run = run_refresh(index_path, settings_for({root}));
   ASSERT_TRUE(run.outcome.ok()) << run.outcome.error().chain();
   std::vector<std::string> expected_issues;
-  for (const std::string& name : skipped) expected_issues.push_back("无法解析路径：" + paths::display_text(root / name));
+  for (const std::string& name : skipped) expected_issues.push_back("名称不是有效的 UTF-8，已跳过：" + paths::display_text(root / name));
   std::vector<std::string> issues = run.issues();
   std::sort(issues.begin(), issues.end());
   std::sort(expected_issues.begin(), expected_issues.end());

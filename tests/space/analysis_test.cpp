@@ -1,8 +1,11 @@
 #include "space/analysis.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <numeric>
 #include <set>
 #include <string>
@@ -355,6 +358,66 @@ TEST(SpaceAnalysisTask, AWalkerThreadThatCannotStartFailsTheAnalysis) {
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->text, "空间分析失败：" + os_text);
   EXPECT_EQ(status->generation, 9u);
+}
+
+// Two sibling work directories whose names differ only in bytes that are not UTF-8 show the same
+// text; each keeps its own size and its own children.
+TEST_P(SecondPhase, SiblingsWhoseNamesDifferOnlyInBytesThatAreNotUtf8StayApart) {
+  testing::TempDir dir;
+  make_tree(dir, GetParam(), 1);
+  dir.write("root/mods/caf\xe9/big.dat", std::string(1000, 'b'));
+  dir.write("root/mods/caf\xe8/small.dat", std::string(5, 's'));
+  const fs::path root = fs::canonical(dir.path() / "root");
+  std::atomic<bool> cancel{false};
+  Result<SpaceTree> tree = analyze({root}, cancel);
+  ASSERT_TRUE(tree.ok()) << tree.error().chain();
+  struct Case {
+    std::string folder;
+    std::string file;
+    uint64_t bytes;
+  };
+  for (const Case& c : {Case{"caf\xe9", "big.dat", 1000}, Case{"caf\xe8", "small.dat", 5}}) {
+    const SpaceNode* node = find_node(*tree, root / "mods" / c.folder);
+    ASSERT_NE(node, nullptr) << c.file;
+    EXPECT_EQ(node->bytes, c.bytes) << c.file;
+    ASSERT_EQ(node->children.size(), 1u) << c.file;
+    EXPECT_EQ(tree->path(node->children[0]), root / "mods" / c.folder / c.file);
+  }
+  EXPECT_EQ(tree->skipped, 0u);
+}
+
+// A file system mounted inside a registered folder is passed over like a link, in the first phase
+// and inside a work directory: nothing of it is measured, and each counts as one skipped entry.
+TEST(AnalyzeSources, AFileSystemMountedInsideIsNotMeasured) {
+  testing::TempDir dir;
+  const uint64_t total = make_tree(dir, 2, 1);
+  const fs::path root = fs::canonical(dir.path() / "root");
+  std::vector<fs::path> mounted;
+  struct Unmount {
+    std::vector<fs::path>& points;
+    ~Unmount() {
+      for (const fs::path& point : points) ::umount2(point.c_str(), MNT_DETACH);
+    }
+  } unmount{mounted};
+  for (const fs::path& point : {root / "saves/mounted", root / "mods/w1/mounted"}) {
+    fs::create_directories(point);
+    if (::mount("larkspan-test", point.c_str(), "tmpfs", 0, "size=4m") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
+    }
+    mounted.push_back(point);
+    std::ofstream(point / "inside.dat") << std::string(1000000, 'm');
+  }
+  std::atomic<bool> cancel{false};
+  Result<SpaceTree> tree = analyze({root}, cancel);
+  ASSERT_TRUE(tree.ok()) << tree.error().chain();
+  EXPECT_EQ(tree->nodes[0].bytes, total);
+  EXPECT_EQ(category_sum(*tree), total);
+  EXPECT_EQ(tree->skipped, 2u);
+  EXPECT_FALSE(tree->nodes[0].complete);
+  for (const fs::path& point : mounted) {
+    EXPECT_EQ(find_node(*tree, point), nullptr) << point;
+    EXPECT_EQ(find_node(*tree, point / "inside.dat"), nullptr) << point;
+  }
 }
 
 }  // namespace
