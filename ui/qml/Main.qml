@@ -47,7 +47,10 @@ ApplicationWindow {
     // area stays, so that the press and its release land on the same control.
     function showFocusedControl() {
         const control = window.activeFocusItem
-        if (control === null || control.focusReason === Qt.MouseFocusReason)
+        if (control === null)
+            return
+        const asControl = control as Control
+        if (asControl !== null && asControl.focusReason === Qt.MouseFocusReason)
             return
         for (let area = control.parent; area !== null; area = area.parent) {
             if (area instanceof Flickable)

@@ -378,21 +378,27 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
   }
   j.shot("12-tagged");
 
-  // From the default size up, on the worlds page and the overview, every control of the panel is in
-  // view without scrolling, the real facts of a world taking what the controls leave.
+  // On the worlds page and the overview, the panel's controls come first: where the panel holds them and
+  // 50 px of facts (1920 x 1080), every control is in view without scrolling and the real facts of a
+  // world take the rest; a lower panel (1260 x 790 on these pages) keeps the facts at 50 px and
+  // scrolls as a whole.
   const char* controls[] = {"close_button",     "reveal_button",  "copy_path_button",     "favorite_check",
                             "save_tags_button", "tags_field",     "backup_button",        "recycle_button",
                             "launcher_combo",   "run_script_button", "open_launcher_button", "bind_button",
                             "copy_target_button"};
+  const char* rows[] = {"header_row",    "location_row",   "favorite_row",         "tags_field",
+                        "operation_row", "launcher_combo", "launcher_status_line", "launcher_hint_line",
+                        "run_script_button", "open_launcher_button", "binding_row"};
   const struct {
     int width;
     int height;
     int page;
+    bool holds;
     const char* shot;
-  } fits[] = {{1260, 790, Page::Worlds, "13-panel-worlds-1260x790"},
-              {1260, 790, Page::Overview, "14-panel-overview-1260x790"},
-              {1920, 1080, Page::Worlds, "15-panel-worlds-1920x1080"},
-              {1920, 1080, Page::Overview, "16-panel-overview-1920x1080"}};
+  } fits[] = {{1260, 790, Page::Worlds, false, "13-panel-worlds-1260x790"},
+              {1260, 790, Page::Overview, false, "14-panel-overview-1260x790"},
+              {1920, 1080, Page::Worlds, true, "15-panel-worlds-1920x1080"},
+              {1920, 1080, Page::Overview, true, "16-panel-overview-1920x1080"}};
   for (const auto& fit : fits) {
     SCOPED_TRACE(fit.shot);
     j.view().resize(fit.width, fit.height);
@@ -400,7 +406,17 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
     j.click_lowest_row();
     ASSERT_TRUE(QTest::qWaitFor([&] { return j.panel() != nullptr && !j.win().detail_text().isEmpty(); }, 10000));
     j.settle(1500ms);  // the item's details arrive after its row's
-    EXPECT_EQ(j.shell().item("detailScroller")->property("contentY").toDouble(), 0);
+    j.shot(fit.shot);
+    QQuickItem* scroller = j.shell().item("detailScroller");
+    EXPECT_EQ(scroller->property("contentY").toDouble(), 0);
+    double needed = 2 * 14 + 11 * 10 + 50;
+    for (const char* row : rows) needed += j.shell().item(row)->height();
+    EXPECT_EQ(scroller->height() >= needed, fit.holds) << "panel " << scroller->height() << ", needed " << needed;
+    QQuickItem* facts = j.shell().item("details_view");
+    if (!fit.holds) {
+      EXPECT_EQ(facts->height(), 50);
+      continue;
+    }
     QRectF seen = scene_rect(j.panel());
     seen.setBottom(std::min(seen.bottom(), scene_rect(j.shell().item("statusBar")).top()));
     for (const char* control : controls) {
@@ -408,8 +424,7 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
       EXPECT_TRUE(!rect.isEmpty() && rect.top() >= seen.top() - 0.5 && rect.bottom() <= seen.bottom() + 0.5)
           << control << " is out of view";
     }
-    EXPECT_GE(j.shell().item("details_view")->height(), 50);
-    j.shot(fit.shot);
+    EXPECT_GE(facts->height(), 50);
   }
 
   // At the smallest window, Tab through the panel and the settings page: each focused control is shown
