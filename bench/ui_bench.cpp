@@ -4,12 +4,16 @@
 // DISPLAY is set, once more under xcb (those figures carry the prefix "xcb_"). Each figure is a
 // median; the program is a fresh process for every start.
 //   rows_shown_ms=        process start to the first frame that shows rows (median of kStarts starts)
+//   rows_shown_tree_ms=   the same with make_tree.py's game folder (100,000 files) registered beside
+//                         and on disk: the start-up refresh walks it while the first list is shown
+//                         (median of kStarts starts, after one start that indexed the folder)
 //   search_to_rows_ms=    a typed "9" (a key event into the search field) to the first frame showing
 //                         the rows that match, the 180 ms query deadline included (median of
 //                         kCycles, once the start-up refresh has ended)
 //   clear_to_rows_ms=     Backspace from there to the first frame showing all 100,000 rows again
-//   wheel_frame_p50_ms=   one mouse-wheel notch over the list to the first frame that shows the list
-//   wheel_frame_p95_ms=   moved (kNotches notches, one at a time, each after the last has settled)
+//   wheel_frame_p50_ms=   one mouse-wheel notch over the list (a wheel event given to the window system
+//   wheel_frame_p95_ms=   input queue, as the display server's) to the first frame that shows the list
+//   wheel_frame_max_ms=   moved (kNotches notches, one at a time, each after the last has settled)
 //   rss_listed_mib=       resident memory with the 100,000 rows listed, before the cycles
 //   rss_after_cycles_mib= resident memory after kCycles search/clear cycles
 //   peak_rss_mib=         the program's peak resident memory (VmHWM) after all of that
@@ -20,8 +24,10 @@
 //                         its 60 ms timer (100 per tick: about 6,000)
 //   list_query_ms=, search_to_rows_ratio=   see list_query_bench.hpp
 // The storage page's and the operation dialog's figures are in treemap_bench.hpp and preview_bench.hpp.
-// Run: build/release/bench/ui_bench [--list-query] [work folder]; the data folder is made once and
-// kept there; --list-query prints the list query's figures alone.
+// Run: build/release/bench/ui_bench [--list-query] [--program PATH] [--tree PATH] [work folder]; the
+// data folders (and the game folder, unless --tree gives one) are made once and kept there;
+// --list-query prints the list query's figures alone; --program starts another build of the program
+// (a baseline).
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -37,18 +43,13 @@
 
 #include "bench_child.hpp"
 #include "bench_timing.hpp"
-#include "index/index.hpp"
-#include "index/item_store.hpp"
-#include "index/settings_row.hpp"
-#include "paths/paths.hpp"
 #include "platform/allocator_tuning.hpp"
 #include "list_query_bench.hpp"
 #include "preview_bench.hpp"
 #include "program_session.hpp"
-#include "records/item.hpp"
-#include "records/settings.hpp"
 #include "shell/event_pump.hpp"
 #include "treemap_bench.hpp"
+#include "world_index.hpp"
 
 namespace {
 
@@ -57,7 +58,7 @@ using namespace std::chrono_literals;
 using program_session::Frame;
 using program_session::Session;
 
-constexpr int kItemCount = 100000;
+constexpr int kItemCount = bench::kWorldCount;
 constexpr int kBurst = 10000;
 constexpr int kStarts = 5;
 constexpr int kCycles = 10;
@@ -69,54 +70,7 @@ constexpr int kKeyF = 0x46;
 constexpr int kKeyBackspace = 0x01000003;
 constexpr int kControl = 0x04000000;
 
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "ui_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-// The data folder: an index holding 100,000 worlds of a registered game folder that is not on this
-// machine, as a user's index keeps those of a drive not plugged in: the start-up refresh has nothing
-// to walk, marks them offline and the list keeps them all.
-records::Item world(int i) {
-  records::Item item;
-  item.kind = records::ItemKind::World;
-  item.source = "/home/player/.minecraft";
-  item.root = item.source;
-  char folder[32];
-  std::snprintf(folder, sizeof folder, "world-%06d", i);
-  item.folder = folder;
-  item.name = "World " + std::to_string(i);
-  item.path = std::filesystem::path("/home/player/.minecraft/saves") / item.folder;
-  item.id = "world:" + paths::compare_key(item.path);
-  item.game_dir = "/home/player/.minecraft";
-  item.ownership = "共享目录 / 根目录文件";
-  item.version_id = "1.20.1";
-  item.size = 4096 + static_cast<uint64_t>(i) * 37;
-  item.size_complete = true;
-  item.modified_ms = 1700000000000LL + i * 1000LL;
-  item.last_played_ms = 1700000000000LL + i * 900LL;
-  item.metadata_status = "已读取 level.dat";
-  return item;
-}
-
-void prepare_data(const std::filesystem::path& data) {
-  const std::filesystem::path index_path = data / "index.db";
-  std::string marker;
-  std::ifstream(data / "complete") >> marker >> marker;
-  if (marker == "registered") return;
-  std::filesystem::remove_all(data);
-  std::filesystem::create_directories(data);
-  auto index = index::open(index_path);
-  if (!index.ok()) fail(index.error().chain());
-  std::vector<records::Item> items;
-  items.reserve(kItemCount);
-  for (int i = 0; i < kItemCount; ++i) items.push_back(world(i));
-  if (Status stored = index::store_items(index.value(), items, 1); !stored.ok()) fail(stored.error().chain());
-  records::Settings settings;
-  settings.sources.push_back(records::Source{"/home/player/.minecraft", records::SourceKind::Root, std::nullopt});
-  if (Status saved = index::save_settings(index.value(), settings); !saved.ok()) fail(saved.error().chain());
-  std::ofstream(data / "complete") << kItemCount << " registered";
-}
+[[noreturn]] void fail(const std::string& what) { bench::fail_with("ui_bench", what); }
 
 // Waits until every world is listed and nothing is busy, then for the window to rest: the start-up
 // refresh (which has nothing to walk) and the list it asks for again are done then.
@@ -137,6 +91,7 @@ struct Figures {
   std::vector<double> search;
   std::vector<double> clear;
   std::vector<double> wheel;
+  std::vector<double> rows_shown_tree;
   double rss_listed = -1;
   double rss_after_cycles = -1;
   double peak = -1;
@@ -151,6 +106,28 @@ void time_rows_shown(const std::filesystem::path& program, const std::filesystem
   if (!shown) fail("no rows were shown");
   figures.rows_shown.push_back(program_session::ms_between(started.started(), shown->at));
   if (!started.close(120s)) fail("the program did not end");
+}
+
+// With a real game folder registered: one start that indexes it and comes to rest, then kStarts
+// starts timed to their first rows, each closed at once (its start-up refresh is cancelled).
+void time_rows_shown_with_tree(const std::filesystem::path& program, const std::filesystem::path& data,
+                               const std::string& platform, Figures& figures) {
+  {
+    Session first(program, data, platform);
+    if (!first.ok()) fail("the program did not start");
+    if (!first.frame_where([](const Frame& f) { return f.busy; }, 120s)) fail("the start-up refresh did not run");
+    if (!first.frame_where([](const Frame& f) { return !f.busy; }, 600s)) fail("the start-up refresh did not end");
+    if (!first.settle(1000ms, 60s) || !first.close(120s)) fail("the program did not end");
+  }
+  std::vector<double> shown;
+  for (int start = 0; start < kStarts; ++start) {
+    Session started(program, data, platform);
+    if (!started.ok()) fail("the program did not start");
+    const auto rows = started.frame_where([](const Frame& f) { return f.rows > 0; }, 120s);
+    if (!rows) fail("no rows were shown");
+    figures.rows_shown_tree.push_back(program_session::ms_between(started.started(), rows->at));
+    if (!started.close(120s)) fail("the program did not end");
+  }
 }
 
 void search_cycles(Session& program, Figures& figures) {
@@ -190,7 +167,8 @@ void wheel_notches(Session& program, Figures& figures) {
   }
 }
 
-Figures measure(const std::filesystem::path& program, const std::filesystem::path& data, const std::string& platform) {
+Figures measure(const std::filesystem::path& program, const std::filesystem::path& data,
+                const std::filesystem::path& tree_data, const std::string& platform) {
   Figures figures;
   {
     Session session(program, data, platform);
@@ -207,15 +185,18 @@ Figures measure(const std::filesystem::path& program, const std::filesystem::pat
     if (!session.close(120s)) fail("the program did not end");
   }
   for (int start = 1; start < kStarts; ++start) time_rows_shown(program, data, platform, figures);
+  time_rows_shown_with_tree(program, tree_data, platform, figures);
   return figures;
 }
 
 void print(const Figures& f, const std::string& prefix) {
   std::printf("%srows_shown_ms=%.0f\n", prefix.c_str(), bench::median(f.rows_shown));
+  std::printf("%srows_shown_tree_ms=%.0f\n", prefix.c_str(), bench::median(f.rows_shown_tree));
   std::printf("%ssearch_to_rows_ms=%.0f\n", prefix.c_str(), bench::median(f.search));
   std::printf("%sclear_to_rows_ms=%.0f\n", prefix.c_str(), bench::median(f.clear));
   std::printf("%swheel_frame_p50_ms=%.1f\n", prefix.c_str(), percentile(f.wheel, 0.50));
   std::printf("%swheel_frame_p95_ms=%.1f\n", prefix.c_str(), percentile(f.wheel, 0.95));
+  std::printf("%swheel_frame_max_ms=%.1f\n", prefix.c_str(), percentile(f.wheel, 1.0));
   std::printf("%srss_listed_mib=%.0f\n", prefix.c_str(), f.rss_listed);
   std::printf("%srss_after_cycles_mib=%.0f\n", prefix.c_str(), f.rss_after_cycles);
   std::printf("%speak_rss_mib=%.0f\n", prefix.c_str(), f.peak);
@@ -269,31 +250,44 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // "--list-query [work folder]": only the list query's figures.
-  const bool query_only = argc > 1 && std::string(argv[1]) == "--list-query";
-  if (query_only) {
-    --argc;
-    ++argv;
+  bool query_only = false;
+  std::filesystem::path program = LARKSPAN_PROGRAM;
+  std::optional<std::filesystem::path> given_tree;
+  std::optional<std::filesystem::path> given_work;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--list-query") {
+      query_only = true;
+    } else if (arg == "--program" && i + 1 < argc) {
+      program = std::filesystem::absolute(argv[++i]);
+    } else if (arg == "--tree" && i + 1 < argc) {
+      given_tree = std::filesystem::canonical(argv[++i]);
+    } else if (arg[0] != '-' && !given_work) {
+      // An unknown option is not taken for a work folder, which would be made under that name.
+      given_work = arg;
+    } else {
+      std::fprintf(stderr, "usage: ui_bench [--list-query] [--program PATH] [--tree PATH] [work folder]\n");
+      return 2;
+    }
   }
-  // An unknown option is not taken for a work folder, which would be made under that name.
-  if (argc > 2 || (argc > 1 && argv[1][0] == '-')) {
-    std::fprintf(stderr, "usage: ui_bench [--list-query] [work folder]\n");
-    return 2;
-  }
-  const std::filesystem::path work = argc > 1 ? std::filesystem::path(argv[1])
-                                              : std::filesystem::temp_directory_path() / "larkspan-ui-bench";
-  const std::filesystem::path program = LARKSPAN_PROGRAM;
+  const std::filesystem::path work =
+      given_work ? *given_work : std::filesystem::temp_directory_path() / "larkspan-ui-bench";
   const std::filesystem::path data = work / "data";
-  prepare_data(data);
+  bench::prepare_world_index("ui_bench", data, std::nullopt);
   if (query_only) {
     list_query_bench::run(data / "index.db", 0);
     return 0;
   }
+  const std::filesystem::path tree = given_tree ? *given_tree : bench::prepare_tree("ui_bench", work);
+  const std::filesystem::path tree_pristine = work / "data-tree-pristine";
+  const std::filesystem::path tree_data = work / "data-tree";
+  bench::prepare_world_index("ui_bench", tree_pristine, tree);
+  bench::copy_data("ui_bench", tree_pristine, tree_data);
 
-  const Figures offscreen = measure(program, data, "offscreen");
+  const Figures offscreen = measure(program, data, tree_data, "offscreen");
   print(offscreen, "");
   const char* display = std::getenv("DISPLAY");
-  if (display != nullptr && *display != '\0') print(measure(program, data, "xcb"), "xcb_");
+  if (display != nullptr && *display != '\0') print(measure(program, data, tree_data, "xcb"), "xcb_");
 
   bench::run_child(work, "pump");
   list_query_bench::run(data / "index.db", bench::median(offscreen.search));

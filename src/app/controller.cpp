@@ -12,6 +12,7 @@
 #include "i18n/i18n.hpp"
 #include "index/settings_row.hpp"
 #include "paths/paths.hpp"
+#include "platform/allocator_tuning.hpp"
 #include "platform/resource_limits.hpp"
 
 namespace larkspan::app {
@@ -68,9 +69,17 @@ std::optional<Command> idle_command(Controller& c) {
 }
 
 void run_loop(Controller& c, CommandReceiver& receiver, WatchService& watch) {
+  // The window's first list query, sent as soon as the settings reach it, is answered before the
+  // watcher's first registration, which walks every registered folder: until then (or until a wait
+  // has passed with no command) the loop only takes commands.
+  bool first_list_answered = false;
+  bool task_seen = false;    // a task ran since memory was last given back
+  bool release_due = false;  // memory is to be given back at the next quiet wait
   for (;;) {
     std::optional<Command> command;
-    if (c.closing->load() && !c.task_running()) {
+    if (!first_list_answered && !c.closing->load()) {
+      // nothing to service yet
+    } else if (c.closing->load() && !c.task_running()) {
       // The window has closed: what it queued before (a save, say) is still carried out; new tasks
       // are refused. The loop ends once nothing is left.
       auto [status, value] = receiver.try_receive();
@@ -83,6 +92,11 @@ void run_loop(Controller& c, CommandReceiver& receiver, WatchService& watch) {
     if (!command) {
       auto [status, value] = receiver.receive_for(kCommandWait);
       if (status == platform::ReceiveStatus::Timeout) {
+        first_list_answered = true;
+        if (release_due) {
+          release_due = false;
+          platform::release_free_memory();
+        }
         // An ended launcher stays a zombie until it is reaped: do not leave that to the next command.
         forget_ended_launches(c);
         continue;
@@ -91,10 +105,22 @@ void run_loop(Controller& c, CommandReceiver& receiver, WatchService& watch) {
       command = std::move(value);
     }
     forget_ended_launches(c);
+    const bool list_query = std::holds_alternative<command::ReloadItems>(*command);
+    if (list_query) first_list_answered = true;
+    task_seen = task_seen || c.task_running();
     // The command stays alive until the failure is reported, so that its request numbers can be
     // read; a handler that must end a task before reporting drops the guard itself.
     Status outcome = dispatch_command(c, std::move(*command));
     (void)outcome;
+    if (!list_query || c.task_running()) {
+      task_seen = task_seen || c.task_running();
+    } else if (task_seen) {
+      // The list that follows a task's end has been answered; once the window has taken it in and
+      // dropped the one before, the next quiet wait gives back what the task and the lists freed:
+      // once per task, not once per list.
+      task_seen = false;
+      release_due = true;
+    }
   }
 }
 

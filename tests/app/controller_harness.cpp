@@ -77,6 +77,7 @@ ControllerHarness::ControllerHarness(Options options)
   auto [event_sender, event_receiver] = platform::make_channel<Event>();
   commands_.emplace(command_sender);
   events_.emplace(std::move(event_receiver));
+  if (options.list_waiting) send(command::ReloadItems{1, ItemQuery{}});
   ControllerStart start{command_sender, std::move(event_sender), std::move(command_receiver), index_path(), cancel_,
                         closing_,       desktop_};
   thread_ = std::thread(controller_thread, std::move(start));

@@ -58,6 +58,9 @@ class ControllerHarness {
     // Where the data directory is; a folder of the harness's own when absent. It must outlive the
     // harness.
     std::optional<std::filesystem::path> data_dir;
+    // A list query of every item already waiting when the controller starts, as the window's first
+    // can be.
+    bool list_waiting = false;
   };
 
   ControllerHarness() : ControllerHarness(Options{}) {}

@@ -170,5 +170,27 @@ TEST(ControllerWatchTest, SourcesThatCannotBeWatchedAreIssuesTheOthersAreWatched
   EXPECT_EQ(refresh_started(h, kBatchWindow), nullptr) << "a removed source is still watched";
 }
 
+// The watcher's first registration walks every registered folder, which takes a while on a large one:
+// the window's first list, already waiting when the controller starts, is answered before it.
+TEST(ControllerWatchTest, TheFirstListIsAnsweredBeforeTheWatcherRegistersTheFolders) {
+  testing::TempDir dir;
+  const auto root = make_root(dir, "mc", 1);
+  const auto missing = dir.path() / "gone";
+  ControllerHarness h(ControllerHarness::Options{
+      .sources = {records::Source{missing, records::SourceKind::Custom, std::nullopt},
+                  records::Source{root, records::SourceKind::Root, std::nullopt}},
+      .list_waiting = true});
+  ASSERT_NE(h.wait_for<event::Issue>([&](const auto& i) { return i.text.starts_with("无法监控 " + missing.string()); }),
+            nullptr);
+  std::vector<std::string> order;
+  for (const Event* event : h.since_mark()) {
+    if (std::holds_alternative<event::ItemList>(*event)) order.emplace_back("list");
+    if (const auto* issue = std::get_if<event::Issue>(event); issue && issue->text.starts_with("无法监控 ")) {
+      order.emplace_back("watch");
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"list", "watch"}));
+}
+
 }  // namespace
 }  // namespace larkspan::app::test

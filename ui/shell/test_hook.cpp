@@ -1,8 +1,6 @@
 #include "shell/test_hook.hpp"
 
-#include <QGuiApplication>
 #include <QQuickItem>
-#include <QWheelEvent>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +15,16 @@
 // takes the road of the display server's key events, shortcuts included.
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
                                     const QString& text = QString(), bool autorepeat = false, ushort count = 1);
+
+// Qt's window-system input queue, which its platform plugins feed with the display server's events
+// (declared by Qt's platform headers, which are not installed): a wheel step given here is queued and
+// delivered as a real one, with its timestamp and the scroll handling of the application.
+class QWindowSystemInterface {
+ public:
+  static bool handleWheelEvent(QWindow* window, ulong timestamp, const QPointF& local, const QPointF& global,
+                               QPoint pixelDelta, QPoint angleDelta, Qt::KeyboardModifiers mods,
+                               Qt::ScrollPhase phase, Qt::MouseEventSource source, bool inverted);
+};
 
 namespace larkspan::ui::shell {
 
@@ -128,13 +136,12 @@ void TestHook::run(const std::string& line) {
     int delta = 0;
     words >> x >> y >> delta;
     const QPointF at(x, y);
-    QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
     // Scrolling reads the time between steps, as a window system stamps it.
-    wheel.setTimestamp(static_cast<ulong>(
+    const auto stamp = static_cast<ulong>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count()));
-    QGuiApplication::sendEvent(window, &wheel);
+            .count());
+    QWindowSystemInterface::handleWheelEvent(window, stamp, at, window->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                                             Qt::NoModifier, Qt::NoScrollPhase, Qt::MouseEventNotSynthesized, false);
   } else if (command == "locate") {
     QQuickItem* list = content_list(*window);
     if (list == nullptr) {
