@@ -18,7 +18,7 @@ struct Template {
   std::string english_text;
   std::vector<bool> translate_flags;  // per placeholder of the key: its value is translated too
   std::vector<bool> list_flags;       // per placeholder of the key: its value is a list joined with "、"
-  bool one_part = false;              // the key holds no "；": a text of one part
+  bool one_part = false;              // the key holds "{text}" and no "；": its text value is one part
   Regex pattern;
   std::uint64_t literal_len = 0;  // bytes of the key outside its placeholders
 };
@@ -26,8 +26,9 @@ struct Template {
 // The text to show. Chinese: `text` itself, except where it states a Windows fact (whole, or one of its
 // lines), which shows the Linux fact, and the file readers' English messages in it, which read in
 // Chinese. English: its English form (exact key, else the first matching
-// template, else line by line), or `text` unchanged when the table has none; the table's Windows facts
-// read as the Linux ones.
+// template, else a known message with its causes after ": ", else part by part where the program joined
+// parts with "；", else line by line), or `text` unchanged when the table has none; the table's Windows
+// facts read as the Linux ones.
 std::string translate(std::string_view text, bool english);
 
 // The English translation of each line-feed-separated piece of `text`, joined with "\n".

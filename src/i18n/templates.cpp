@@ -60,7 +60,8 @@ Result<std::vector<Template>> prepare_templates(const EnglishTable& table) {
 
     Result<Regex> compiled = Regex::compile(pattern);
     if (!compiled) return compiled.error().context("translation template does not compile: " + key);
-    const bool one_part = key.find("；") == std::string::npos;
+    // A "{text}" value (a word of the program) in a template of one part stands for one part too.
+    const bool one_part = key.find("；") == std::string::npos && key.find("{text}") != std::string::npos;
     list.push_back(Template{entry.english, std::move(flags), std::move(lists), one_part, std::move(compiled).value(),
                             literal_len});
   }

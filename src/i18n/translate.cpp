@@ -79,7 +79,7 @@ std::size_t swallowed_parts(const Template& tpl, const std::vector<std::string_v
   std::size_t count = 0;
   for (std::size_t i = 0; i < captures.size(); ++i) {
     const bool kept = i >= tpl.translate_flags.size() || !tpl.translate_flags[i];
-    // A translated value may hold parts of its own, except a "；" where the template is one part.
+    // A translated value may hold parts of its own, except a "；" in a word of a one-part template.
     if (!kept) {
       if (tpl.one_part && captures[i].find(kChineseJoiner) != std::string_view::npos) ++count;
       continue;
@@ -138,7 +138,7 @@ std::optional<std::string> translate_result_line(std::string_view text, int dept
   if (text.substr(0, at).find(kChineseJoiner) != std::string_view::npos) return std::nullopt;
   const std::string_view message = text.substr(at + kColon.size());
   std::optional<std::string> english;
-  if (const std::string* exact = english_table().find(message)) english = *exact;
+  english = translate_known(message, depth + 1, false);
   if (!english) english = translate_with_causes(message, depth + 1);
   if (!english) return std::nullopt;
   return std::string(text.substr(0, at)) + ": " + *english;

@@ -1,7 +1,7 @@
 #include "paths/shell.hpp"
 
 #include <chrono>
-#include <cstdio>
+#include <string>
 
 #include "paths/paths.hpp"
 #include "platform/command_runner.hpp"
@@ -34,9 +34,8 @@ std::vector<std::string> dbus_send_show_items(const std::string& uri) {
 }
 
 Error locate_failed(int code, const std::filesystem::path& resolved, const Error* cause) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(code));
-  std::string message = std::string("Windows 无法定位此路径（0x") + hex + "）：" + paths::display_text(resolved);
+  std::string message =
+      "文件管理器无法显示此路径（退出状态 " + std::to_string(code) + "）：" + paths::display_text(resolved);
   if (cause != nullptr) return Error(std::move(message), *cause);
   return Error(std::move(message));
 }

@@ -77,12 +77,12 @@ TEST_F(RevealTest, FailureCarriesTheStatusAndTheDisplayText) {
   failing.answers.emplace("xdg-open", 4);
   Status refused = reveal_in_explorer(item_, failing.runner());
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().chain(), "Windows 无法定位此路径（0x00000004）：" + paths::display_text(item_));
+  EXPECT_EQ(refused.error().chain(), "文件管理器无法显示此路径（退出状态 4）：" + paths::display_text(item_));
 
   FakeDesktop bare;  // none of the programs exists
   Status missing = reveal_in_explorer(item_, bare.runner());
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().chain(), "Windows 无法定位此路径（0x0000007F）：" + paths::display_text(item_) +
+  EXPECT_EQ(missing.error().chain(), "文件管理器无法显示此路径（退出状态 127）：" + paths::display_text(item_) +
                                          ": No such file or directory (os error 2)");
   EXPECT_EQ(bare.calls.size(), 3u);
 }

@@ -116,6 +116,11 @@ void refresh_all(MainWindow& win, UiState& state, records::Settings settings) {
   if (state.selected_item) fill_item_details(win, state, *state.selected_item);
   show_space_page(win, state);
   build_space_view(win, state);
+  // The selected tile's text follows the language too.
+  if (state.space_tree && win.space_selected_tile() >= 0 &&
+      static_cast<std::size_t>(win.space_selected_tile()) < state.space_tree->nodes.size()) {
+    show_space_selection(win, *state.space_tree, static_cast<uint64_t>(win.space_selected_tile()));
+  }
 }
 
 }  // namespace larkspan::ui::shell

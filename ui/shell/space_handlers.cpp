@@ -22,15 +22,10 @@ void clear_selection(MainWindow& win) {
 }
 
 void select_node(MainWindow& win, const space::SpaceTree& tree, uint64_t node) {
-  const std::optional<std::filesystem::path> path = tree.path(node);
-  const std::string path_text = path ? paths::display_text(*path) : std::string();
-  const std::string size = format::size_text(tree.nodes[node].bytes, tree.nodes[node].complete);
   win.set_space_selected_tile(static_cast<int>(node));
-  win.set_space_selection_has_path(path.has_value());
+  win.set_space_selection_has_path(tree.path(node).has_value());
   win.set_space_selection_has_item(tree.item_id(node).has_value());
-  // The name and path come from the disk; the size and the ownership label are the program's texts.
-  win.set_space_selection_text(plain_text(paths::shown_name(tree.name(node)) + " · ") + ui_text(win, size) +
-                               plain_text("\n" + paths::shown_name(path_text) + "\n") + ui_text(win, tree.label(node)));
+  show_space_selection(win, tree, node);
 }
 
 // Shows the node's item in the content list: every list filter off, its path as the search text.

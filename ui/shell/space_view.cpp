@@ -163,6 +163,15 @@ void build_space_view(MainWindow& win, const UiState& state) {
   win.set_space_suggestions_text(ui_text(win, suggestions(tree)));
 }
 
+void show_space_selection(MainWindow& win, const space::SpaceTree& tree, uint64_t node) {
+  const std::optional<std::filesystem::path> path = tree.path(node);
+  const std::string path_text = path ? paths::display_text(*path) : std::string();
+  const std::string size = format::size_text(tree.nodes[node].bytes, tree.nodes[node].complete);
+  // The name and path come from the disk; the size and the ownership label are the program's texts.
+  win.set_space_selection_text(plain_text(paths::shown_name(tree.name(node)) + " · ") + ui_text(win, size) +
+                               plain_text("\n" + paths::shown_name(path_text) + "\n") + ui_text(win, tree.label(node)));
+}
+
 void clear_space_view(MainWindow& win, UiState& state) {
   state.space_tree.reset();
   state.space_path.clear();

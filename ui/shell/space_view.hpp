@@ -25,6 +25,9 @@ inline constexpr float kTreeMapAspect = 1.8f;
 // Fills the page from the tree and the node shown; without a tree nothing changes.
 void build_space_view(MainWindow& win, const UiState& state);
 
+// The text that describes the selected node, in the window's language.
+void show_space_selection(MainWindow& win, const space::SpaceTree& tree, uint64_t node);
+
 // The summary of an analysis (size, files, entries not read, whether it was cancelled), untranslated.
 // The tree has at least its root node.
 std::string space_summary(const space::SpaceTree& tree);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "i18n/i18n.hpp"
 #include "i18n/linux_facts.hpp"
 #include "shell/display.hpp"
 
@@ -19,6 +20,10 @@ std::string startup_failure_text(const Error& error) {
     text += ": " + i18n::chinese_for_linux(cause->message());
   }
   return text;
+}
+
+std::string startup_failure_box_text(const Error& error) {
+  return startup_failure_text(error) + "\n\n" + i18n::translate("无法启动：" + error.chain(), true);
 }
 
 void report_startup_failure(const Error& error) {
@@ -38,7 +43,8 @@ void report_startup_failure(const Error& error) {
   display->close();
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;  // no widgets to show a box with
 
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Larkspan"), QString::fromStdString(text), QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Larkspan"), QString::fromStdString(startup_failure_box_text(error)),
+                  QMessageBox::Ok);
   box.exec();
 }
 

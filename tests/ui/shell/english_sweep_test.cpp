@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,8 +23,11 @@
 #include "index/settings_row.hpp"
 #include "paths/paths.hpp"
 #include "running_shell.hpp"
+#include "support/level_file.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
+#include "support/zip_writer.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -114,6 +120,22 @@ class EnglishSweep : public ::testing::Test {
     // Links are refused wherever they stand: scan issues.
     fs::create_directory_symlink(game / "saves/Forceblend", game / "saves/Linked");
     fs::create_symlink(game / "mods/codecwav.jar", game / "mods/linked.jar");
+    // Every kind of status the program joins from parts: a world without a level name, a mod with two
+    // descriptors, a data pack in a world of an isolated instance, a description with a direction
+    // mark, a name that is not UTF-8 (the root instance holds links: its size is a lower bound).
+    write(game / "saves/NoName/level.dat", testing::level_dat(""));
+    write(game / "mods/two.jar", testing::ZipWriter()
+                                     .add("fabric.mod.json", R"({"schemaVersion":1,"id":"two","version":"1.0"})")
+                                     .add("META-INF/mods.toml", "[[mods]]\nmodId=\"two\"\nversion=\"1.0\"\n")
+                                     .build());
+    copy_into(prism / "MojangVersionFormat/1.9.json", game / "versions/iso/iso.json");
+    write(game / "versions/iso/saves/W/level.dat", testing::level_dat("W"));
+    write(game / "versions/iso/saves/W/datapacks/dp/pack.mcmeta", R"({"pack":{"pack_format":10,"description":"dp"}})");
+    fs::create_directories(game / "versions/iso/saves/W/datapacks/dp/data");
+    write(game / "resourcepacks/rtl/pack.mcmeta", R"({"pack":{"pack_format":15,"description":"\u202eRTL"}})");
+    write(game / "mods/bad\xff.jar", "not a jar");
+    fs::create_directories(temp_.path() / "xdg");
+    xdg_.emplace("XDG_DATA_HOME", (temp_.path() / "xdg").string());
     fs::create_directories(temp_.path() / "backups");
     fs::create_directories(temp_.path() / "data");
     index_path = temp_.path() / "data/index.db";
@@ -122,6 +144,9 @@ class EnglishSweep : public ::testing::Test {
     records::Settings settings;
     settings.sources.push_back(records::Source{game, records::SourceKind::Root, {}});
     settings.sources.push_back(records::Source{copy, records::SourceKind::Custom, game});
+    // A refresh of the folder watcher between a preview and its confirmation would refuse the
+    // confirmation (the index changed); the operations below are followed one by one instead.
+    settings.watch_enabled = false;
     ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
   }
 
@@ -149,7 +174,13 @@ class EnglishSweep : public ::testing::Test {
     return texts;
   }
 
+  static void write(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+
   testing::TempDir temp_;
+  std::optional<testing::ScopedEnv> xdg_;
   fs::path copy, game, index_path;
 };
 
@@ -253,6 +284,113 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   look(QStringLiteral("refused rename"));
   win.cancel_or_close_operation();
 
+  // The statuses joined from parts, in the detail panel of each item that has one.
+  const auto id_of = [&](const fs::path& path) {
+    auto index = index::open(index_path);
+    if (!index.ok()) return std::string();
+    auto items = index::query_items(index.value(), index::ItemQuery{});
+    if (!items.ok()) return std::string();
+    for (const records::Item& item : items.value()) {
+      if (item.path == path) return item.id;
+    }
+    return std::string();
+  };
+  ASSERT_FALSE(id_of(game / "versions/iso/saves/W/datapacks/dp").empty());
+  // Every status the line shows from here on, however soon the next one replaces it.
+  std::vector<QString> statuses;
+  QObject listener;  // ends the connection before the list goes
+  QObject::connect(&win, &MainWindow::status_text_changed, &listener, [&] { statuses.push_back(win.status_text()); });
+  const auto listed = [&](const std::string& id) {
+    auto state = shell.state();
+    return state && (*state)->items.row_of(id).has_value();
+  };
+  // The item is chosen on the page that lists its kind, as a click on its row does.
+  const auto detail = [&](const fs::path& path, int page, const QString& where) {
+    const std::string id = id_of(path);
+    EXPECT_FALSE(id.empty()) << path;
+    win.set_current_page(page);
+    win.page_selected(page);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(id); }, kWait)) << path;
+    choose(id);
+    const QString shown_path = QString::fromStdString(path.string());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return win.detail_text().contains(QStringLiteral("Path\n") + shown_path + u'\n'); }, kWait)) << path;
+    look(where);
+    shown.push_back({where + QStringLiteral(" detail"), win.detail_text()});
+  };
+  detail(game / "saves/NoName", 2, QStringLiteral("world without a level name"));
+  EXPECT_TRUE(win.detail_text().contains(QStringLiteral("level.dat; using folder name"))) << win.detail_text().toStdString();
+  detail(game, 1, QStringLiteral("root instance holding links"));
+  EXPECT_TRUE(win.detail_text().contains(QStringLiteral("size is a lower bound"))) << win.detail_text().toStdString();
+  detail(game / "mods/two.jar", 4, QStringLiteral("mod with two descriptors"));
+  EXPECT_TRUE(win.detail_text().contains(QStringLiteral("Read fabric.mod.json, META-INF/mods.toml")))
+      << win.detail_text().toStdString();
+  detail(game / "versions/iso/saves/W/datapacks/dp", 9, QStringLiteral("data pack in an isolated instance"));
+  EXPECT_TRUE(win.detail_text().contains(QStringLiteral("Isolated directory · 1.9 · World W")))
+      << win.detail_text().toStdString();
+  detail(game / "resourcepacks/rtl", 3, QStringLiteral("description with a direction mark"));
+  EXPECT_TRUE(win.detail_text().contains(QStringLiteral("<U+202E>RTL"))) << win.detail_text().toStdString();
+  EXPECT_FALSE(win.detail_text().contains(QChar(0x202E)));
+
+  // Operations run to their end: a copy and a recycle that succeed, a copy refused at its commit
+  // (the source changed after the preview) and a copy that meets a system error (its target folder
+  // is gone).
+  const auto run_operation = [&](const fs::path& source, int page, int action, const fs::path& target,
+                                 const std::function<void()>& before_confirm, const QString& where) {
+    ASSERT_TRUE(idle());
+    const std::string id = id_of(source);
+    win.set_current_page(page);
+    win.page_selected(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(id); }, kWait)) << source;
+    choose(id);
+    settle();
+    win.open_operation_dialog(action, true);
+    settle();
+    if (!target.empty()) win.set_operation_target_path(QString::fromStdString(target.string()));
+    settle();
+    win.request_preview();
+    ASSERT_TRUE(idle());
+    look(where + QStringLiteral(" preview"));
+    ASSERT_TRUE(win.operation_preview_ready()) << win.operation_text().toStdString();
+    if (before_confirm) before_confirm();
+    win.set_operation_confirmed(true);
+    statuses.clear();
+    win.confirm_operation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && !statuses.empty(); }, kWait));
+    settle();
+    ASSERT_TRUE(idle());
+    for (const QString& status : statuses) shown.push_back({where + QStringLiteral(" status line"), status});
+    look(where);
+    shown.push_back({where + QStringLiteral(" status"), win.status_text()});
+    shown.push_back({where + QStringLiteral(" message"), win.operation_text()});
+    if (win.operation_dialog_open()) win.cancel_or_close_operation();
+  };
+  run_operation(game / "saves/NoName", 2, 1, game / "versions/iso/saves", {}, QStringLiteral("copy"));
+  const auto status_seen = [&](const QString& start) {
+    return std::any_of(statuses.begin(), statuses.end(), [&](const QString& s) { return s.startsWith(start); });
+  };
+  EXPECT_TRUE(status_seen(QStringLiteral("Copy: 1 / 1 items completed; "))) << statuses.size();
+  run_operation(game / "resourcepacks/rtl", 3, 4, {}, {}, QStringLiteral("recycle"));
+  EXPECT_TRUE(status_seen(QStringLiteral("Recycle: 1 / 1 items completed; ")))
+      << QStringList(statuses.begin(), statuses.end()).join(u'\n').toStdString();
+  run_operation(game / "saves/Forceblend", 2, 1, game / "versions/iso/saves",
+                [&] { write(game / "saves/Forceblend/level.dat", "changed after the preview"); },
+                QStringLiteral("refused commit"));
+  run_operation(game / "saves/world_3", 2, 1, game / "versions/iso/saves",
+                [&] { fs::rename(game / "versions/iso/saves", game / "versions/iso/saves-gone"); },
+                QStringLiteral("system error"));
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const Shown& s) {
+    return s.where.startsWith(QStringLiteral("system error")) && s.text.contains(QStringLiteral("(os error"));
+  })) << "the copy into a folder that is gone met a system error";
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const Shown& s) {
+    return s.where.startsWith(QStringLiteral("refused commit")) && s.text.contains(QStringLiteral("Source changed"));
+  })) << "the commit was refused";
+  win.set_current_page(7);
+  win.page_selected(7);
+  QTest::qWait(400);
+  look(QStringLiteral("history after the operations"));
+  shown.push_back({QStringLiteral("history"), win.history_text()});
+  EXPECT_TRUE(win.history_text().contains(QStringLiteral(" → Trash"))) << win.history_text().toStdString();
+
   // Every page, with its first item chosen and its row menu open.
   for (int page = 0; page <= 12; ++page) {
     win.set_current_page(page);
@@ -305,6 +443,7 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   QTest::qWait(400);
   look(QStringLiteral("history after the backup"));
   EXPECT_TRUE(win.history_text().contains(QStringLiteral(" · Backup · Completed"))) << win.history_text().toStdString();
+  shown.push_back({QStringLiteral("history text"), win.history_text()});
   win.set_current_page(12);
   win.page_selected(12);
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.item_rows()->rowCount() >= 2; }, kWait)) << "the two equal files";

@@ -10,6 +10,7 @@
 #include "pump_fixture.hpp"
 #include "shell/space_events.hpp"
 #include "shell/space_handlers.hpp"
+#include "shell/settings_view.hpp"
 #include "shell/space_view.hpp"
 #include "space/tree_map.hpp"
 
@@ -326,6 +327,21 @@ TEST_F(SpacePage, SelectionFillsTheDetailsAndAnUnknownNodeClearsThem) {
     EXPECT_EQ(win_.space_selected_tile(), -1);
     EXPECT_FALSE(win_.space_selection_has_path());
   }
+}
+
+TEST_F(SpacePage, TheSelectionFollowsALanguageSwitch) {
+  show_choices();
+  SmallTree t;
+  show_tree(t);
+  win_.space_tile_action(static_cast<int>(t.root), 0);
+  ASSERT_TRUE(win_.space_selection_text().endsWith(QStringLiteral("\n游戏目录")))
+      << win_.space_selection_text().toStdString();
+  records::Settings english = settings_;
+  english.english = true;
+  refresh_all(win_, state(), english);
+  EXPECT_EQ(win_.space_selected_tile(), static_cast<int>(t.root));
+  EXPECT_TRUE(win_.space_selection_text().endsWith(QStringLiteral("\nGame directory")))
+      << win_.space_selection_text().toStdString();
 }
 
 TEST_F(SpacePage, RevealAndViewInListSendTheirCommands) {

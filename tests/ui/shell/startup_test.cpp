@@ -90,6 +90,15 @@ TEST(StartupFailure, TextCarriesEveryCauseOnOneLine) {
             "无法启动：缺少数据目录：HOME 未设置；可设置 LARKSPAN_DATA 指定数据目录");
 }
 
+TEST(StartupFailure, TheBoxSaysItInChineseAndInEnglish) {
+  EXPECT_EQ(startup_failure_box_text(Error("另一个 Larkspan 正在使用此数据目录：/home/a/.local/share/Larkspan")),
+            "无法启动：另一个 Larkspan 正在使用此数据目录：/home/a/.local/share/Larkspan\n\n"
+            "Could not start: Another Larkspan is using this data folder: /home/a/.local/share/Larkspan");
+  EXPECT_EQ(startup_failure_box_text(Error("缺少 LocalAppData；可设置 LARKSPAN_DATA 指定缓存目录")),
+            "无法启动：缺少数据目录：HOME 未设置；可设置 LARKSPAN_DATA 指定数据目录\n\n"
+            "Could not start: No data folder: HOME is not set; set LARKSPAN_DATA to choose one");
+}
+
 TEST(StartupFailure, ReportedOnStandardErrorWithoutABoxWhenNothingCanBeSeen) {
   ASSERT_EQ(std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : ""), "offscreen");
   ::testing::internal::CaptureStderr();
