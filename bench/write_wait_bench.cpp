@@ -2,7 +2,10 @@
 // For each count (default 4000 and 20000) a Minecraft root with that many mod files is refreshed on a
 // fresh index while a second connection, as the controller's, saves the settings every 20 ms. The run
 // is made twice, after one uncounted run that reads the folders once: with the two connections sharing
-// their write turns, as the program opens them, and without. Prints key=value lines: the items stored, the refresh's time, the number of writes and the
+// their write turns, as the program opens them, and without. Then, with shared turns, the end of a
+// refresh that deletes all those rows: as stale rows once the mods are gone ("_stale_end"), and as
+// the rows of a source no longer registered ("_dropped_end"); each wait there covers the whole run.
+// Prints key=value lines: the items stored, the refresh's time, the number of writes and the
 // longest and median wait of one write, in milliseconds.
 
 #include <unistd.h>
@@ -59,15 +62,10 @@ std::filesystem::path make_root(const std::filesystem::path& base, int count) {
   return root;
 }
 
-Waits measure(const std::filesystem::path& base, const std::filesystem::path& root, bool shared_turns,
-              const std::string& name) {
-  const std::filesystem::path index_path = base / (name + ".db");
-  {
-    Result<index::Index> created = index::open(index_path);
-    if (!created) fail("index: " + created.error().chain());
-  }
+// Runs the refresh of `sources` on the index at `index_path` while the second connection writes.
+Waits measure_refresh(const std::filesystem::path& index_path, const std::vector<std::filesystem::path>& sources,
+                      const std::shared_ptr<index::WriteTurns>& turns) {
   Waits waits;
-  auto turns = shared_turns ? std::make_shared<index::WriteTurns>() : nullptr;
   std::atomic<bool> refreshing{true};
   std::thread controller([&] {
     Result<index::Index> own = index::open(index_path, index::OpenOptions{nullptr, turns});
@@ -85,7 +83,9 @@ Waits measure(const std::filesystem::path& base, const std::filesystem::path& ro
 
   scanner::RefreshJob job;
   job.index_path = index_path;
-  job.settings.sources.push_back(records::Source{root, records::SourceKind::Root, std::nullopt});
+  for (const std::filesystem::path& root : sources) {
+    job.settings.sources.push_back(records::Source{root, records::SourceKind::Root, std::nullopt});
+  }
   job.turns = turns;
   const bench::Clock::time_point start = bench::Clock::now();
   Result<bool> outcome = scanner::refresh_index(job);
@@ -101,6 +101,47 @@ Waits measure(const std::filesystem::path& base, const std::filesystem::path& ro
   if (!items) fail("query: " + items.error().chain());
   waits.items = items->size();
   return waits;
+}
+
+// A refresh of the root on a fresh index.
+Waits measure(const std::filesystem::path& base, const std::filesystem::path& root, bool shared_turns,
+              const std::string& name) {
+  const std::filesystem::path index_path = base / (name + ".db");
+  {
+    Result<index::Index> created = index::open(index_path);
+    if (!created) fail("index: " + created.error().chain());
+  }
+  return measure_refresh(index_path, {root}, shared_turns ? std::make_shared<index::WriteTurns>() : nullptr);
+}
+
+// The ends of refreshes that delete every row of the root, on the index a full refresh of it made:
+// its mods gone since (the refresh deletes them as stale rows), and the root dropped from the settings
+// for another one (the refresh deletes the rows of a source no longer registered).
+struct EndWaits {
+  Waits stale;
+  Waits dropped;
+};
+
+EndWaits measure_ends(const std::filesystem::path& base, const std::filesystem::path& root) {
+  const std::filesystem::path index_path = base / "ends.db";
+  auto turns = std::make_shared<index::WriteTurns>();
+  {
+    Result<index::Index> created = index::open(index_path);
+    if (!created) fail("index: " + created.error().chain());
+  }
+  (void)measure_refresh(index_path, {root}, turns);
+  const std::filesystem::path away = base / "mods-away";
+  std::filesystem::rename(root / "mods", away);
+  std::filesystem::create_directories(root / "mods");
+  EndWaits ends;
+  ends.stale = measure_refresh(index_path, {root}, turns);
+  std::filesystem::remove(root / "mods");
+  std::filesystem::rename(away, root / "mods");
+  (void)measure_refresh(index_path, {root}, turns);
+  const std::filesystem::path other = base / "other";
+  std::filesystem::create_directories(other / "saves" / "World");
+  ends.dropped = measure_refresh(index_path, {other}, turns);
+  return ends;
 }
 
 void print(const std::string& prefix, const Waits& waits) {
@@ -131,6 +172,9 @@ int main(int argc, char** argv) {
     (void)measure(folder, root, true, "warm-up");  // the folders read once, as by an earlier refresh
     print(name + "_turns", measure(folder, root, true, "turns"));
     print(name + "_no_turns", measure(folder, root, false, "plain"));
+    const EndWaits ends = measure_ends(folder, root);
+    print(name + "_turns_stale_end", ends.stale);
+    print(name + "_turns_dropped_end", ends.dropped);
     std::fflush(stdout);
   }
   std::error_code ignored;

@@ -10,6 +10,8 @@
 #include "app/settings_aside.hpp"
 #include "app/task_jobs.hpp"
 #include "i18n/i18n.hpp"
+#include "operations/journal.hpp"
+#include "index/index_check.hpp"
 #include "index/settings_row.hpp"
 #include "paths/paths.hpp"
 #include "platform/allocator_tuning.hpp"
@@ -68,6 +70,16 @@ std::optional<Command> idle_command(Controller& c) {
   return std::nullopt;
 }
 
+// Once a call on the index (the controller's, a refresh's or another task's) has found it damaged, the
+// user is told, once: the next start checks it in full.
+void tell_index_damage(Controller& c) {
+  if (c.damage_told || !index::damage_marked(c.index_path)) return;
+  c.damage_told = true;
+  const std::string notice = index::damage_seen_notice();
+  c.send(event::Issue{notice});
+  c.send(event::Status{notice});
+}
+
 void run_loop(Controller& c, CommandReceiver& receiver, WatchService& watch) {
   // The window's first list query, sent as soon as the settings reach it, is answered before the
   // watcher's first registration, which walks every registered folder: until then (or until a wait
@@ -76,6 +88,7 @@ void run_loop(Controller& c, CommandReceiver& receiver, WatchService& watch) {
   bool task_seen = false;    // a task ran since memory was last given back
   bool release_due = false;  // memory is to be given back at the next quiet wait
   for (;;) {
+    tell_index_damage(c);
     std::optional<Command> command;
     if (!first_list_answered && !c.closing->load()) {
       // nothing to service yet
@@ -223,6 +236,7 @@ void controller_thread(ControllerStart start) {
       c.send(event::Status{notice});
     }
     tidy_trashes(c);
+    if (auto context = operation_context(c); context) operations::tidy_journal_drafts(context->journal_dir);
     WatchService watch = WatchService::start(c);
     run_loop(c, start.receiver, watch);
     c.cancel->store(true);

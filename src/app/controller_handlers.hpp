@@ -52,8 +52,8 @@ Status handle(Controller& c, command::RunLaunchScript& cmd);
 Status handle(Controller& c, command::DetectLaunchScript& cmd);
 
 // Shared steps.
-// The exit status as the launch messages show it: "exit code: 1", or "exit code: 0xc0000005" when the
-// code's highest bit is set.
+// The exit status as the launch messages show it: the code in decimal ("1"; a program ended by a
+// signal has 128 plus the signal number).
 std::string exit_text(uint32_t code);
 // Saves `next` and only then makes it the live settings; a failed save leaves them as they were.
 Status commit_settings(Controller& c, records::Settings next);

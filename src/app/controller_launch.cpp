@@ -35,14 +35,7 @@ std::string version_item_id(const records::LaunchMapping& mapping) {
 
 }  // namespace
 
-std::string exit_text(uint32_t code) {
-  if (code & 0x8000'0000u) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%x", code);
-    return std::string("exit code: 0x") + hex;
-  }
-  return "exit code: " + std::to_string(code);
-}
+std::string exit_text(uint32_t code) { return std::to_string(code); }
 
 Status handle(Controller& c, command::OpenLauncher& cmd) {
   const records::LauncherInstallation* found = find_installation(c, cmd.launcher_id);

@@ -40,6 +40,8 @@ struct Controller {
   // Shared by the controller's connection and each refresh's, so that a refresh lets the controller's
   // writes in between its transactions.
   std::shared_ptr<index::WriteTurns> turns;
+  // Whether the user was told that a call found the index damaged (once while the program runs).
+  bool damage_told = false;
 
   void send(Event event) const { send_event(events, std::move(event)); }
   bool task_running() const { return running->load(); }

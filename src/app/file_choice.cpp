@@ -19,7 +19,8 @@ std::optional<FileChoice> file_choice_for(FilePurpose purpose, records::Launcher
       choice = launchers::add_java_filter(std::move(choice));
       break;
     case FilePurpose::Script:
-      choice = launch_scripts::add_script_filter(std::move(choice));
+      choice = launch_scripts::add_script_filter(std::move(choice),
+                                                 i18n::translate(launch_scripts::kScriptFilterName, english));
       break;
   }
   return std::move(choice).add_pattern_filter(i18n::translate("所有文件", english), {"*"});

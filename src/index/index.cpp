@@ -2,7 +2,11 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <system_error>
 
 #include "index/like_match.hpp"
@@ -68,6 +72,45 @@ Result<int64_t> read_user_version(sql::Connection& connection) {
   return statement->column_int64(0);
 }
 
+// The columns of each table, in order, as the schema batch creates them.
+struct TableShape {
+  const char* name;
+  std::vector<std::string_view> columns;
+};
+
+const std::vector<TableShape>& table_shapes() {
+  static const std::vector<TableShape> shapes = {
+      {"settings", {"id", "json"}},
+      {"items",
+       {"id", "kind", "source", "game_dir", "name", "search", "size", "time_ms", "ownership", "available",
+        "generation", "json"}},
+      {"annotations", {"item_id", "favorite", "tags_json", "search", "last_opened_ms"}},
+      {"annotation_tags", {"item_id", "tag", "tag_key"}},
+  };
+  return shapes;
+}
+
+// The first of the program's tables that exists with other columns than the schema gives it; a file
+// holding one was not written by this program (the schema batch leaves an existing table as it is).
+Result<std::optional<std::string>> misshapen_table(sql::Connection& connection) {
+  for (const TableShape& shape : table_shapes()) {
+    auto statement = connection.prepare(std::string("SELECT name FROM pragma_table_info('") + shape.name + "')");
+    if (!statement) return statement.error();
+    std::vector<std::string> columns;
+    while (true) {
+      auto stepped = statement->step();
+      if (!stepped) return stepped.error();
+      if (*stepped == sql::StepResult::Done) break;
+      columns.push_back(statement->column_bytes(0));
+    }
+    if (columns.empty()) continue;  // made by the schema batch
+    if (!std::equal(columns.begin(), columns.end(), shape.columns.begin(), shape.columns.end())) {
+      return std::optional<std::string>(shape.name);
+    }
+  }
+  return std::optional<std::string>();
+}
+
 }  // namespace
 
 Result<Index> open(const std::filesystem::path& path, const OpenOptions& options) {
@@ -87,6 +130,10 @@ Result<Index> open(const std::filesystem::path& path, const OpenOptions& options
     if (failure != nullptr) *failure = connection->last_failure();
     return error;
   };
+  const auto foreign = [&](Error error) -> Error {
+    if (failure != nullptr) *failure = sql::Failure{0, 0, true};
+    return error;
+  };
   if (auto status = connection->wait_in_turns(options.turns, std::chrono::milliseconds(kBusyTimeoutMs)); !status) {
     return failed(status.error());
   }
@@ -94,10 +141,19 @@ Result<Index> open(const std::filesystem::path& path, const OpenOptions& options
 
   auto version = read_user_version(*connection);
   if (!version) return failed(version.error());
-  if (*version < 0 || *version > kSchemaVersion) {
+  // A negative version is nothing this program or a newer one writes: the file is not an index.
+  if (*version < 0) {
+    return foreign(Error("索引格式版本 " + std::to_string(*version) + " 无效，不是本程序写入的索引"));
+  }
+  if (*version > kSchemaVersion) {
     return Error("索引格式版本 " + std::to_string(*version) +
                  " 高于此程序支持的版本 2；请使用更新的程序，不会覆盖现有索引");
   }
+
+  // Read before anything is written, so that a file that is not one of ours is set aside as it was.
+  Result<std::optional<std::string>> misshapen = misshapen_table(*connection);
+  if (!misshapen) return failed(misshapen.error());
+  if (*misshapen) return foreign(Error("索引表结构不符：" + **misshapen));
 
   if (*version == 0) {
     if (auto status = connection->exec(kPageSizeBatch); !status) return failed(status.error());

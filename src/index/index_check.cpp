@@ -46,15 +46,23 @@ Result<bool> has_database_header(const fs::path& path) {
   return n == 0 || (n == static_cast<ssize_t>(sizeof head) && std::string_view(head, sizeof head) == kHeader);
 }
 
-// "ok" from quick_check on a connection that only reads, so that a damaged file is moved aside as it
-// was found. A check that fails with a damage code counts as damage; any other failure is returned.
-Result<Health> quick_check(const fs::path& path, sql::Failure& failure) {
+fs::path damage_mark(const fs::path& path) { return fs::path(path.native() + std::string(sql::kDamageMarkSuffix)); }
+
+bool is_marked(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(damage_mark(path).c_str(), &st) == 0;
+}
+
+// "ok" from the check (quick_check, or the full integrity_check on a file marked as damaged while the
+// program ran) on a connection that only reads, so that a damaged file is moved aside as it was found.
+// A check that fails with a damage code counts as damage; any other failure is returned.
+Result<Health> page_check(const fs::path& path, const char* pragma, sql::Failure& failure) {
   auto connection = sql::Connection::open_read_only(path.native(), &failure);
   if (!connection) return failure.damaged() ? Result<Health>(Health::Damaged) : connection.error();
   if (Status waiting = connection->wait_in_turns(nullptr, std::chrono::milliseconds(kBusyTimeoutMs)); !waiting) {
     return waiting.error();
   }
-  auto statement = connection->prepare("PRAGMA quick_check");
+  auto statement = connection->prepare(pragma);
   if (!statement) {
     failure = connection->last_failure();
     return failure.damaged() ? Result<Health>(Health::Damaged) : statement.error();
@@ -124,22 +132,22 @@ Status keep_private(const fs::path& path) {
 }
 
 // Checks the index and opens it (creating or upgrading it): damage is a result, anything else that
-// fails an error.
-Result<Health> open_and_check(const fs::path& path) {
+// fails an error. A marked file gets the full check.
+Result<Health> open_and_check(const fs::path& path, bool marked) {
   Result<bool> header = has_database_header(path);
   if (!header) return open_failure(path, header.error(), sql::Failure{});
   if (!*header) return Health::Damaged;
   sql::Failure failure;
   std::error_code error;
   if (fs::file_size(path, error) > 0 && !error) {
-    Result<Health> health = quick_check(path, failure);
+    Result<Health> health = page_check(path, marked ? "PRAGMA integrity_check" : "PRAGMA quick_check", failure);
     if (!health) return open_failure(path, health.error(), failure);
     if (*health == Health::Damaged) return Health::Damaged;
   }
   Result<Index> opened = open(path, OpenOptions{&failure, nullptr});
   if (!opened) {
-    if (failure.code == 0) return opened.error();  // refused before SQLite failed: a newer schema, say
     if (failure.damaged()) return Health::Damaged;
+    if (failure.code == 0) return opened.error();  // refused before SQLite failed: a newer schema, say
     return open_failure(path, opened.error(), failure);
   }
   return Health::Sound;
@@ -153,7 +161,8 @@ std::string damaged_index_notice(const fs::path& aside) {
 
 Result<IndexCheck> check_index_file(const fs::path& path) {
   if (Status ok = keep_private(path); !ok) return ok.error();
-  Result<Health> health = open_and_check(path);
+  const bool marked = is_marked(path);
+  Result<Health> health = open_and_check(path, marked);
   if (!health) return health.error();
   IndexCheck check;
   if (*health == Health::Damaged) {
@@ -161,12 +170,22 @@ Result<IndexCheck> check_index_file(const fs::path& path) {
     if (!aside) return aside.error();
     check.set_aside = std::move(*aside);
     if (Status ok = keep_private(path); !ok) return ok.error();
-    Result<Health> fresh = open_and_check(path);
+    Result<Health> fresh = open_and_check(path, false);
     if (!fresh) return fresh.error();
     if (*fresh == Health::Damaged) return Error("新建的索引文件无法使用：" + paths::display_text(path));
   }
   if (Status ok = keep_private(path); !ok) return ok.error();
+  // Checked in full, or set aside: the mark has done its work (one the checks themselves left too).
+  if (::unlink(damage_mark(path).c_str()) != 0 && errno != ENOENT) {
+    return open_failure(path, platform::last_os_error(), sql::Failure{});
+  }
   return check;
+}
+
+bool damage_marked(const fs::path& path) { return is_marked(path); }
+
+std::string damage_seen_notice() {
+  return "索引文件已损坏，下次启动时将完整检查；确认损坏时会保留旧文件并新建索引";
 }
 
 }  // namespace larkspan::index

@@ -198,13 +198,6 @@ Status store_batch(Index& index, const std::vector<records::Item>& items, int64_
   return transactions.commit();
 }
 
-Status run_with_text(Index& index, std::string_view sql, std::string_view text) {
-  auto statement = index.connection().cached(sql);
-  if (!statement) return statement.error();
-  if (auto status = statement->bind_text(1, text); !status) return status;
-  return statement->run();
-}
-
 }  // namespace
 
 std::string item_search_text(const records::Item& item) {
@@ -249,31 +242,64 @@ Status store_items_in_turns(Index& index, const std::vector<records::Item>& item
   return store_batch(index, items, generation, longest);
 }
 
+namespace {
+
+// Rows deleted by one statement of a long delete: a few milliseconds of work, so that a writer waiting
+// for the lock is let in long before its time-out, as between the transactions of a batch.
+constexpr int64_t kRowsPerDelete = 1000;
+
+// Runs `sql` (a DELETE of at most ?{limit} rows, its other parameters set by `bind`) again and again,
+// each run its own transaction after the writers waiting for the lock, until one deletes fewer rows
+// than the limit.
+template <class Bind>
+Status delete_in_chunks(Index& index, std::string_view sql, int limit_parameter, Bind bind) {
+  for (;;) {
+    index.connection().let_waiting_writers_in(kLetInLimit);
+    auto statement = index.connection().cached(sql);
+    if (!statement) return statement.error();
+    Status status = bind(*statement);
+    if (status) status = statement->bind_int64(limit_parameter, kRowsPerDelete);
+    if (status) status = statement->run();
+    if (!status) return status;
+    if (index.connection().changes() < kRowsPerDelete) return {};
+  }
+}
+
+}  // namespace
+
 Status delete_stale_items(Index& index, std::string_view source, int64_t generation) {
-  auto statement = index.connection().cached("DELETE FROM items WHERE source=?1 AND generation<>?2");
-  if (!statement) return statement.error();
-  Status status = statement->bind_text(1, source);
-  if (status) status = statement->bind_int64(2, generation);
-  if (status) status = statement->run();
-  return status;
+  return delete_in_chunks(
+      index, "DELETE FROM items WHERE rowid IN (SELECT rowid FROM items WHERE source=?1 AND generation<>?2 LIMIT ?3)", 3,
+      [&](sql::Statement& statement) {
+        Status status = statement.bind_text(1, source);
+        if (status) status = statement.bind_int64(2, generation);
+        return status;
+      });
 }
 
 Status delete_items(Index& index, const std::vector<std::string>& ids) {
-  auto transaction = sql::Transaction::begin(index.connection(), "BEGIN DEFERRED");
-  if (!transaction) return transaction.error();
-  auto statement = index.connection().cached("DELETE FROM items WHERE id=?1");
-  if (!statement) return statement.error();
-  for (const std::string& id : ids) {
-    Status status = statement->reset();
-    if (status) status = statement->bind_text(1, id);
-    if (status) status = statement->run();
-    if (!status) return status;  // the guard rolls back
+  // In transactions of a chunk of ids each, after the writers waiting for the lock.
+  for (std::size_t first = 0; first < ids.size(); first += static_cast<std::size_t>(kRowsPerDelete)) {
+    index.connection().let_waiting_writers_in(kLetInLimit);
+    auto transaction = sql::Transaction::begin(index.connection(), "BEGIN IMMEDIATE");
+    if (!transaction) return transaction.error();
+    auto statement = index.connection().cached("DELETE FROM items WHERE id=?1");
+    if (!statement) return statement.error();
+    const std::size_t end = std::min(ids.size(), first + static_cast<std::size_t>(kRowsPerDelete));
+    for (std::size_t i = first; i < end; ++i) {
+      Status status = statement->reset();
+      if (status) status = statement->bind_text(1, ids[i]);
+      if (status) status = statement->run();
+      if (!status) return status;  // the guard rolls back
+    }
+    if (Status committed = transaction->commit(); !committed) return committed;
   }
-  return transaction->commit();
+  return {};
 }
 
 Status delete_source_items(Index& index, std::string_view source) {
-  return run_with_text(index, "DELETE FROM items WHERE source=?1", source);
+  return delete_in_chunks(index, "DELETE FROM items WHERE rowid IN (SELECT rowid FROM items WHERE source=?1 LIMIT ?2)",
+                          2, [&](sql::Statement& statement) { return statement.bind_text(1, source); });
 }
 
 namespace {

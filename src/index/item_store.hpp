@@ -29,13 +29,15 @@ Status store_items(Index& index, const std::vector<records::Item>& items, int64_
 Status store_items_in_turns(Index& index, const std::vector<records::Item>& items, int64_t generation,
                             std::chrono::milliseconds longest);
 
-// Deletes the source's rows whose generation differs from `generation`.
+// Deletes the source's rows whose generation differs from `generation`. Long deletes go in short
+// transactions, each after the writers of the index's turns that wait for the lock; after a failure,
+// the rows deleted before it stay deleted (as do those of delete_items and delete_source_items).
 Status delete_stale_items(Index& index, std::string_view source, int64_t generation);
 
-// One transaction: deletes the rows with these ids (ids without a row are not an error).
+// Deletes the rows with these ids (ids without a row are not an error), in short transactions.
 Status delete_items(Index& index, const std::vector<std::string>& ids);
 
-// Deletes every row of the source.
+// Deletes every row of the source, in short transactions.
 Status delete_source_items(Index& index, std::string_view source);
 
 // Deletes every row whose source is not one of `sources`.

@@ -7,11 +7,27 @@
 #include <thread>
 #include <utility>
 
+#include "platform/data_folder.hpp"
+
 namespace larkspan::index::sql {
 
 namespace {
 
+bool is_damage(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Leaves the damage mark beside the connection's file (nothing for a database without a file). A mark
+// that cannot be made leaves the failure as it is: it is reported either way.
+void mark_damage(sqlite3* db) {
+  const char* file = sqlite3_db_filename(db, "main");
+  if (file == nullptr || file[0] == '\0') return;
+  (void)platform::make_private_file(std::string(file) + std::string(kDamageMarkSuffix));
+}
+
 Error error_of(sqlite3* db, int rc) {
+  if (db != nullptr && is_damage(rc)) mark_damage(db);
   if (db != nullptr) return Error(sqlite3_errmsg(db));
   return Error(sqlite3_errstr(rc));
 }
@@ -31,6 +47,7 @@ const char* storage_class_name(int type) {
 void Connection::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 bool Failure::damaged() const {
+  if (foreign_content) return true;
   const int primary = code & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }

@@ -42,12 +42,20 @@ struct BusyWait {
 struct Failure {
   int code = 0;
   int system_errno = 0;
+  // Set by the caller that found the database's own content to be nothing this program writes (a
+  // version number or a table that it never makes): the file counts as damaged.
+  bool foreign_content = false;
 
-  // The file is not a database or its content is damaged.
+  // The file is not a database, its content is damaged or it is not one this program writes.
   bool damaged() const;
   // The disk (or the user's quota) is full.
   bool disk_full() const;
 };
+
+// Beside a database file, the name of the mark left when a call on it failed because its content is
+// damaged (SQLITE_CORRUPT, SQLITE_NOTADB): "{file}-needs-check". Every connection leaves it, whatever
+// its thread; the next start checks a marked file fully.
+inline constexpr std::string_view kDamageMarkSuffix = "-needs-check";
 
 // One open database connection. Move-only; closes the handle on destruction.
 class Connection {

@@ -1,6 +1,7 @@
 #include "launch_scripts/linked_script.hpp"
 
 #include "launch_scripts/script_check.hpp"
+#include "launch_scripts/shell_start.hpp"
 #include "launchers/bindings.hpp"
 
 namespace larkspan::launchers {
@@ -19,7 +20,10 @@ Result<LaunchedProcess> run_linked_script(const records::LauncherInstallation& i
   if (!script.ok()) {
     return script.error();
   }
-  return shell_open(LaunchCommand{mapping.script->path, {}, mapping.script->working_dir}, starter, "无法运行启动脚本：");
+  Result<launch_scripts::ShellStart> start = launch_scripts::shell_start_for(mapping.script->path);
+  if (!start.ok()) return start.error();
+  return start_script(LaunchCommand{start->interpreter, start->args, mapping.script->working_dir},
+                      mapping.script->path, starter);
 }
 
 }  // namespace larkspan::launchers

@@ -10,9 +10,10 @@
 
 namespace larkspan::launchers {
 
-// Checks the binding and its script, then opens the script by itself (no arguments) in the
-// script's working directory, both as stored in the binding. The installation is not started. A
-// script that cannot be started gives "无法运行启动脚本：{}" with the system's error as the cause.
+// Checks the binding and its script, then starts the script's interpreter (its "#!" line, else
+// /bin/sh) with the script as its argument, in the script's working directory, both as stored in the
+// binding. The installation is not started. A script that cannot be started gives
+// "无法运行启动脚本：{}" (the script) with the system's error as the cause.
 Result<LaunchedProcess> run_linked_script(const records::LauncherInstallation& installation,
                                           const records::LaunchMapping& mapping, const records::Item& version,
                                           platform::ProcessStarter& starter = platform::system_process_starter());

@@ -16,7 +16,8 @@ namespace larkspan::launchers {
 
 class LaunchedProcess {
  public:
-  // How the program was started: a launcher directly, or a script opened as a file of its own.
+  // How the program was started: a launcher directly, or a script (through its interpreter, or
+  // opened as a file of its own).
   enum class Via { Spawned, Shell };
 
   LaunchedProcess(Via via, std::unique_ptr<platform::StartedProcess> process)
@@ -53,5 +54,11 @@ inline constexpr std::string_view kLauncherStartFailure = "无法打开启动器
 Result<LaunchedProcess> shell_open(const LaunchCommand& command,
                                    platform::ProcessStarter& starter = platform::system_process_starter(),
                                    std::string_view failure_text = kLauncherStartFailure);
+
+// Starts a script through its interpreter: the command's program is the interpreter and its
+// arguments end with `script`, started in the command's working directory. A failure gives
+// "无法运行启动脚本：{}" (the script's display text) with the system's error as the cause.
+Result<LaunchedProcess> start_script(const LaunchCommand& command, const std::filesystem::path& script,
+                                     platform::ProcessStarter& starter = platform::system_process_starter());
 
 }  // namespace larkspan::launchers

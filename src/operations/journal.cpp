@@ -44,4 +44,22 @@ Status write_report(const OperationContext& context, const records::Report& repo
   return replace_file(*folder / temp_name, *folder / final_name);
 }
 
+bool is_journal_draft(std::string_view name) {
+  return name.size() > 5 && name.starts_with('.') && name.ends_with(".tmp");
+}
+
+void tidy_journal_drafts(const fs::path& journal_dir) {
+  Result<fs::path> folder = paths::guard_no_links(journal_dir);
+  if (!folder) return;
+  Result<platform::DirHandle> dir = paths::open_dir_checked(*folder);
+  if (!dir) return;
+  Result<std::vector<platform::DirEntry>> listed = dir->list();
+  if (!listed) return;
+  for (const platform::DirEntry& entry : *listed) {
+    if (entry.stat.type != platform::EntryType::File || !is_journal_draft(entry.name)) continue;
+    // A draft that cannot be removed now is tried again at the next start.
+    (void)platform::remove_tree(*dir, entry.name);
+  }
+}
+
 }  // namespace larkspan::operations

@@ -139,7 +139,8 @@ Result<UnitDone> run_copy_unit(const OperationContext& context, records::Report&
     if (Status removed = remove_temp_dir(temp); !removed) {
       Error retained("临时副本保留在 " + paths::display_text(temp) + "；原件和已提交目标请按操作记录检查",
                      removed.error());
-      if (!result) return retained;
+      // A failed step keeps its own reason first; the retained folder follows as a note.
+      if (!result) return Error(result.error().chain() + "\n" + retained.chain());
       result->push_back(std::move(retained));
     }
   }

@@ -55,10 +55,13 @@ Result<std::string> read_capped_fd(int fd, uint64_t cap, const std::filesystem::
   return bytes;
 }
 
-Result<std::string> read_capped(const std::filesystem::path& path, uint64_t cap) {
+namespace {
+
+// Runs the link guard and opens the file for reading.
+Result<platform::UniqueFd> open_guarded_for_reading(const std::filesystem::path& path) {
   // Mostly the guard and the open are one call to the kernel.
   Result<std::optional<paths::GuardedFile>> quick = paths::open_guarded_file(path);
-  if (quick && *quick) return read_capped_fd((*quick)->file.get(), cap, path);
+  if (quick && *quick) return std::move((*quick)->file);
   // The kernel could not do it in one call, or refused: the walk gives the refusal its exact text.
   Result<std::filesystem::path> resolved = paths::guard_no_links_by_walk(path);
   if (!resolved) return resolved.error();
@@ -72,7 +75,37 @@ Result<std::string> read_capped(const std::filesystem::path& path, uint64_t cap)
   } while (raw < 0 && errno == EINTR);
   if (raw < 0) return platform::last_os_error();
   fd.reset(raw);
-  return read_capped_fd(fd.get(), cap, path);
+  return fd;
+}
+
+}  // namespace
+
+Result<std::string> read_capped(const std::filesystem::path& path, uint64_t cap) {
+  Result<platform::UniqueFd> fd = open_guarded_for_reading(path);
+  if (!fd) return fd.error();
+  return read_capped_fd(fd->get(), cap, path);
+}
+
+Result<std::string> read_head(const std::filesystem::path& path, std::size_t count) {
+  Result<platform::UniqueFd> fd = open_guarded_for_reading(path);
+  if (!fd) return fd.error();
+  struct stat st {};
+  if (::fstat(fd->get(), &st) != 0) return platform::last_os_error();
+  if (S_ISDIR(st.st_mode)) return platform::os_error(EISDIR);
+  if (!S_ISREG(st.st_mode)) return Error("不是普通文件或目录");
+  std::string bytes(count, '\0');
+  std::size_t total = 0;
+  while (total < count) {
+    ssize_t got;
+    do {
+      got = ::read(fd->get(), bytes.data() + total, count - total);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return platform::last_os_error();
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  bytes.resize(total);
+  return bytes;
 }
 
 }  // namespace larkspan::files

@@ -14,6 +14,9 @@ namespace larkspan::files {
 // fails with "文件超出元数据读取上限". A FIFO, device or directory is refused without blocking.
 Result<std::string> read_capped(const std::filesystem::path& path, uint64_t cap);
 
+// Runs the link guard, then reads at most the first `count` bytes of the regular file.
+Result<std::string> read_head(const std::filesystem::path& path, std::size_t count);
+
 // The same read on a file already opened (e.g. through platform::DirHandle::open_file); the
 // descriptor stays the caller's. `shown_path` names the file in the size message.
 Result<std::string> read_capped_fd(int fd, uint64_t cap, const std::filesystem::path& shown_path);

@@ -14,8 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 11> kSystemFolders = {"/",     "/etc", "/usr", "/bin", "/sbin", "/proc",
-                                                             "/sys",  "/dev", "/boot", "/run", "/var"};
+// The folders of the system hierarchy: none of them is a game folder itself.
+constexpr std::array<std::string_view, 18> kSystemFolders = {"/",     "/bin",  "/boot", "/dev",  "/etc", "/home",
+                                                             "/media", "/mnt", "/opt",  "/proc", "/root", "/run",
+                                                             "/sbin", "/srv",  "/sys",  "/tmp",  "/usr",  "/var"};
+// The system's own trees: nothing below them is a game folder either. A game folder below /mnt or
+// /media (a second disk) or below the home folder is normal.
+constexpr std::array<std::string_view, 12> kSystemTrees = {"/bin", "/boot", "/dev", "/etc", "/opt", "/proc",
+                                                           "/run", "/sbin", "/srv", "/sys", "/usr", "/var"};
 
 // The path's key and, when it resolves to another path (it is or passes a link), that one's key too.
 void add_keys(const fs::path& path, std::vector<std::string>& keys) {
@@ -25,16 +31,36 @@ void add_keys(const fs::path& path, std::vector<std::string>& keys) {
   if (!error) keys.push_back(paths::compare_key(resolved));
 }
 
+bool listed(const std::vector<std::string>& keys, const std::string& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
 }  // namespace
 
 GameDirRefusal::GameDirRefusal(const std::vector<records::Source>& sources, const std::optional<fs::path>& home) {
   for (std::string_view folder : kSystemFolders) add_keys(fs::path(folder), system_keys_);
+  for (std::string_view tree : kSystemTrees) add_keys(fs::path(tree), system_tree_keys_);
   // "/lib", "/lib32", "/lib64", "/libx32" and whatever else of that family the system has.
   std::error_code error;
   for (fs::directory_iterator it("/", error), end; !error && it != end; it.increment(error)) {
-    if (it->path().filename().native().starts_with("lib")) add_keys(it->path(), system_keys_);
+    if (!it->path().filename().native().starts_with("lib")) continue;
+    add_keys(it->path(), system_keys_);
+    add_keys(it->path(), system_tree_keys_);
   }
-  if (home && home->is_absolute()) add_keys(*home, system_keys_);
+  // The home folder and every folder that holds it.
+  if (home && home->is_absolute()) {
+    for (fs::path folder = home->lexically_normal(); ; folder = folder.parent_path()) {
+      if (folder.filename().empty() && folder != folder.root_path()) continue;  // a trailing "/"
+      add_keys(folder, system_keys_);
+      if (folder == folder.root_path()) break;
+    }
+    std::error_code resolve_error;
+    const fs::path resolved = fs::canonical(*home, resolve_error);
+    for (fs::path folder = resolved; !resolve_error; folder = folder.parent_path()) {
+      system_keys_.push_back(paths::compare_key(folder));
+      if (folder == folder.root_path()) break;
+    }
+  }
   for (const records::Source& source : sources) {
     if (source.path.is_absolute()) add_keys(source.path, source_keys_);
   }
@@ -42,7 +68,9 @@ GameDirRefusal::GameDirRefusal(const std::vector<records::Source>& sources, cons
 
 std::optional<std::string> GameDirRefusal::refusal(const fs::path& canonical, const std::string& written) const {
   const std::string key = paths::compare_key(canonical);
-  if (std::find(system_keys_.begin(), system_keys_.end(), key) != system_keys_.end()) {
+  const bool in_system_tree = std::any_of(system_tree_keys_.begin(), system_tree_keys_.end(),
+                                          [&](const std::string& tree) { return paths::is_inside(key, tree); });
+  if (listed(system_keys_, key) || in_system_tree) {
     return "gameDir 是系统目录或主目录，已跳过：" + written;
   }
   const bool holds_source = std::any_of(source_keys_.begin(), source_keys_.end(), [&](const std::string& source) {

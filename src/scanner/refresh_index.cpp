@@ -7,6 +7,7 @@
 #include "content/metadata_fs.hpp"
 #include "content/metadata_reading.hpp"
 #include "index/index.hpp"
+#include "index/index_check.hpp"
 #include "index/item_store.hpp"
 #include "paths/clock.hpp"
 #include "paths/files.hpp"
@@ -101,6 +102,9 @@ std::string final_status(const RefreshSummary& summary) {
 
 Result<bool> refresh_index(RefreshJob& job) {
   std::atomic<bool>& cancel = *job.cancel;
+  // An index a call found damaged is left as it is until the next start has checked it: a damaged
+  // lookup could have the refresh write a row a second time.
+  if (index::damage_marked(job.index_path)) return Error(index::damage_seen_notice());
   Result<index::Index> opened = index::open(job.index_path, index::OpenOptions{nullptr, job.turns});
   if (!opened) return opened.error();
   index::Index& index = *opened;

@@ -158,7 +158,7 @@ TEST(ControllerLaunchTest, AFileChooserOffersTheFilesOfThePurposeAndKindFirst) {
     first_names.push_back(choice.filters.front().name);
     EXPECT_EQ(choice.filters.back().patterns, std::vector<std::string>{"*"});
   }
-  EXPECT_EQ(first_names, (std::vector<std::string>{"EXE / JAR", "EXE", "Java", "BAT / CMD"}));
+  EXPECT_EQ(first_names, (std::vector<std::string>{"EXE / JAR", "EXE", "Java", "Shell 脚本"}));
   EXPECT_TRUE(h.desktop().folder_titles().empty());
 }
 

@@ -9,10 +9,10 @@
 namespace larkspan::app {
 namespace {
 
-TEST(ControllerRulesTest, ExitTextsAreDecimalOrHexWithTheHighBit) {
-  EXPECT_EQ(exit_text(1), "exit code: 1");
-  EXPECT_EQ(exit_text(2147483647u), "exit code: 2147483647");
-  EXPECT_EQ(exit_text(3221225477u), "exit code: 0xc0000005");
+TEST(ControllerRulesTest, ExitTextsAreTheDecimalCode) {
+  EXPECT_EQ(exit_text(1), "1");
+  EXPECT_EQ(exit_text(139), "139");
+  EXPECT_EQ(exit_text(3221225477u), "3221225477");
 }
 
 TEST(ControllerRulesTest, DialogActionsOutsideZeroToFourAreRestore) {

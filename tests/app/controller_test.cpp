@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "app/controller_fixture.hpp"
 #include "app/controller_harness.hpp"
@@ -324,6 +325,68 @@ TEST(ControllerTest, TrashLeftoversAreTidiedAtStartAndBeforeTheHistoryIsRead) {
   h.send(command::LoadHistory{});
   ASSERT_NE(h.wait_for<event::HistoryText>(), nullptr);
   EXPECT_FALSE(left(later, "later.jar"));
+}
+
+// A record write cut short leaves its draft ".{id}.{n}.tmp" in the journal folder; the next start
+// removes such drafts and leaves the records and anything else alone.
+TEST(ControllerTest, JournalDraftsLeftByAKilledWriteAreTidiedAtStart) {
+  testing::TempDir dir;
+  const std::filesystem::path data = dir.mkdir("data");
+  const std::filesystem::path journal = dir.mkdir("data/operations");
+  dir.write("data/operations/.1700000000-1-0.1700000001-2-0.tmp", "{");
+  dir.write("data/operations/.1700000000-1-1.1700000001-2-1.tmp", "");
+  dir.write("data/operations/1700000000-1-0.json", "{}");
+  dir.write("data/operations/notes.tmp", "kept: not one of ours");
+  dir.mkdir("data/operations/.folder.tmp");
+
+  ControllerHarness::Options options;
+  options.data_dir = data;
+  ControllerHarness h(options);
+  ASSERT_NE(h.wait_for<event::SettingsChanged>(), nullptr);
+  h.send(command::SetWatching{false});  // handled after the start-up steps
+  ASSERT_NE(h.wait_status("目录监控已关闭，可使用 F5 手动刷新"), nullptr);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(journal)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".folder.tmp", "1700000000-1-0.json", "notes.tmp"}));
+}
+
+// An index found damaged while the program runs: the user is told once, the index is marked for the
+// full check at the next start, and no further refresh writes into it.
+TEST(ControllerTest, AnIndexFoundDamagedIsToldOnceAndMarkedForTheNextStart) {
+  ControllerHarness h(ControllerHarness::Options{.watching = false});
+  testing::TempDir dir;
+  add_and_refresh(h, make_root(dir, "mc", 200));
+  {
+    auto own = index::open(h.index_path());
+    ASSERT_TRUE(own.ok());
+    ASSERT_TRUE(own->connection().exec("PRAGMA wal_checkpoint(TRUNCATE)").ok());
+  }
+  {
+    // Every page after the schema's gets a broken header.
+    const auto size = std::filesystem::file_size(h.index_path());
+    std::fstream file(h.index_path(), std::ios::in | std::ios::out | std::ios::binary);
+    for (std::uintmax_t at = 65536; at + 64 <= size; at += 65536) {
+      file.seekp(static_cast<std::streamoff>(at));
+      file.write(std::string(64, '\xA5').data(), 64);
+    }
+  }
+  const std::string notice = "索引文件已损坏，下次启动时将完整检查；确认损坏时会保留旧文件并新建索引";
+  h.mark();
+  h.send(command::Refresh{});
+  ASSERT_NE(h.wait_for<event::Issue>([&](const event::Issue& i) { return i.text == notice; }), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(h.index_path().string() + "-needs-check"));
+  ASSERT_TRUE(h.wait_idle());
+
+  h.send(command::Refresh{});
+  ASSERT_TRUE(h.wait_idle());
+  h.send(command::CopyToClipboard{"x"});  // touches no index: the loop has gone round again
+  ASSERT_NE(h.wait_status("已复制到剪贴板"), nullptr);
+  int told = 0;
+  for (const Event* event : h.since_mark()) {
+    if (const auto* issue = std::get_if<event::Issue>(event); issue != nullptr && issue->text == notice) ++told;
+  }
+  EXPECT_EQ(told, 1);
 }
 
 TEST(ControllerTest, WhileATaskRunsSetupChangesAndSecondTasksAreRefusedAndWhileClosingNewTasksAre) {

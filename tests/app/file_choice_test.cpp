@@ -41,8 +41,8 @@ TEST(FileChoiceFor, EachPurposeOffersItsFilesThenAllFiles) {
        Filters{{"EXE / JAR", {"*.exe", "*.jar"}}, all_english}},
       {FilePurpose::Java, LauncherKind::Hmcl, false, Filters{java, all}},
       {FilePurpose::Java, LauncherKind::Pcl2, true, Filters{java, all_english}},
-      {FilePurpose::Script, LauncherKind::Hmcl, false, Filters{{"BAT / CMD", {"*.bat", "*.cmd"}}, all}},
-      {FilePurpose::Script, LauncherKind::Pcl2, true, Filters{{"BAT / CMD", {"*.bat", "*.cmd"}}, all_english}},
+      {FilePurpose::Script, LauncherKind::Hmcl, false, Filters{{"Shell 脚本", {"*.sh", "*"}}, all}},
+      {FilePurpose::Script, LauncherKind::Pcl2, true, Filters{{"Shell scripts", {"*.sh", "*"}}, all_english}},
       {FilePurpose::LauncherWorkingDir, LauncherKind::Hmcl, false, std::nullopt},
       {FilePurpose::ScriptWorkingDir, LauncherKind::Pcl2, true, std::nullopt},
   };
@@ -69,7 +69,7 @@ bool first_filter_offers(FilePurpose purpose, LauncherKind kind, const fs::path&
 
 std::string message_of(const Status& status) { return status.ok() ? std::string() : status.error().chain(); }
 
-TEST(FileChoiceFor, TheFirstFilterOffersExactlyTheFilesTheChecksAccept) {
+TEST(FileChoiceFor, TheFirstFilterOffersTheFilesTheChecksAccept) {
   testing::LauncherLayout layout;
   const char* names[] = {"Launcher.EXE", "pcl.exe",  "HMCL.jar",   "hmcl.Jar",  "hmcl-3.5.zip", "PCL2",
                          "start.sh",     "run.bat",  "Start.CMD",  "run.bat.txt", "java",       "JAVAW.EXE",
@@ -77,7 +77,6 @@ TEST(FileChoiceFor, TheFirstFilterOffersExactlyTheFilesTheChecksAccept) {
   const fs::path dir = layout.base / "files";
   const std::string kProgram = "PCL2 / PCL CE 只接受 EXE；HMCL 接受 EXE 或 JAR";
   const std::string kJava = "请选择 Java 可执行文件";
-  const std::string kScript = "请选择该版本导出的 BAT 或 CMD 启动脚本";
   const fs::path hmcl_jar = testing::make_executable(dir / "HMCL.jar", "x");
   for (const char* name : names) {
     SCOPED_TRACE(name);
@@ -96,8 +95,11 @@ TEST(FileChoiceFor, TheFirstFilterOffersExactlyTheFilesTheChecksAccept) {
     with_java.java = file;
     EXPECT_EQ(first_filter_offers(FilePurpose::Java, LauncherKind::Hmcl, file),
               message_of(launchers::validate_installation(with_java)) != kJava);
-    EXPECT_EQ(first_filter_offers(FilePurpose::Script, LauncherKind::Pcl2, file),
-              message_of(launch_scripts::validate_script(records::LaunchScript{file, dir})) != kScript);
+    // A shell script may have any name (a "#!" line makes one), so its filter offers every name the
+    // check accepts, and more.
+    if (message_of(launch_scripts::validate_script(records::LaunchScript{file, dir})).empty()) {
+      EXPECT_TRUE(first_filter_offers(FilePurpose::Script, LauncherKind::Pcl2, file));
+    }
   }
 }
 

@@ -79,6 +79,13 @@ TEST(IndexCheck, ASoundIndexIsLeftAsItIs) {
 // Not a database at all, or damaged inside its pages: the file (with its journal files) goes aside
 // byte for byte under a new name, a fresh index stands in its place, and the notice says where the
 // old one is and what it held.
+void run_sql(const fs::path& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
 TEST(IndexCheck, ADamagedIndexIsMovedAsideAndAFreshOneMade) {
   struct Case {
     const char* name;
@@ -91,6 +98,13 @@ TEST(IndexCheck, ADamagedIndexIsMovedAsideAndAFreshOneMade) {
          write_index_with_rows(path);
          damage_pages(path);
        }},
+      {"a negative schema version",
+       [](const fs::path& path) {
+         write_index_with_rows(path);
+         run_sql(path, "PRAGMA user_version=-1");
+       }},
+      {"an items table of another shape",
+       [](const fs::path& path) { run_sql(path, "CREATE TABLE items(id TEXT PRIMARY KEY, json TEXT); PRAGMA user_version=2"); }},
       {"not a database, with journal files",
        [](const fs::path& path) {
          std::ofstream(path) << std::string(8192, 'j');

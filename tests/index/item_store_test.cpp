@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <limits>
 #include <string>
@@ -220,6 +221,53 @@ TEST_F(ItemStore, DeletingRowsLeavesTheMarks) {
   EXPECT_EQ(column_texts(index(), "SELECT id FROM items"), (std::vector<std::string>{b.id}));
   EXPECT_EQ(single_text(index(), "SELECT item_id FROM annotations"), a.id);
   EXPECT_EQ(single_text(index(), "SELECT tag FROM annotation_tags"), "t");
+}
+
+// A long delete goes in short transactions, so that another writer is let in between them: each of
+// the three deletes of 2,500 rows commits at least three times, and deletes exactly its rows.
+TEST_F(ItemStore, LongDeletesCommitInChunks) {
+  const auto fill = [&](const std::string& source, int count, int64_t generation) {
+    std::vector<records::Item> items;
+    for (int i = 0; i < count; ++i) {
+      records::Item item = world(source + "/saves/W" + std::to_string(i));
+      item.source = source;
+      items.push_back(std::move(item));
+    }
+    ASSERT_TRUE(store_items(index(), items, generation).ok());
+  };
+  int commits = 0;
+  sqlite3_commit_hook(
+      index().connection().handle(),
+      [](void* counter) {
+        ++*static_cast<int*>(counter);
+        return 0;
+      },
+      &commits);
+  const auto count = [&](const char* sql) { return single_text(index(), sql); };
+
+  fill("/mc", 2500, 1);
+  fill("/mc", 3, 2);  // rows of the new generation: three of the same ids, and nothing else
+  fill("/kept", 2, 1);
+  commits = 0;
+  ASSERT_TRUE(delete_stale_items(index(), "/mc", 2).ok());
+  EXPECT_GE(commits, 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM items WHERE source='/mc'"), "3");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM items WHERE source='/kept'"), "2");
+
+  fill("/other", 2500, 1);
+  commits = 0;
+  ASSERT_TRUE(delete_source_items(index(), "/other").ok());
+  EXPECT_GE(commits, 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM items"), "5");
+
+  fill("/gone", 2500, 1);
+  std::vector<std::string> ids = column_texts(index(), "SELECT id FROM items WHERE source='/gone'");
+  ids.push_back("world:/no/such");
+  commits = 0;
+  ASSERT_TRUE(delete_items(index(), ids).ok());
+  EXPECT_GE(commits, 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM items"), "5");
+  sqlite3_commit_hook(index().connection().handle(), nullptr, nullptr);
 }
 
 TEST_F(ItemStore, ExistenceIgnoresAnnotationRows) {

@@ -115,15 +115,19 @@ TEST(IndexOpen, ReopeningAnUpToDateFileChangesNothing) {
 TEST(IndexOpen, RefusesANewerOrNegativeVersionAndLeavesTheFileAsItWas) {
   for (const char* version : {"3", "-1"}) {
     SCOPED_TRACE(version);
+    const bool negative = version[0] == '-';
     larkspan::testing::TempDir dir;
     const auto path = dir.path() / "index.db";
     write_raw(path, (std::string("CREATE TABLE future(x); PRAGMA user_version=") + version).c_str());
     const std::string bytes = larkspan::testing::read_file(path);
 
-    auto index = open(path);
+    sql::Failure failure;
+    auto index = open(path, OpenOptions{&failure, nullptr});
     ASSERT_FALSE(index.ok());
-    EXPECT_EQ(index.error().message(), std::string("索引格式版本 ") + version +
-                                           " 高于此程序支持的版本 2；请使用更新的程序，不会覆盖现有索引");
+    EXPECT_EQ(index.error().message(),
+              std::string("索引格式版本 ") + version +
+                  (negative ? " 无效，不是本程序写入的索引" : " 高于此程序支持的版本 2；请使用更新的程序，不会覆盖现有索引"));
+    EXPECT_EQ(failure.damaged(), negative) << "only a version no program writes counts as damage";
     EXPECT_EQ(larkspan::testing::read_file(path), bytes);
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));

@@ -180,27 +180,21 @@ TEST_F(DetectLatestLaunch, KeepsAPrivateCopyNamedByItsHash) {
 
 // The copy is what a binding runs: it must start as the script it is, also when an earlier
 // version left it without the execute bit.
-TEST_F(DetectLatestLaunch, TheCopyRunsAsTheScriptItIs) {
+// The launcher's last launch script is a Windows batch file, and so is its copy: on Linux running it is
+// refused as one, whatever its first line, instead of failing with the system's "Exec format error".
+TEST_F(DetectLatestLaunch, TheCopyOfTheBatchScriptIsRefusedAsOne) {
   const fs::path out = layout.base / "ran.txt";
   const std::string runnable = "#!/usr/bin/sh\npwd > '" + out.string() + "'\nexit 0\n" +
                                java_line("1.20.1-forge", layout.custom_game_dir.string()) + "\n";
   const records::Item version = layout.shared_version_item();
-  for (bool left_by_earlier_version : {false, true}) {
-    fs::remove(out);
-    in_working_dir(runnable);
-    if (left_by_earlier_version) {
-      const fs::path old_copy = layout.dir.write(data_dir / "launch-scripts" / (blake3_hex(runnable) + ".bat"), runnable);
-      fs::permissions(old_copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-    }
-    std::optional<LaunchScript> found = detect();
-    ASSERT_TRUE(found.has_value());
-    mapping.script = *found;
-    Result<launchers::LaunchedProcess> ran = launchers::run_linked_script(installation, mapping, version);
-    ASSERT_TRUE(ran.ok()) << ran.error().chain();
-    EXPECT_EQ(testing::wait_for_exit(*ran), 0U) << left_by_earlier_version;
-    EXPECT_EQ(read_file(out), working_dir.string() + "\n") << left_by_earlier_version;
-    fs::remove_all(data_dir / "launch-scripts");
-  }
+  in_working_dir(runnable);
+  std::optional<LaunchScript> found = detect();
+  ASSERT_TRUE(found.has_value());
+  mapping.script = *found;
+  Result<launchers::LaunchedProcess> ran = launchers::run_linked_script(installation, mapping, version);
+  ASSERT_FALSE(ran.ok());
+  EXPECT_EQ(ran.error().chain(), "这是 Windows 批处理脚本，无法在 Linux 上运行：" + found->path.string());
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(DetectLatestLaunch, PassesOverScriptsThatDoNotStartExactlyTheBinding) {

@@ -564,6 +564,34 @@ TEST_F(RunTest, AFileRewrittenWhileOthersAreCopiedCommitsNothing) {
   EXPECT_EQ(journal(p.id), report);
 }
 
+// A unit whose step fails and whose staging folder cannot be removed afterwards keeps the step's reason
+// first; the retained folder follows as a note on the next line.
+TEST_F(RunTest, AFailedUnitWithARetainedStagingFolderKeepsItsReasonFirst) {
+  auto w = world("W");
+  const fs::path big = g.game / "saves" / "W" / "region" / "r.0.0.mca";
+  records::Plan p = plan({w}, Action::Backup, g.outside);
+  const fs::path staging = g.outside / staging_name(p.id, 0);
+  bool changed = false;
+  EventSender change = [&](OperationEvent e) {
+    if (changed || !std::holds_alternative<ProgressEvent>(e)) return;
+    if (std::get<ProgressEvent>(e).fraction < 0.5f) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      return;
+    }
+    changed = true;
+    std::ofstream(big, std::ios::app) << "more";
+    fs::create_symlink("/nowhere", staging / "planted");
+  };
+  RunServices services = g.services();
+  const auto& report = finished(run_plan(g.context(), p, cancel, change, services));
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(report.outcomes.size(), 1u);
+  EXPECT_FALSE(report.outcomes[0].success);
+  EXPECT_EQ(report.outcomes[0].message, "复制期间源文件变化，未提交目标\n临时副本保留在 " + staging.string() +
+                                            "；原件和已提交目标请按操作记录检查: 临时目录出现链接，保留供检查");
+  EXPECT_EQ(names_in(g.outside), std::vector<std::string>{staging.filename().string()});
+}
+
 // A committed unit stays a success when its empty staging folder cannot be removed afterwards (here a
 // link planted in it during the copy keeps it for review); the folder is named in a note and the run
 // goes on with the next unit.

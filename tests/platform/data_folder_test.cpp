@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/private_dir.hpp"
+#include "support/plain_user.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::platform {
@@ -135,6 +136,55 @@ TEST(DataFolder, OneProcessAtATime) {
     EXPECT_EQ(mode_of(data / std::string(kDataFolderLockName)), 0600u);
   }
   EXPECT_EQ(other_process(), 0) << "released when the first ends";
+}
+
+// A link is a link however it is named: "<link>/" and "<link>/." are refused as the link, and a link
+// whose target is missing is named as a link (not as a folder that could not be made).
+TEST(DataFolder, ALinkNamedWithATrailingSlashOrDotIsStillALink) {
+  testing::TempDir temp;
+  const fs::path real = temp.mkdir("real");
+  const fs::path link = temp.path() / "link";
+  const fs::path dangling = temp.path() / "dangling";
+  fs::create_directory_symlink(real, link);
+  fs::create_directory_symlink(temp.path() / "gone", dangling);
+  for (const fs::path& named : {link, dangling}) {
+    const std::string refused = "数据目录或其子目录是链接，已拒绝使用：" + named.string();
+    for (const std::string& suffix : {"", "/", "/.", "//", "/./"}) {
+      SCOPED_TRACE(named.string() + suffix);
+      const fs::path given(named.string() + suffix);
+      const Status linked = refuse_linked_data_folder(given);
+      EXPECT_EQ(linked ? std::string() : linked.error().chain(), refused);
+      if (named == link) EXPECT_EQ(refusal(given), refused);
+    }
+  }
+  EXPECT_TRUE(refuse_linked_data_folder(real).ok());
+  EXPECT_TRUE(refuse_linked_data_folder(real.string() + "/").ok());
+  EXPECT_TRUE(refuse_linked_data_folder(temp.path() / "missing").ok());
+  EXPECT_EQ(refusal(real.string() + "/."), "");
+}
+
+// A folder the user may not write: an existing lock file that cannot be opened is named as such, and a
+// folder in which none can be made says it is not writable.
+TEST(DataFolder, AReadOnlyFolderIsNamedForWhatItIs) {
+  testing::TempDir temp;
+  const fs::path with_lock = temp.mkdir("with-lock");
+  const fs::path lock_file = with_lock / std::string(kDataFolderLockName);
+  temp.write("with-lock/" + std::string(kDataFolderLockName), "");
+  ASSERT_EQ(::chmod(lock_file.c_str(), 0400), 0);
+  ASSERT_EQ(::chmod(with_lock.c_str(), 0500), 0);
+  const fs::path without_lock = temp.mkdir("without-lock");
+  ASSERT_EQ(::chmod(without_lock.c_str(), 0500), 0);
+  std::string existing, missing;
+  ASSERT_TRUE(testing::run_as_plain_user([&] {
+    Result<UniqueFd> first = lock_data_folder(with_lock);
+    existing = first ? "locked" : first.error().chain();
+    Result<UniqueFd> second = lock_data_folder(without_lock);
+    missing = second ? "locked" : second.error().chain();
+  }));
+  EXPECT_EQ(existing, "无法打开数据目录的锁文件：" + lock_file.string() + ": Permission denied (os error 13)");
+  EXPECT_EQ(missing, "数据目录不可写：" + without_lock.string() + ": Permission denied (os error 13)");
+  ::chmod(with_lock.c_str(), 0700);
+  ::chmod(without_lock.c_str(), 0700);
 }
 
 // Folders made for the data folder are 0700 and its files 0600, whatever the umask.

@@ -18,17 +18,13 @@
 #include "platform/session_display.hpp"
 #include "platform/unique_fd.hpp"
 #include "support/temp_dir.hpp"
+#include "support/virtual_x_server.hpp"
 
 namespace larkspan::platform {
 namespace {
 
-// A display number with no X server behind it.
-std::string unused_x_display() {
-  for (int number = 1000; number < 2000; ++number) {
-    if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) return ":" + std::to_string(number);
-  }
-  return ":1999";
-}
+using testing::unused_x_display;
+using testing::VirtualXServer;
 
 TEST(SessionDisplay, AnXDisplayWithoutAServerIsRefusedByName) {
   for (const std::string& display : {unused_x_display(), std::string("no-such-host.invalid:0"), std::string("::")}) {
@@ -38,43 +34,6 @@ TEST(SessionDisplay, AnXDisplayWithoutAServerIsRefusedByName) {
     EXPECT_NE(reached.error().cause(), nullptr);
   }
 }
-
-// A virtual X server of its own for the length of one test.
-class VirtualXServer {
- public:
-  VirtualXServer() : display_(unused_x_display()) {
-    const std::string program = "/usr/bin/Xvfb";
-    if (::access(program.c_str(), X_OK) != 0) return;
-    const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-    std::vector<std::string> args = {program, display_, "-nolisten", "tcp", "-screen", "0", "640x480x24"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    for (int waited = 0; pid_ > 0 && waited < 100 && !std::filesystem::exists(socket); ++waited) ::usleep(100000);
-    started_ = pid_ > 0 && std::filesystem::exists(socket);
-  }
-  ~VirtualXServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  VirtualXServer(const VirtualXServer&) = delete;
-  VirtualXServer& operator=(const VirtualXServer&) = delete;
-
-  bool started() const { return started_; }
-  const std::string& display() const { return display_; }
-
- private:
-  std::string display_;
-  pid_t pid_ = -1;
-  bool started_ = false;
-};
 
 TEST(SessionDisplay, AnXDisplayWithAServerIsReached) {
   VirtualXServer server;

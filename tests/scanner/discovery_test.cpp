@@ -1,4 +1,5 @@
 #include "scanner/discovery.hpp"
+#include "scanner/game_dir_refusal.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -220,7 +221,7 @@ TEST(Discover, ProfilesRefuseSystemFoldersTheHomeAndFoldersHoldingASource) {
       {home.string(), "system"},
       {(top / "games").string(), "holding"},
       {(top / "worlds").string(), "holding"},
-      {top.string(), "holding"},
+      {top.string(), "system"},  // it holds the home folder
       {outside.string(), nullptr},
       {custom.string(), nullptr},  // the source itself: taken once, by the source
   };
@@ -246,6 +247,32 @@ TEST(Discover, ProfilesRefuseSystemFoldersTheHomeAndFoldersHoldingASource) {
   EXPECT_EQ(d.issues, expected_issues);
   EXPECT_EQ(find_item(d, ItemKind::Instance, outside)->ownership, "官方自定义 gameDir · P");
   EXPECT_EQ(items_of(d, ItemKind::Instance).size(), 3u);
+}
+
+// Refused by rule, not by a list: the system's folders and everything below its own trees, the home
+// folder and what holds it; a game folder on a second disk or in the home folder is accepted.
+TEST(GameDirRefusalRule, SystemTreesTheHomeAndWhatHoldsItAreRefusedOtherFoldersAccepted) {
+  const GameDirRefusal refusal({}, std::filesystem::path("/home/player/"));
+  const char* refused[] = {"/",           "/home",       "/home/player", "/root",     "/usr/share", "/usr/share/games",
+                           "/var/lib",    "/var",        "/opt",         "/opt/game", "/mnt",       "/media",
+                           "/srv",        "/srv/mc",     "/etc/ssl",     "/boot/efi", "/proc/1",    "/sys/class",
+                           "/dev/shm",    "/run/user/1", "/tmp",         "/usr",      "/etc"};
+  const char* accepted[] = {"/mnt/games/.minecraft", "/media/player/disk/mc", "/home/player/games/mc",
+                            "/home/other/mc",        "/games/mc",            "/tmp/mc",
+                            "/data"};
+  for (const char* path : refused) {
+    EXPECT_EQ(refusal.refusal(path, path), std::optional<std::string>(std::string("gameDir 是系统目录或主目录，已跳过：") + path))
+        << path;
+  }
+  for (const char* path : accepted) EXPECT_EQ(refusal.refusal(path, path), std::nullopt) << path;
+  // Folders of the system that are links are refused under the name they resolve to too.
+  for (const char* linked : {"/bin", "/sbin", "/lib"}) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(linked, error);
+    if (error) continue;
+    EXPECT_NE(refusal.refusal(resolved, resolved.string()), std::nullopt) << resolved;
+    EXPECT_NE(refusal.refusal(resolved / "x", resolved.string()), std::nullopt) << resolved;
+  }
 }
 
 TEST(Discover, BadLauncherProfilesGiveAnIssueAndTheRootIsStillRead) {

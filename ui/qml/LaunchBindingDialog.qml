@@ -52,6 +52,7 @@ CardDialog {
             }
         }
         MutedText {
+            objectName: "bindingScriptHint"
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: qsTr("可选：绑定启动器为这个版本导出的 BAT / CMD。留空时只打开启动器。")

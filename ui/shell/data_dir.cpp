@@ -42,6 +42,8 @@ Result<std::filesystem::path> choose_data_dir(const Environment& environment) {
 Result<std::filesystem::path> prepare_data_dir(const Environment& environment) {
   auto dir = choose_data_dir(environment);
   if (!dir.ok()) return dir;
+  // A link is refused before anything is made through it.
+  if (Status linked = platform::refuse_linked_data_folder(dir.value()); !linked.ok()) return linked.error();
   if (Status made = platform::create_private_dirs(dir.value()); !made.ok()) return made.error();
   return dir;
 }

@@ -31,8 +31,10 @@ Status run(int& argc, char** argv) {
   // Qt Quick's software renderer unless the user chose another: the window a user sees is the one
   // the window tests check, and it needs no OpenGL driver (a software one alone holds 120 MiB more).
   if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  QApplication application(argc, argv);
-  display.value().close();  // the application has its own connection now
+  // The toolkit opens the platform that was checked, not one of its own choosing.
+  ApplicationArguments arguments(argc, argv, process_environment(), display.value().platform);
+  QApplication application(arguments.argc(), arguments.argv());
+  display.value().connection.close();  // the application has its own connection now
   auto shell = ApplicationShell::start(index_path, std::move(notices).value());
   if (!shell.ok()) return shell.error();
   SessionEndWatch session_end(*session_signals.value(), [view = QPointer<QQuickWindow>(shell.value()->view())] {

@@ -31,16 +31,18 @@ void report_startup_failure(const Error& error) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   // A box nobody can see would wait for ever.
-  std::optional<platform::DisplayConnection> display = visible_display(process_environment());
+  std::optional<UsableDisplay> display = visible_display(process_environment());
   if (!display) return;
 
   // The failure may come before the application object exists, or after it has gone.
-  static int argc = 1;
-  static char name[] = "larkspan";
-  static char* argv[] = {name, nullptr};
+  char name[] = "larkspan";
+  char* own_argv[] = {name, nullptr};
+  ApplicationArguments arguments(1, own_argv, process_environment(), display->platform);
   std::unique_ptr<QApplication> own_application;
-  if (QCoreApplication::instance() == nullptr) own_application = std::make_unique<QApplication>(argc, argv);
-  display->close();
+  if (QCoreApplication::instance() == nullptr) {
+    own_application = std::make_unique<QApplication>(arguments.argc(), arguments.argv());
+  }
+  display->connection.close();
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;  // no widgets to show a box with
 
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Larkspan"), QString::fromStdString(startup_failure_box_text(error)),

@@ -23,7 +23,7 @@ TEST(BindingEndToEnd, ARefusedScriptKeepsTheDialogAndAChosenOneIsStoredThenClear
   data.write("minecraft/versions/1.20.1/1.20.1.jar", std::string(100, 'j'));
   data.write("minecraft/saves/World A/level.dat", "x");
   const std::filesystem::path tools = std::filesystem::canonical(data.mkdir("tools"));
-  for (const char* name : {"pcl.exe", "start.sh", "run.bat"}) data.write(std::string("tools/") + name, "x");
+  for (const char* name : {"pcl.exe", "start.sh", "run.bat", "notes"}) data.write(std::string("tools/") + name, "x");
   const std::filesystem::path index_path = data.path() / "index.db";
   {
     auto index = index::open(index_path);
@@ -60,20 +60,26 @@ TEST(BindingEndToEnd, ARefusedScriptKeepsTheDialogAndAChosenOneIsStoredThenClear
   EXPECT_EQ(win.binding_script_path(), QString()) << "no script of the launcher to find";
 
   const QString dir = QString::fromStdString(tools.string());
-  win.set_binding_script_path(dir + "/start.sh");
+  // A Windows batch file is refused as one; a file that is no shell script asks for one.
+  const std::pair<QString, QString> refused[] = {
+      {dir + "/run.bat", QStringLiteral("这是 Windows 批处理脚本，无法在 Linux 上运行：") + dir + "/run.bat"},
+      {dir + "/notes", QStringLiteral("请选择该版本的 Shell 启动脚本（.sh 或以 #! 开头的文件）")},
+  };
   win.set_binding_working_dir(dir);
-  win.set_status_text(QString());
-  win.save_binding();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return win.status_text().startsWith(QStringLiteral("操作失败：")); }, 10000));
-  EXPECT_TRUE(win.status_text().contains(QStringLiteral("请选择该版本导出的 BAT 或 CMD 启动脚本")))
-      << win.status_text().toStdString();
-  QTest::qWait(150);
-  EXPECT_TRUE(win.binding_dialog_open()) << "a refused binding leaves the dialog open";
+  for (const auto& [script, message] : refused) {
+    win.set_binding_script_path(script);
+    win.set_status_text(QString());
+    win.save_binding();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return win.status_text().startsWith(QStringLiteral("操作失败：")); }, 10000));
+    EXPECT_TRUE(win.status_text().contains(message)) << win.status_text().toStdString();
+    QTest::qWait(150);
+    EXPECT_TRUE(win.binding_dialog_open()) << "a refused binding leaves the dialog open";
+  }
 
-  FileChooserAnswer answer(tools / "run.bat");
+  FileChooserAnswer answer(tools / "start.sh");
   win.choose_path(3);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return win.binding_script_path() == dir + "/run.bat"; }, 10000));
-  EXPECT_EQ(answer.offered(), (QStringList{QStringLiteral("BAT / CMD (*.bat *.BAT *.cmd *.CMD)"),
+  ASSERT_TRUE(QTest::qWaitFor([&] { return win.binding_script_path() == dir + "/start.sh"; }, 10000));
+  EXPECT_EQ(answer.offered(), (QStringList{QStringLiteral("Shell 脚本 (*.sh *.SH *)"),
                                            QStringLiteral("所有文件 (*)")}));
   win.save_binding();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !win.binding_dialog_open(); }, 10000)) << win.status_text().toStdString();
@@ -82,7 +88,7 @@ TEST(BindingEndToEnd, ARefusedScriptKeepsTheDialogAndAChosenOneIsStoredThenClear
   EXPECT_TRUE(win.can_run_linked_script());
 
   win.open_binding_dialog();
-  EXPECT_EQ(win.binding_script_path(), dir + "/run.bat") << "the stored script";
+  EXPECT_EQ(win.binding_script_path(), dir + "/start.sh") << "the stored script";
   win.clear_binding();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !win.binding_dialog_open(); }, 10000));
   EXPECT_EQ(win.launcher_status_title(), QStringLiteral("可打开启动器"));

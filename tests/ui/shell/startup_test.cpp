@@ -82,6 +82,26 @@ TEST(DataDir, FailsWithTheFolderAndTheSystemsReason) {
   std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
+// LARKSPAN_DATA naming a link, also as "<link>/" or "<link>/.", or a link whose target is missing, is
+// refused as a link before anything is made or written through it.
+TEST(DataDir, ALinkIsRefusedHoweverItIsNamed) {
+  testing::TempDir temp;
+  const std::filesystem::path target = temp.mkdir("target");
+  std::filesystem::create_directory_symlink(target, temp.path() / "link");
+  std::filesystem::create_directory_symlink(temp.path() / "gone", temp.path() / "dangling");
+  for (const char* name : {"link", "dangling"}) {
+    for (const char* suffix : {"", "/", "/."}) {
+      const std::string given = (temp.path() / name).string() + suffix;
+      SCOPED_TRACE(given);
+      auto prepared = prepare_data_dir(fake_environment({{"LARKSPAN_DATA", given}}));
+      ASSERT_FALSE(prepared.ok());
+      EXPECT_EQ(prepared.error().chain(), "数据目录或其子目录是链接，已拒绝使用：" + (temp.path() / name).string());
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(target)) << "nothing was written through the link";
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "gone"));
+}
+
 TEST(StartupFailure, TextCarriesEveryCauseOnOneLine) {
   const Error error("索引服务失败", Error("无法打开数据库", Error("disk I/O error")));
   EXPECT_EQ(startup_failure_text(error), "无法启动：索引服务失败: 无法打开数据库: disk I/O error");
@@ -168,6 +188,8 @@ TEST_F(RunFailure, AnUnsafeDataFolderStopsStartUpNamingIt) {
   ASSERT_EQ(::chmod(journal.c_str(), 0777), 0);
   const std::pair<std::filesystem::path, std::string> cases[] = {
       {temp.path() / "link", "数据目录或其子目录是链接，已拒绝使用：" + (temp.path() / "link").string()},
+      {(temp.path() / "link").string() + "/", "数据目录或其子目录是链接，已拒绝使用：" + (temp.path() / "link").string()},
+      {(temp.path() / "link").string() + "/.", "数据目录或其子目录是链接，已拒绝使用：" + (temp.path() / "link").string()},
       {shared, "数据目录或其子目录可被其他用户写入，已拒绝使用；请改为仅本人可写（chmod go-w）：" + shared.string()},
       {temp.path() / "own", "数据目录或其子目录可被其他用户写入，已拒绝使用；请改为仅本人可写（chmod go-w）：" +
                                 journal.string()},
@@ -178,8 +200,21 @@ TEST_F(RunFailure, AnUnsafeDataFolderStopsStartUpNamingIt) {
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error().chain(), refusal);
   }
-  EXPECT_FALSE(std::filesystem::exists(real / "index.db"));
+  EXPECT_TRUE(std::filesystem::is_empty(real)) << "nothing written through the link";
   EXPECT_FALSE(std::filesystem::exists(shared / "index.db"));
+}
+
+// A platform the toolkit has no plugin for is told as such, instead of the toolkit ending the process.
+TEST_F(RunFailure, AnUnknownPlatformStopsStartUpNamingIt) {
+  testing::TempDir temp;
+  ::setenv("LARKSPAN_DATA", temp.path().c_str(), 1);
+  const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  ::setenv("QT_QPA_PLATFORM", "bogus", 1);
+  Status outcome = run_program();
+  ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().chain(), "图形平台不可用：bogus: 未找到该平台的 Qt 插件");
+  EXPECT_EQ(startup_failure_text(outcome.error()), "无法启动：图形平台不可用：bogus: 未找到该平台的 Qt 插件");
 }
 
 // A damaged index does not stop start-up: it is moved aside and the user is told where it is.

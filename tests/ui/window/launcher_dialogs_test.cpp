@@ -91,6 +91,8 @@ TEST(LaunchBindingDialog, EachSelectorRestartsTheDetectionAndTheButtonsCallTheAp
   EXPECT_EQ(h.scene_rect(in_region(h, "LaunchBindingDialog", "bindingCard")), QRectF(290, 140, 680, 510));
   EXPECT_EQ(text_of(in_region(h, "LaunchBindingDialog", "bindingMessage")),
             QStringLiteral("正在检查所选启动器的上次启动脚本…"));
+  EXPECT_EQ(text_of(in_region(h, "LaunchBindingDialog", "bindingScriptHint")),
+            QStringLiteral("可选：绑定这个版本的 Shell 启动脚本（.sh 或以 #! 开头的文件）。留空时只打开启动器。"));
   h.save_screenshot("binding-dialog-dark-zh");
 
   const struct {
@@ -139,6 +141,9 @@ TEST(LaunchBindingDialog, EachSelectorRestartsTheDetectionAndTheButtonsCallTheAp
   EXPECT_EQ(text_of(in_region(h, "LaunchBindingDialog", "bindingMessage")),
             QStringLiteral("正在检查所选启动器的上次启动脚本…"))
       << "the status line keeps its text until its next writer";
+  EXPECT_EQ(text_of(in_region(h, "LaunchBindingDialog", "bindingScriptHint")),
+            QStringLiteral("Optional: link a shell script (.sh, or a file starting with #!) that starts this version. "
+                           "Leave blank to open the launcher only."));
   h.save_screenshot("binding-dialog-light-en");
 
   // With both open the installation dialog lies above: its close button takes the click.
