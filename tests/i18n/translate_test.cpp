@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"two levels of flagged values", "文件操作失败：扫描失败：路径不可访问：/x；请查看操作记录和真实路径",
              "File operation failed: Scan failed: Path unavailable: /x; review the history and actual paths"},
         Case{"ownership value translated", "未识别实例 · 世界 1.20.1", "Unrecognized instance · World 1.20.1"},
-        Case{"leftmost lazy captures", "复制：a：b / 3 项完成；已完成", "复制: a：b / 3 items completed; 已完成"},
+        Case{"leftmost lazy captures", "复制：a：b / 3 项完成；已完成", "Copy: a：b / 3 items completed; Completed"},
         Case{"template captures across a line feed", "计划源：/a/b\n不是键的行", "Planned source: /a/b\n不是键的行"},
         Case{"longer template wins across lines", "计划源：/a\n计划目标：/b\n",
              "Planned source: /a\nPlanned target: /b\n"},
