@@ -233,7 +233,7 @@ void controller_thread(ControllerStart start) {
     c.send(event::SettingsChanged{c.settings});
     for (const std::string& notice : notices) {
       c.send(event::Issue{notice});
-      c.send(event::Status{notice});
+      c.send(event::Status{notice, event::StatusKind::Notice});
     }
     tidy_trashes(c);
     if (auto context = operation_context(c); context) operations::tidy_journal_drafts(context->journal_dir);

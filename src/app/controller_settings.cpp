@@ -38,9 +38,29 @@ std::filesystem::path trimmed_path(const std::filesystem::path& path) {
 
 }  // namespace
 
+namespace {
+
+// Why a save failed, in words the user reads: the index's own texts for a full disk and a file that
+// cannot be written are the storage library's English; other causes keep their text.
+std::string save_failure_reason(const Error& error) {
+  const std::string chain = error.chain();
+  if (chain.find("database or disk is full") != std::string::npos) return "磁盘已满";
+  if (chain.find("attempt to write a readonly database") != std::string::npos) return "索引文件只读";
+  return chain;
+}
+
+}  // namespace
+
+// A failed save leaves the stored settings in force: the window is given them again, so a control the
+// user changed shows the saved value, and a notice that stays until dismissed says what happened.
 Status commit_settings(Controller& c, records::Settings next) {
   Status saved = index::save_settings(c.index, next);
-  if (!saved.ok()) return saved.error();
+  if (!saved.ok()) {
+    std::string text = "设置未能保存，已显示已保存的值：" + save_failure_reason(saved.error());
+    c.send(event::SettingsChanged{c.settings});
+    c.send(event::Status{text, event::StatusKind::Notice});
+    return Error(std::move(text));
+  }
   c.settings = std::move(next);
   return {};
 }
@@ -62,7 +82,12 @@ Status handle(Controller& c, command::SaveAppearance& cmd) {
   records::Settings next = c.settings;
   next.english = cmd.english;
   next.light_theme = cmd.light_theme;
-  if (Status saved = commit_settings(c, std::move(next)); !saved.ok()) return saved;
+  if (Status saved = commit_settings(c, std::move(next)); !saved.ok()) {
+    // The language and theme the user picked give way to the stored ones once the request is over.
+    c.send(event::SettingsSaved{cmd.request});
+    c.send(event::SettingsChanged{c.settings});
+    return saved;
+  }
   c.send(event::SettingsSaved{cmd.request});
   return {};
 }

@@ -57,7 +57,7 @@ Status start_refresh(Controller& c, std::optional<AnalysisTarget> analysis,
   c.cancel->exchange(false);
   c.send(event::TaskRunning{true});
   c.send(event::DuplicateResult{{}, "索引正在刷新；完成后可重新检测重复候选"});
-  c.send(event::Status{"正在发现目录…"});
+  c.send(event::Status{"正在发现目录…", event::StatusKind::Background});
   RefreshThreadJob job;
   job.run.events = refresh_event_sink(c.events);
   job.run.index_path = c.index_path;

@@ -69,8 +69,14 @@ struct ItemList {
   uint64_t generation = 0;
   IndexStats stats;
 };
+// What a status text is to the user: the result of something they did, kept on show until they act
+// again; a report of work running by itself (a refresh), shown while no result is on show; a step of
+// the operation dialog's preview, which goes when the dialog closes; or a notice that stays until
+// the user dismisses it.
+enum class StatusKind { Result, Background, Preview, Notice };
 struct Status {
   std::string text;
+  StatusKind kind = StatusKind::Result;
 };
 struct Progress {
   std::string text;
@@ -108,6 +114,7 @@ struct PreviewReady {
 };
 struct OperationMessage {
   std::string text;
+  bool of_preview = false;  // the preview's failure, which belongs to the dialog
 };
 struct HistoryText {
   std::string text;

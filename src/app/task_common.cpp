@@ -26,7 +26,7 @@ scanner::RefreshEventSink refresh_event_sink(const EventSender& events) {
           } else if constexpr (std::is_same_v<T, scanner::IssueEvent>) {
             return events.send(event::Issue{std::move(ev.text)});
           } else {
-            return events.send(event::Status{std::move(ev.text)});
+            return events.send(event::Status{std::move(ev.text), event::StatusKind::Background});
           }
         },
         e);

@@ -6,20 +6,22 @@ namespace larkspan::app {
 
 namespace {
 
-operations::EventSender operation_sender(const EventSender& events) {
-  return [events](operations::OperationEvent e) {
+// The preview's texts belong to the operation dialog; a run's are the results of the user's action.
+operations::EventSender operation_sender(const EventSender& events, bool of_preview) {
+  return [events, of_preview](operations::OperationEvent e) {
     std::visit(
         [&](auto& ev) {
           using T = std::decay_t<decltype(ev)>;
           if constexpr (std::is_same_v<T, operations::StatusEvent>) {
-            send_event(events, event::Status{std::move(ev.text)});
+            send_event(events, event::Status{std::move(ev.text),
+                                             of_preview ? event::StatusKind::Preview : event::StatusKind::Result});
           } else if constexpr (std::is_same_v<T, operations::ProgressEvent>) {
             send_event(events, event::Progress{std::move(ev.text), ev.fraction});
           } else if constexpr (std::is_same_v<T, operations::PreviewReadyEvent>) {
             send_event(events, event::PreviewReady{std::move(ev.fingerprint),
                                                    std::make_unique<records::Plan>(std::move(ev.plan))});
           } else {
-            send_event(events, event::OperationMessage{std::move(ev.text)});
+            send_event(events, event::OperationMessage{std::move(ev.text), of_preview});
           }
         },
         e);
@@ -40,10 +42,10 @@ void operation_preview_thread(PreviewJob job) {
     preview.conflict_policy = job.conflict == 0 ? operations::ConflictPolicy::Stop : operations::ConflictPolicy::AddNumber;
     preview.version_scope = job.scope;
     preview.action = job.action;
-    operations::run_preview(preview, *job.cancel, operation_sender(job.events));
+    operations::run_preview(preview, *job.cancel, operation_sender(job.events, true));
   } catch (...) {
     try {
-      send_event(job.events, event::OperationMessage{"预览失败：" + exception_text()});
+      send_event(job.events, event::OperationMessage{"预览失败：" + exception_text(), true});
     } catch (...) {
     }
   }
@@ -53,7 +55,7 @@ void file_operation_thread(OperationJob job) {
   try {
     const operations::RunServices services = operations::default_run_services();
     operations::RunResult result =
-        operations::run_plan(job.context, job.plan, *job.cancel, operation_sender(job.events), services);
+        operations::run_plan(job.context, job.plan, *job.cancel, operation_sender(job.events, false), services);
     // A failed send drops the command and the guard with it, which ends the task.
     if (auto* finished = std::get_if<operations::RunFinished>(&result)) {
       (void)job.commands.send(command::OperationFinished{std::move(finished->report), std::move(job.guard)});

@@ -20,6 +20,7 @@ Item {
     // The view places the rows itself: rows inserted or removed above those in view leave these
     // where they are, which moves the list's origin rather than the rows.
     function scrollSelectedIntoView() {
+        page.shownTarget = MainWindow.target_item_id
         const i = MainWindow.selected_row
         if (i < 0 || i >= list.count)
             list.positionViewAtBeginning()
@@ -46,11 +47,52 @@ Item {
         rowMenu.currentIndex = 0
     }
 
+    // The item whose row was last brought into view. A new list moves the selected item's row number
+    // without a new choice: the list then keeps its place instead of jumping to the row.
+    property string shownTarget: ""
+
+    // Chooses the row at `index` (kept inside the list) as a click does, scrolled into view first so
+    // that its row exists to name the item.
+    function chooseRow(index) {
+        if (list.count === 0)
+            return
+        const i = Math.max(0, Math.min(list.count - 1, index))
+        list.positionViewAtIndex(i, ListView.Contain)
+        const row = list.itemAtIndex(i) as ContentRow
+        if (row === null)
+            return
+        MainWindow.target_item_id = row.itemId
+        MainWindow.select_item(row.itemId)
+    }
+
+    // The whole rows the list shows at once: a page for Page Up and Page Down.
+    function rowsPerPage() {
+        return Math.max(1, Math.floor(list.height / page.rowHeight))
+    }
+
+    // Whether the selected item is one of the rows this list shows.
+    function targetRow() {
+        const i = MainWindow.selected_row
+        return MainWindow.target_item_id !== "" && i >= 0 && i < list.count ? i : -1
+    }
+
+    // An open row menu whose item is no longer in the list goes: its row has left, or holds another
+    // item now. The menu is opened on a row in view and an update keeps the rows in view where they
+    // are, so its item is among the rows that exist while it is still listed.
+    function closeMenuOfLeftRow() {
+        if (!rowMenu.opened)
+            return
+        list.forceLayout()
+        if (page.rowOf(rowMenu.itemId) === null)
+            rowMenu.withdraw()
+    }
+
     function rowOf(itemId) {
         const rows = list.contentItem.children
         for (let i = 0; i < rows.length; ++i) {
             const row = rows[i] as ContentRow
-            if (row !== null && row.visible && row.itemId === itemId)
+            // A row the list has let go of but not yet destroyed is no row of the list.
+            if (row !== null && row.visible && row.itemId === itemId && list.itemAtIndex(row.index) === row)
                 return row
         }
         return null
@@ -67,12 +109,27 @@ Item {
 
     Connections {
         target: MainWindow
-        function onSelected_rowChanged() { page.scrollSelectedIntoView() }
+        function onSelected_rowChanged() {
+            if (MainWindow.target_item_id !== page.shownTarget || MainWindow.target_item_id === "")
+                page.scrollSelectedIntoView()
+        }
         // A new list: a menu opened on the old one acts on nothing.
-        function onItem_rowsChanged() { rowMenu.dismiss() }
+        function onItem_rowsChanged() { rowMenu.withdraw() }
     }
 
     RowContextMenu { id: rowMenu; objectName: "rowMenu" }
+
+    // The rows are changed in place: every kind of change may have taken the menu's item away.
+    Connections {
+        target: list.model
+        ignoreUnknownSignals: true
+        function onRowsRemoved() { Qt.callLater(page.closeMenuOfLeftRow) }
+        function onRowsInserted() { Qt.callLater(page.closeMenuOfLeftRow) }
+        function onRowsMoved() { Qt.callLater(page.closeMenuOfLeftRow) }
+        function onDataChanged() { Qt.callLater(page.closeMenuOfLeftRow) }
+        function onModelReset() { Qt.callLater(page.closeMenuOfLeftRow) }
+        function onLayoutChanged() { Qt.callLater(page.closeMenuOfLeftRow) }
+    }
 
     // The column drops the empty state's cell, or takes it back, only once laid out again: a change
     // of the list's count does not always get it laid out anew.
@@ -145,22 +202,74 @@ Item {
                 // The list has no highlight and picks by id, not by the view's current row: rows
                 // replaced in place must not set a highlight moving towards a new current row.
                 highlightFollowsCurrentItem: false
+                // No current row either: the list itself holds the keyboard focus, which a current row
+                // would take from it.
+                currentIndex: -1
                 boundsBehavior: Flickable.StopAtBounds
+                // The list is one stop of the Tab order. Its arrow keys go up to the window's key
+                // handler, which moves the chosen item; the keys below choose by whole pages and ends.
+                activeFocusOnTab: true
+                keyNavigationEnabled: false
+                Keys.onPressed: (event) => {
+                    if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
+                        return
+                    const at = page.targetRow()
+                    switch (event.key) {
+                    case Qt.Key_Home:
+                        page.chooseRow(0)
+                        break
+                    case Qt.Key_End:
+                        page.chooseRow(list.count - 1)
+                        break
+                    case Qt.Key_PageUp:
+                        page.chooseRow(at < 0 ? 0 : at - page.rowsPerPage())
+                        break
+                    case Qt.Key_PageDown:
+                        page.chooseRow(at < 0 ? 0 : at + page.rowsPerPage())
+                        break
+                    case Qt.Key_Space:
+                        if (at >= 0)
+                            MainWindow.toggle_checked(MainWindow.target_item_id)
+                        break
+                    default:
+                        return
+                    }
+                    event.accepted = true
+                }
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: 50
                 Layout.minimumWidth: 50
                 // Rows narrower than their layout allows scroll sideways instead of squeezing their cells.
-                contentWidth: count === 0 ? width : Math.max(width, rowsMinimumWidth)
+                // The rows end where the vertical bar begins while it shows, also once scrolled to
+                // their right end.
+                // Rows are 74 px high, so the rows overflow the list by their count alone.
+                readonly property bool overflows: count * page.rowHeight > height
+                readonly property real barReserve: overflows ? verticalBar.width : 0
+                readonly property real rowWidth: count === 0 ? width : Math.max(width - barReserve, rowsMinimumWidth)
+                contentWidth: count === 0 ? width : rowWidth + barReserve
                 flickableDirection: Flickable.AutoFlickDirection
                 ScrollBar.vertical: ScrollBar {
                     id: verticalBar
                     objectName: "contentListVerticalBar"
-                    policy: ScrollBar.AsNeeded
+                    // Shown whenever there are more rows than fit, so the user sees there is more.
+                    policy: list.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 }
                 ScrollBar.horizontal: ScrollBar {
                     objectName: "contentListHorizontalBar"
-                    policy: list.contentWidth > list.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    policy: list.rowWidth > list.width - list.barReserve ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
+
+                // The list's focus mark: a frame around the rows while the keys act on the list.
+                Rectangle {
+                    objectName: "contentListFocusFrame"
+                    parent: list
+                    anchors.fill: parent
+                    z: 2
+                    visible: list.activeFocus
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Theme.focusFrame
                 }
 
                 // A notch of a mouse wheel moves the rows at once by the system's number of lines, as far
@@ -215,7 +324,7 @@ Item {
                 }
 
                 delegate: ContentRow {
-                    width: ListView.view.contentWidth
+                    width: list.rowWidth
                     Component.onCompleted: Qt.callLater(list.measureRows)
                     Component.onDestruction: Qt.callLater(list.measureRows)
                     onMinimumWidthChanged: Qt.callLater(list.measureRows)

@@ -29,23 +29,19 @@ Rectangle {
     readonly property string record: [available, checked, icon, icon_key, itemId, kind, owner, path, size, time,
                                       title].join("\u0001")
 
-    function keyScope() {
-        for (let item = row.parent; item; item = item.parent) {
-            if (item.objectName === "keyScope")
-                return item
-        }
-        return null
-    }
-
+    // The list takes the keys on a pick, so that its keys act on the item picked.
     function pick() {
-        const scope = row.keyScope()
-        if (scope)
-            scope.forceActiveFocus(Qt.MouseFocusReason)
+        const view = row.ListView.view
+        if (view)
+            view.forceActiveFocus(Qt.MouseFocusReason)
         MainWindow.target_item_id = row.itemId
         MainWindow.select_item(row.itemId)
     }
 
     height: 74
+    // The list holds the keyboard focus, never a row: a row the list view gives the focus to (as
+    // its current row) hands it back at once.
+    onActiveFocusChanged: if (activeFocus) row.focus = false
     // Assistive technology reads a row as a list entry named by its title line; its press picks the
     // row as a click does.
     Accessible.role: Accessible.ListItem
@@ -89,7 +85,9 @@ Rectangle {
         y: 10
         width: 24
         height: Math.max(54, implicitHeight)
-        // The box has no label of its own: the row's title names it.
+        // The box has no label of its own: the row's title names it. The list is one stop of the
+        // Tab order, where Space ticks the chosen row's box.
+        focusPolicy: Qt.NoFocus
         Accessible.name: titleText.text
         checked: row.checked
         onToggled: {

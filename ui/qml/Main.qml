@@ -129,13 +129,13 @@ ApplicationWindow {
 
     // The keys that no element inside the frame takes come up to this item. It takes the focus
     // itself on a click where no element takes it, so that the list keys act on the list and not on
-    // the search field that had the focus before.
+    // the search field that had the focus before. It is no stop of the Tab order, where it would show
+    // nothing: the content list is the stop whose keys choose items.
     Item {
         id: keyScope
         objectName: "keyScope"
         anchors.fill: parent
         focus: true
-        activeFocusOnTab: true
         Keys.onPressed: (event) => { event.accepted = keyHandler.handle(event, window.activeFocusItem) }
 
         // A click where no element takes the focus gives it to the frame.
@@ -170,6 +170,14 @@ ApplicationWindow {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                 }
+            }
+            Loader {
+                objectName: "NoticeBar"
+                active: MainWindow.notice_text !== ""
+                visible: active
+                Layout.fillWidth: true
+                Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
+                sourceComponent: Component { NoticeBar {} }
             }
             ProgressStrip {
                 objectName: "progressStrip"

@@ -11,6 +11,8 @@ QtObject {
     readonly property color windowBackground: light ? "#F1F4F8" : "#10141B"
     readonly property color sidebar: light ? "#E4EAF2" : "#181E28"
     readonly property color statusBar: light ? "#E4EAF2" : "#181F2A"
+    readonly property color noticeBar: light ? "#F6E7D8" : "#3A2A1E"
+    readonly property color noticeText: light ? "#182532" : "#EFF4FA"
     readonly property color mutedText: light ? "#344557" : "#C4CBD6"
     // The light sidebar would wash out the bright green: the brand word takes the selected entry's
     // green there.

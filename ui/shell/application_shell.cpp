@@ -9,6 +9,7 @@
 #include "shell/settings_handlers.hpp"
 #include "shell/operation_handlers.hpp"
 #include "shell/space_handlers.hpp"
+#include "shell/status_line.hpp"
 #include "shell/ui_text.hpp"
 
 namespace larkspan::ui::shell {
@@ -40,7 +41,7 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
   // Start-up's notices are the first events the pump applies: each in the issues list and the status line.
   for (const std::string& notice : notices) {
     app::send_event(events, app::event::Issue{notice});
-    app::send_event(events, app::event::Status{notice});
+    app::send_event(events, app::event::Status{notice, app::event::StatusKind::Notice});
   }
   s.threads_.start_controller(app::ControllerStart{commands, std::move(events), std::move(command_receiver), index_path,
                                                    s.cancel_, s.closing_, s.desktop_});
@@ -65,6 +66,11 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
                                                     QCoreApplication::quit();
                                                   },
                                                   controller_running});
+  if (QQuickWindow* view = s.view()) {
+    s.input_watch_ = std::make_unique<UserInputWatch>(*view, [state = &s.state_] {
+      if (auto borrowed = state->try_borrow()) release_status(**borrowed);
+    });
+  }
   s.timer_.setTimerType(Qt::PreciseTimer);  // 100 events per 60 ms: a coarse timer would stretch a burst
   s.timer_.setInterval(kPumpInterval);
   QObject::connect(&s.timer_, &QTimer::timeout, [pump = s.pump_.get()] { pump->tick(); });

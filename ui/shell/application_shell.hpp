@@ -16,6 +16,7 @@
 #include "shell/background_threads.hpp"
 #include "shell/event_pump.hpp"
 #include "shell/ui_state.hpp"
+#include "shell/user_input_watch.hpp"
 #include "window/main_window.hpp"
 #include "window/window_loader.hpp"
 
@@ -65,6 +66,7 @@ class ApplicationShell {
   std::optional<platform::Sender<app::ImageRequest>> image_requests_;
   std::shared_ptr<desktop::QtDesktop> desktop_;
   std::unique_ptr<EventPump> pump_;
+  std::unique_ptr<UserInputWatch> input_watch_;
   QTimer timer_;
   BackgroundThreads threads_;
   bool shut_down_ = false;

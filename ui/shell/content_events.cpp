@@ -173,6 +173,8 @@ void keep_selection(EventContext& ctx, const records::ListedItems& items) {
     }
     return;
   }
+  // The item's row in the new list: the row menu keys find it wherever a new order has put it.
+  ctx.win.set_selected_row(static_cast<int>(*row));
   const records::Item found = items.item(*row);
   const std::optional<records::Item>& old = state.selected_item;
   const bool annotations_differ =

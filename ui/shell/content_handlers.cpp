@@ -207,7 +207,11 @@ void install_content_handlers(MainWindow& win, const HandlerParts& parts) {
     with_state(parts, [&](MainWindow& w, UiState& s) { run_key_action(parts, w, s, code); });
   });
   win.on_row_action([parts](const QString& id, int action) {
-    with_state(parts, [&](MainWindow& w, UiState& s) { run_row_action(parts, w, s, id, action); });
+    with_state(parts, [&](MainWindow& w, UiState& s) {
+      // A row menu acts only on an item of the list on show: one that has left it is not acted on.
+      if (!s.items.row_of(id.toStdString())) return;
+      run_row_action(parts, w, s, id, action);
+    });
   });
   win.on_show_in_explorer([parts] {
     if (const MainWindow* w = parts.win.data()) reveal_target(parts, *w);

@@ -25,12 +25,26 @@ Overloaded(Steps...) -> Overloaded<Steps...>;
 }  // namespace
 
 void apply_status(EventContext& ctx, const app::event::Status& event) {
-  show_status_message(ctx.win, ctx.state, event.text);
+  switch (event.kind) {
+    case app::event::StatusKind::Background:
+      show_background_status(ctx.win, ctx.state, event.text);
+      break;
+    case app::event::StatusKind::Preview:
+      if (ctx.win.operation_dialog_open()) show_dialog_status(ctx.win, ctx.state, event.text);
+      break;
+    case app::event::StatusKind::Result:
+      show_status_message(ctx.win, ctx.state, event.text);
+      break;
+    case app::event::StatusKind::Notice:
+      show_kept_notice(ctx.win, ctx.state, event.text);
+      break;
+  }
 }
 
+// The progress of a task shows while no result waits to be seen; the strip moves either way.
 void apply_progress(EventContext& ctx, const app::event::Progress& event) {
   ctx.win.set_progress_fraction(event.fraction);
-  show_status_message(ctx.win, ctx.state, event.text);
+  show_background_status(ctx.win, ctx.state, event.text);
 }
 
 void apply_task_running(EventContext& ctx, const app::event::TaskRunning& event) {

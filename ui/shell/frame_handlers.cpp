@@ -67,6 +67,7 @@ void install_frame_handlers(MainWindow& win, const HandlerParts& parts) {
     with_state(parts, [&](MainWindow& w, UiState& s) { select_page(parts, w, s); });
   });
   win.on_clear_issues([parts] { on_issues_cleared(parts); });
+  win.on_dismiss_notice([parts] { with_state(parts, [](MainWindow& w, UiState& s) { dismiss_notices(w, s); }); });
 }
 
 }  // namespace larkspan::ui::shell

@@ -16,7 +16,7 @@ void apply_preview_ready(EventContext& ctx, app::event::PreviewReady event) {
   ctx.win.set_operation_text(plain_text(operations::describe_plan(*event.plan, ctx.win.text_global().english())));
   ctx.win.set_operation_preview_ready(true);
   ctx.state.previewed_plan = std::move(*event.plan);
-  show_status_message(ctx.win, ctx.state, "预览已生成；核对真实路径并勾选确认后才能执行");
+  show_dialog_status(ctx.win, ctx.state, "预览已生成；核对真实路径并勾选确认后才能执行");
 }
 
 void apply_operation_message(EventContext& ctx, const app::event::OperationMessage& event) {
@@ -24,8 +24,11 @@ void apply_operation_message(EventContext& ctx, const app::event::OperationMessa
   ctx.state.previewed_plan.reset();
   const QString shown = ui_text(ctx.win, event.text);
   ctx.win.set_operation_text(shown);
-  ctx.win.set_status_text(shown);
-  ctx.state.last_status = event.text;
+  if (!event.of_preview) {
+    show_status_message(ctx.win, ctx.state, event.text);
+  } else if (ctx.win.operation_dialog_open()) {
+    show_dialog_status(ctx.win, ctx.state, event.text);
+  }
 }
 
 void apply_history_text(EventContext& ctx, app::event::HistoryText event) {

@@ -121,7 +121,10 @@ void on_cancel_or_close_operation(const HandlerParts& parts) {
   win->set_operation_dialog_open(false);
   win->set_operation_preview_ready(false);
   win->set_operation_confirmed(false);
-  if (auto state = parts.state->try_borrow()) (*state)->previewed_plan.reset();
+  if (auto state = parts.state->try_borrow()) {
+    (*state)->previewed_plan.reset();
+    drop_dialog_status(*win, **state);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "paths/shown_name.hpp"
 #include "shell/item_details.hpp"
 #include "shell/space_view.hpp"
+#include "shell/status_line.hpp"
 #include "shell/text_records_model.hpp"
 #include "shell/ui_text.hpp"
 
@@ -68,6 +69,7 @@ void refresh_all(MainWindow& win, UiState& state, records::Settings settings) {
   win.set_game_dir_filter_options(game_dir_options(win, state));
   // Until the first status or history text arrives, the window's initial texts stay on show.
   if (!state.last_status.empty()) win.set_status_text(ui_text(win, state.last_status));
+  publish_notices(win, state);
   publish_issues(win, state.issues);
   if (!state.last_history_text.empty()) win.set_history_text(ui_text(win, state.last_history_text));
   if (!state.last_duplicate_notice.empty()) win.set_duplicate_notice(ui_text(win, state.last_duplicate_notice));

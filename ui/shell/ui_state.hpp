@@ -54,6 +54,15 @@ struct UiState {
   // Results kept for later
   std::vector<std::string> issues;  // at most kMaxIssues, no two equal
   std::string last_status;          // untranslated, shown again after a language switch
+  // A result of the user's action is on show: a refresh's reports leave it until the user acts again.
+  bool status_held = false;
+  // The status on show is the operation dialog's preview's; the one before it comes back when the
+  // dialog closes without running.
+  bool status_of_dialog = false;
+  std::string status_before_dialog;
+  bool status_before_dialog_held = false;
+  // Notices kept on show until the user dismisses them (a recovery at start, a failed save).
+  std::vector<std::string> kept_notices;
   std::string last_history_text;
   std::string last_duplicate_notice;  // untranslated, as last_status
 

@@ -150,6 +150,17 @@ TEST_F(ContentHandlers, EveryRowMenuEntryTargetsItsItemFirst) {
   EXPECT_EQ(launches(), std::vector<std::string>{"world:/games/a pcl-here"});
 }
 
+// A row menu opened before its item left the list acts on nothing: no dialog, no target, no command.
+TEST_F(ContentHandlers, ARowMenuOfAnItemNoLongerListedActsOnNothing) {
+  (void)sent();
+  const QString target_before = win_.target_item_id();
+  for (int action = 0; action <= 8; ++action) win_.row_action(id("world", "gone"), action);
+  EXPECT_TRUE(dialogs_.empty());
+  EXPECT_EQ(win_.target_item_id(), target_before);
+  EXPECT_TRUE(sent().empty());
+  EXPECT_FALSE(win_.operation_dialog_open());
+}
+
 TEST_F(ContentHandlers, SavedTagsAreTheTrimmedPiecesInTypedOrder) {
   struct Case {
     const char* typed;

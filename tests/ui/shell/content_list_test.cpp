@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -267,6 +269,26 @@ TEST_F(ContentList, TheSelectionStaysWhileItsItemIsListedAndKeepsTypedTagsUnless
   show_list({listed_item(ItemKind::World, "other")});
   EXPECT_TRUE(win_.target_item_id().isEmpty());
   EXPECT_FALSE(state().selected_item.has_value());
+}
+
+// A new order moves the selected item's row: the window is told its new row, which the row menu keys
+// open the menu at, and the selection stays on the item.
+TEST_F(ContentList, TheSelectedRowFollowsItsItemIntoANewOrder) {
+  std::vector<records::Item> items;
+  for (const char* name : {"a", "b", "c", "d", "e"}) items.push_back(listed_item(ItemKind::World, name));
+  show_list(items);
+  const QString b = QString::fromStdString(items[1].id);
+  win_.set_target_item_id(b);
+  win_.select_item(b);
+  ASSERT_EQ(win_.selected_row(), 1);
+
+  std::reverse(items.begin(), items.end());
+  show_list(items);
+  EXPECT_EQ(win_.target_item_id(), b);
+  EXPECT_EQ(win_.selected_row(), 3);
+  items.insert(items.begin(), listed_item(ItemKind::World, "new"));
+  show_list(items);
+  EXPECT_EQ(win_.selected_row(), 4);
 }
 
 }  // namespace

@@ -49,18 +49,30 @@ TEST(RecoveryEndToEnd, UnreadableSettingsLeaveAWorkingWindowThatSaysSoOnce) {
 
   RunningShell shell(index_path);
   ASSERT_TRUE(shell.ok());
-  ASSERT_TRUE(shell.idle_with_status(QStringLiteral("扫描完成："))) << shell.win().status_text().toStdString();
   const QString notice = QStringLiteral("设置无法读取，已改用默认设置；原设置已原样保存在：");
+  // The start-up refresh drops the rows of the source the settings no longer hold.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.win().busy() && stored_items(index_path) == 0u; }, 60000));
+  QTest::qWait(300);
+  EXPECT_TRUE(shell.win().status_text().startsWith(notice)) << shell.win().status_text().toStdString();
+  // The start-up refresh has ended; the notice is still on show, in the status line and above it.
   EXPECT_EQ(occurrences(shell.win().issues_text(), notice), 1) << shell.win().issues_text().toStdString();
-  EXPECT_EQ(shell.win().status_text(), QStringLiteral("扫描完成：0 个条目"));
-  EXPECT_EQ(stored_items(index_path), 0u) << "the rows of the source the settings no longer hold";
+  EXPECT_TRUE(shell.win().notice_text().startsWith(notice)) << shell.win().notice_text().toStdString();
+  QQuickItem* dismiss = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dismiss = shell.item("dismissNoticeButton")) != nullptr; }, 5000));
+  if (const QByteArray folder = qgetenv("LARKSPAN_SCREENSHOTS"); !folder.isEmpty()) {
+    shell.view()->grabWindow().save(QString::fromLocal8Bit(folder) + "/notice-settings-aside.png");
+  }
 
-  // F5 still refreshes, and the notice is not repeated.
-  shell.win().refresh();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.win().busy(); }, 10000) ||
-              shell.win().status_text() == QStringLiteral("扫描完成：0 个条目"));
-  ASSERT_TRUE(shell.idle_with_status(QStringLiteral("扫描完成：")));
+  // F5 still refreshes and says so; the notice is not repeated and stays until dismissed.
+  QTest::keyClick(shell.view(), Qt::Key_F5);
+  ASSERT_TRUE(shell.idle_with_status(QStringLiteral("扫描完成："))) << shell.win().status_text().toStdString();
   EXPECT_EQ(occurrences(shell.win().issues_text(), notice), 1);
+  EXPECT_TRUE(shell.win().notice_text().startsWith(notice));
+  dismiss = shell.item("dismissNoticeButton");
+  ASSERT_NE(dismiss, nullptr);
+  QTest::mouseClick(shell.view(), Qt::LeftButton, {}, dismiss->mapToScene({dismiss->width() / 2, dismiss->height() / 2}).toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.win().notice_text().isEmpty(); }, 5000));
+  EXPECT_EQ(shell.item("dismissNoticeButton"), nullptr);
 }
 
 TEST(RecoveryEndToEnd, ADamagedIndexIsReplacedAndTheWindowSaysWhereTheOldOneIs) {
@@ -77,9 +89,12 @@ TEST(RecoveryEndToEnd, ADamagedIndexIsReplacedAndTheWindowSaysWhereTheOldOneIs) 
   const QString notice = QString::fromStdString(notices->front());
   ASSERT_TRUE(QTest::qWaitFor([&] { return shell.window().issues_text().contains(notice); }, 60000))
       << shell.window().issues_text().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !shell.window().busy() && shell.window().status_text().startsWith(QStringLiteral("扫描完成：")); },
-      60000));
+  // Once the start-up refresh has ended the notice is still on show, until the user dismisses it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.window().busy() && shell.window().status_text() == notice; }, 60000))
+      << shell.window().status_text().toStdString();
+  QTest::qWait(500);
+  EXPECT_EQ(shell.window().status_text(), notice);
+  EXPECT_EQ(shell.window().notice_text(), notice);
   EXPECT_EQ(occurrences(shell.window().issues_text(), notice), 1);
   shell.view()->hide();
   EXPECT_TRUE(shell.shut_down());

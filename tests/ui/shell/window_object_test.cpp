@@ -19,12 +19,12 @@ namespace {
 TEST(WindowObject, DeclaresEveryPropertyAndCallbackWithItsInitialValue) {
   MainWindow win;
   const QMetaObject& meta = MainWindow::staticMetaObject;
-  EXPECT_EQ(meta.propertyCount() - meta.propertyOffset(), 82);
+  EXPECT_EQ(meta.propertyCount() - meta.propertyOffset(), 83);
   int callbacks = 0;
   for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
     if (meta.method(i).methodType() == QMetaMethod::Method) ++callbacks;
   }
-  EXPECT_EQ(callbacks, 46 + 1);  // the callbacks and the close request
+  EXPECT_EQ(callbacks, 47 + 1);  // the callbacks and the close request
 
   struct Initial {
     const char* name;

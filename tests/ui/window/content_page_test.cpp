@@ -7,10 +7,13 @@
 #include <QStandardItemModel>
 #include <QGuiApplication>
 #include <QPointingDevice>
+#include <QKeySequence>
 #include <QStyleHints>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,13 @@ void right_press(WindowHarness& h, QQuickItem* target, QPointF local) {
   h.settle();
 }
 
+// Drawn at all: the bar is there and its handle is not transparent.
+bool bar_shows(QQuickItem* bar) {
+  if (bar == nullptr || !bar->isVisible()) return false;
+  auto* handle = bar->property("contentItem").value<QQuickItem*>();
+  return handle != nullptr && handle->isVisible() && handle->opacity() > 0;
+}
+
 QObject* row_menu(WindowHarness& h) {
   return h.region_item("ContentPage")->findChild<QObject*>(QStringLiteral("rowMenu"));
 }
@@ -116,7 +126,8 @@ TEST(ContentPage, OnlyTheRowsInViewExistAndEachShowsItsRecord) {
   QQuickItem* first = row_item(h, 0);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->height(), 74);
-  EXPECT_EQ(first->width(), list(h)->width());
+  // The rows end where the scroll bar that so many rows need begins.
+  EXPECT_EQ(first->width(), list(h)->width() - h.item("contentListVerticalBar")->width());
   EXPECT_EQ(find_item(first, "rowTitle")->property("text").toString(), QStringLiteral("存档 · World 0"));
   EXPECT_TRUE(find_item(first, "rowBadge")->isVisible());
   EXPECT_FALSE(find_item(first, "rowIcon")->isVisible());
@@ -156,7 +167,7 @@ TEST(ContentPage, AClickPicksTheRowAndADoubleClickAlsoRevealsIt) {
   EXPECT_EQ(calls, std::vector<std::string>{"select world:/saves/w2 target world:/saves/w2"});
   wait_for_animations(h);
   EXPECT_EQ(row->property("color").value<QColor>().name(), QStringLiteral("#24443d"));
-  EXPECT_TRUE(h.item("keyScope")->hasActiveFocus());
+  EXPECT_TRUE(list(h)->hasActiveFocus()) << "the list takes the keys with the pick";
 
   calls.clear();
   const QPointF at = row->mapToScene({200, 37});
@@ -190,10 +201,11 @@ TEST(ContentPage, TheRowMenuActsOnTheItemItWasOpenedFor) {
   QObject* menu = row_menu(h);
   ASSERT_TRUE(menu->property("visible").toBool());
   EXPECT_EQ(menu->property("count").toInt(), 9);
-  // The row below the menu now holds another item: the choice still acts on the one it was opened for.
+  // Another row changes: the menu stays and acts on the item it was opened for.
   auto* model = qobject_cast<ContentRowsModel*>(h.win().item_rows());
-  model->set_row(1, row_data(77));
+  model->set_row(3, row_data(33));
   h.settle();
+  ASSERT_TRUE(menu->property("visible").toBool());
   choose(menu, 5);
   EXPECT_EQ(actions, (std::vector<std::pair<QString, int>>{{QStringLiteral("world:/saves/w1"), 5}}));
 
@@ -225,6 +237,37 @@ TEST(ContentPage, TheRowMenuActsOnTheItemItWasOpenedFor) {
 
 // The title, owner and path lines stand inside the row's 54-pixel text column: nothing of them is
 // painted in the row's bottom padding or in the next row, in either theme.
+// The rows change in place: when the menu's item leaves the list, in whatever way, its menu goes and
+// a choice it still had raises nothing.
+TEST(ContentPage, ARowMenuClosesWhenItsItemLeavesTheList) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  std::vector<std::pair<QString, int>> actions;
+  h.win().on_row_action([&](const QString& id, int action) { actions.emplace_back(id, action); });
+  const auto without_w2 = [](int row) { return row_data(row < 2 ? row : row + 1); };
+  const struct {
+    const char* what;
+    std::function<void(ContentRowsModel&)> change;
+  } cases[] = {
+      {"its row holds another item", [](ContentRowsModel& model) { model.set_row(2, row_data(77)); }},
+      {"its row is removed",
+       [&](ContentRowsModel& model) { model.replace(4, without_w2, {ui::RowBlock{2, 1, 0}}, [](int) { return false; }); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    show_rows(h, 5);
+    actions.clear();
+    right_press(h, row_item(h, 2), {300, 30});
+    QObject* menu = row_menu(h);
+    ASSERT_TRUE(menu->property("visible").toBool());
+    c.change(*qobject_cast<ContentRowsModel*>(h.win().item_rows()));
+    h.settle();
+    EXPECT_FALSE(menu->property("visible").toBool());
+    choose(menu, 6);
+    EXPECT_TRUE(actions.empty());
+  }
+}
+
 TEST(ContentPage, TheRowsLinesStayInTheirTextColumn) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
@@ -428,6 +471,7 @@ TEST(ContentPage, AWheelNotchMovesTheRowsAtOnceByTheSystemsNumberOfLines) {
                {"a notch down near the end", bottom - 10, -120, bottom},
                {"a notch down at the end", bottom, -120, bottom}};
   QQuickItem* bar = h.item("contentListVerticalBar");
+  ASSERT_TRUE(bar_shows(bar)) << "more rows than fit: the bar shows at rest";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     view->setProperty("contentY", c.from);
@@ -442,6 +486,7 @@ TEST(ContentPage, AWheelNotchMovesTheRowsAtOnceByTheSystemsNumberOfLines) {
     wait_for_glide(h);
     EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), c.to);
     EXPECT_FALSE(bar->property("active").toBool());
+    EXPECT_TRUE(bar_shows(bar)) << "and still shows once the rows rest";
   }
 
   // A touchpad's turn is left to the list view and its own way of moving.
@@ -457,6 +502,27 @@ TEST(ContentPage, AWheelNotchMovesTheRowsAtOnceByTheSystemsNumberOfLines) {
   send_wheel(h, list(h), QPoint(0, -120));
   wait_for_glide(h);
   EXPECT_DOUBLE_EQ(list(h)->property("contentY").toDouble(), 0);
+}
+
+// The bar shows whenever more rows than fit are listed, before anyone scrolls, and never while they
+// fit; the rows end where it begins.
+TEST(ContentPage, TheVerticalBarShowsWhileTheRowsOverflow) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  QQuickItem* bar = h.item("contentListVerticalBar");
+  for (const int count : {220, 500, 3, 0, 220}) {
+    SCOPED_TRACE(count);
+    show_rows(h, count);
+    const bool overflow = count * 74 > list(h)->height();
+    EXPECT_EQ(bar_shows(bar), overflow);
+    if (!overflow) continue;
+    const std::vector<QQuickItem*> rows = row_items(h);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LE(rows.front()->mapToScene({rows.front()->width(), 0}).x(), bar->mapToScene({0, 0}).x())
+        << "the bar covers the ends of the rows";
+    EXPECT_NE(h.item("contentListHorizontalBar")->property("policy").toInt(), 2) << "nothing to scroll sideways";
+  }
+  h.save_screenshot("content-bar-at-rest");
 }
 
 TEST(ContentPage, RowsScrollSidewaysWhenTheTableIsNarrowerThanTheirLayout) {
@@ -487,10 +553,13 @@ TEST(ContentPage, RowsScrollSidewaysWhenTheTableIsNarrowerThanTheirLayout) {
     ASSERT_GT(minimum, 332);
     ASSERT_LT(minimum, 676);
 
+    // The rows end where the vertical bar, which shows for this many rows, begins.
+    const double bar = h.item("contentListVerticalBar")->width();
+    ASSERT_GT(bar, 0);
     const double content_width = view->property("contentWidth").toDouble();
-    EXPECT_DOUBLE_EQ(content_width, c.sideways ? minimum : c.table_width);
+    EXPECT_DOUBLE_EQ(content_width, (c.sideways ? minimum : c.table_width - bar) + bar);
     EXPECT_EQ(horizontal_bar_shown(h), c.sideways);
-    for (QQuickItem* row : row_items(h)) EXPECT_DOUBLE_EQ(row->width(), content_width);
+    for (QQuickItem* row : row_items(h)) EXPECT_DOUBLE_EQ(row->width(), content_width - bar);
     // Every cell keeps its place inside the row: the time cell ends at the row's right padding.
     QQuickItem* time = find_item(first, "rowTime");
     EXPECT_DOUBLE_EQ(time->mapToItem(first, QPointF(time->width(), 0)).x(), first->width() - 10);
@@ -503,7 +572,7 @@ TEST(ContentPage, RowsScrollSidewaysWhenTheTableIsNarrowerThanTheirLayout) {
     const double row_x = WindowHarness::scene_rect(first).x();
     wheel_sideways(h, view, -1200);
     const double moved = view->property("contentX").toDouble();
-    EXPECT_DOUBLE_EQ(moved, c.sideways ? minimum - c.table_width : 0);
+    EXPECT_DOUBLE_EQ(moved, c.sideways ? minimum + bar - c.table_width : 0);
     EXPECT_DOUBLE_EQ(WindowHarness::scene_rect(first).x(), row_x - moved);
     EXPECT_DOUBLE_EQ(WindowHarness::scene_rect(header).x(), header_x);
     wheel_sideways(h, view, 1200);
@@ -623,6 +692,140 @@ TEST(ContentPage, ListKeysAfterARowClickReachTheWindowWithTheirCodes) {
               {Qt::Key_Down, Qt::NoModifier}};
   for (const auto& k : keys) h.key(k.key, k.modifiers);
   EXPECT_EQ(codes, (std::vector<int>{0, 1, 2, 5, 6, 10, 11, 12, 13}));
+}
+
+// The shell's answers to choosing an item, as far as the list sees them: the item becomes the target
+// and its row the selected row; Up and Down move the target by one row.
+void choose_as_the_shell_does(WindowHarness& h, int rows) {
+  const auto target = [&h](int row) {
+    h.win().set_target_item_id(QStringLiteral("world:/saves/w%1").arg(row));
+    h.win().set_selected_row(row);
+  };
+  h.win().on_select_item([&h](const QString& id) {
+    h.win().set_selected_row(id.mid(id.lastIndexOf('w') + 1).toInt());
+  });
+  h.win().on_item_key_action([&h, target, rows](int code) {
+    const int at = h.win().selected_row();
+    if (code == 13) target(at < 0 ? 0 : std::min(at + 1, rows - 1));
+    if (code == 12) target(at < 0 ? 0 : std::max(at - 1, 0));
+  });
+}
+
+bool fully_in_view(WindowHarness& h, int index) {
+  QQuickItem* row = row_item(h, index);
+  if (row == nullptr || !row->isVisible()) return false;
+  const QRectF shown = WindowHarness::scene_rect(list(h));
+  const QRectF at = WindowHarness::scene_rect(row);
+  return at.top() >= shown.top() - 0.5 && at.bottom() <= shown.bottom() + 0.5;
+}
+
+// The list is one stop of the Tab order with a focus mark: Tab never lands on a row's check box, and
+// from the list the keys choose the item (it becomes the target, its row selected and in view) and
+// Space ticks the chosen row's box.
+TEST(ContentPage, TheListIsOneTabStopWhoseKeysChooseTheItem) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  const int count = 60;
+  show_rows(h, count);
+  choose_as_the_shell_does(h, count);
+  std::vector<QString> ticked;
+  h.win().on_toggle_checked([&](const QString& id) { ticked.push_back(id); });
+  QQuickItem* view = list(h);
+  QQuickItem* frame = h.item("contentListFocusFrame");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->isVisible());
+
+  // Round the whole Tab order from the search field.
+  h.item("searchField")->forceActiveFocus(Qt::TabFocusReason);
+  int list_stops = 0;
+  for (int i = 0; i < 60; ++i) {
+    h.key(Qt::Key_Tab);
+    QQuickItem* focused = h.window().activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_NE(focused->objectName(), QStringLiteral("rowCheck")) << "Tab reached a row's check box";
+    for (QQuickItem* up = focused; up != nullptr; up = up->parentItem()) {
+      if (up == view) {
+        ++list_stops;
+        EXPECT_EQ(focused, view) << "the list itself takes the focus, not one of its rows";
+        break;
+      }
+    }
+    if (focused == h.item("searchField")) break;
+  }
+  EXPECT_EQ(list_stops, 1) << "the list is one stop of the Tab order";
+  while (!view->hasActiveFocus()) h.key(Qt::Key_Tab);
+  EXPECT_TRUE(frame->isVisible()) << "the list shows that it has the keys";
+
+  const auto target_row = [&] {
+    const QString id = h.win().target_item_id();
+    return id.isEmpty() ? -1 : id.mid(id.lastIndexOf('w') + 1).toInt();
+  };
+  const int page = static_cast<int>(view->height() / 74);
+  const struct {
+    Qt::Key key;
+    int row;
+  } steps[] = {{Qt::Key_Down, 0},      {Qt::Key_Down, 1},        {Qt::Key_End, count - 1},
+               {Qt::Key_Up, count - 2}, {Qt::Key_Home, 0},         {Qt::Key_PageDown, page},
+               {Qt::Key_PageDown, 2 * page}, {Qt::Key_PageUp, page}, {Qt::Key_PageUp, 0},
+               {Qt::Key_PageUp, 0},    {Qt::Key_End, count - 1}, {Qt::Key_PageDown, count - 1}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+    h.key(step.key);
+    EXPECT_EQ(target_row(), step.row);
+    EXPECT_EQ(h.win().selected_row(), step.row);
+    EXPECT_TRUE(fully_in_view(h, step.row)) << "the chosen row is scrolled into view";
+    EXPECT_TRUE(view->hasActiveFocus());
+  }
+  h.save_screenshot("content-keys-focus");
+  h.key(Qt::Key_Space);
+  EXPECT_EQ(ticked, std::vector<QString>{QStringLiteral("world:/saves/w%1").arg(count - 1)});
+
+  // A click picks the row and leaves the keys with the list.
+  h.click(row_item(h, count - 2), {200, 37});
+  EXPECT_TRUE(view->hasActiveFocus());
+  h.key(Qt::Key_Up);
+  EXPECT_EQ(target_row(), count - 3);
+}
+
+// After a new order the menu keys open the menu of the selected item at its new row, and the order
+// alone does not move the list.
+TEST(ContentPage, TheMenuKeysOpenTheSelectedItemsMenuWhereANewOrderPutIt) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  const int count = 200;
+  show_rows(h, count);
+  std::vector<std::pair<QString, int>> actions;
+  h.win().on_row_action([&](const QString& id, int action) { actions.emplace_back(id, action); });
+  const QString w5 = QStringLiteral("world:/saves/w5");
+  h.win().set_target_item_id(w5);
+  h.win().set_selected_row(5);
+  h.settle();
+  QQuickItem* view = list(h);
+  const double top = view->property("contentY").toDouble();
+
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+    SCOPED_TRACE(key);
+    // The shell's answer to a new order: the rows reversed in place and the item's new row.
+    auto* model = qobject_cast<ContentRowsModel*>(h.win().item_rows());
+    const bool reversed = h.win().selected_row() == 5;
+    for (int i = 0; i < count; ++i) model->set_row(i, row_data(reversed ? count - 1 - i : i));
+    h.win().set_selected_row(reversed ? count - 1 - 5 : 5);
+    h.settle();
+    EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), top) << "the new order leaves the list where it was";
+
+    view->forceActiveFocus();
+    h.key(key, modifiers);
+    QObject* menu = row_menu(h);
+    ASSERT_TRUE(menu->property("visible").toBool());
+    EXPECT_EQ(menu->property("itemId").toString(), w5);
+    EXPECT_TRUE(fully_in_view(h, h.win().selected_row()));
+    actions.clear();
+    choose(menu, 6);
+    EXPECT_EQ(actions, (std::vector<std::pair<QString, int>>{{w5, 6}}));
+    h.settle();
+    view->setProperty("contentY", top);
+    h.settle();
+  }
 }
 
 TEST(ContentPage, TheFilterBarKeepsItsValuesInTheWindowAcrossPages) {

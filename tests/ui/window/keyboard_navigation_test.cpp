@@ -336,7 +336,8 @@ TEST(KeyboardOnly, FromTheStartToAFolderChooserARowMenuAndANamedBackup) {
   for (int i = 0; i < 6; ++i) h.key(Qt::Key_Up);
   h.key(Qt::Key_Return);
   ASSERT_EQ(h.win().current_page(), 2);
-  ASSERT_TRUE(tab_to([&] { return key_scope->hasActiveFocus(); }, Qt::NoModifier));
+  QQuickItem* list = h.item("contentList");
+  ASSERT_TRUE(tab_to([&] { return list->hasActiveFocus(); }, Qt::NoModifier));
   h.key(Qt::Key_Down);
   h.key(Qt::Key_Down);
   ASSERT_EQ(h.win().target_item_id(), QStringLiteral("world:/saves/w1"));
@@ -346,7 +347,7 @@ TEST(KeyboardOnly, FromTheStartToAFolderChooserARowMenuAndANamedBackup) {
   EXPECT_TRUE(menu->property("visible").toBool());
   h.key(Qt::Key_Escape);
   EXPECT_FALSE(menu->property("visible").toBool());
-  EXPECT_TRUE(key_scope->hasActiveFocus());
+  EXPECT_TRUE(list->hasActiveFocus());
 
   h.key(Qt::Key_B, Qt::ControlModifier);
   ASSERT_TRUE(h.win().operation_dialog_open());
@@ -354,7 +355,7 @@ TEST(KeyboardOnly, FromTheStartToAFolderChooserARowMenuAndANamedBackup) {
   EXPECT_EQ(h.win().operation_target_path(), QStringLiteral("/backups/worlds"));
   h.key(Qt::Key_Escape);
   EXPECT_FALSE(h.win().operation_dialog_open());
-  EXPECT_EQ(h.window().activeFocusItem(), key_scope) << "back where the user was";
+  EXPECT_EQ(h.window().activeFocusItem(), list) << "back where the user was";
 }
 
 class EditMenu : public ::testing::Test {
