@@ -36,12 +36,13 @@ double median_ms(Run run) {
   return runs[runs.size() / 2];
 }
 
-inline void run(const std::filesystem::path& index_path, double search_to_rows_ms) {
+// False when a figure could not be measured.
+inline bool run(const std::filesystem::path& index_path, double search_to_rows_ms) {
   using namespace larkspan;
   auto index = index::open(index_path);
   if (!index.ok()) {
     std::fprintf(stderr, "ui_bench: %s\n", index.error().chain().c_str());
-    return;
+    return false;
   }
   // The window's query for the typed search, turned into the index's form as the controller does.
   ui::MainWindow win;
@@ -65,6 +66,7 @@ inline void run(const std::filesystem::path& index_path, double search_to_rows_m
     }
   }));
   if (search_to_rows_ms > 0) std::printf("search_to_rows_ratio=%.2f\n", search_to_rows_ms / typed_ms);
+  return true;
 }
 
 }  // namespace list_query_bench

@@ -25,13 +25,13 @@
 #include "shell/event_pump.hpp"
 #include "shell/frame_handlers.hpp"
 #include "shell/operation_handlers.hpp"
+#include "window/window_enums.hpp"
 #include "window/window_loader.hpp"
 
 namespace preview_bench {
 
 constexpr int kWorlds = 256;
 constexpr int kRounds = 5;
-constexpr int kBackupAction = 3;
 
 inline const std::filesystem::path kSaves = "/home/player/.minecraft/saves";
 inline const std::filesystem::path kBackups = "/home/player/Backups/Minecraft";
@@ -179,7 +179,7 @@ class DialogBench {
     using namespace larkspan;
     Round result;
     // The batch bar's "备份" with every world ticked, a target typed, "生成 / 更新预览" pressed.
-    win_.open_operation_dialog(kBackupAction, false);
+    win_.open_operation_dialog(larkspan::ui::OperationAction::Backup, false);
     win_.set_operation_target_path(QString::fromStdString(kBackups.string()));
     win_.request_preview();
     std::optional<app::command::PreviewOperation> request = sent_preview();
@@ -194,7 +194,8 @@ class DialogBench {
     pump_->tick();
     window()->grabWindow();
     const double preview_ms = window_items::elapsed_ms(start);
-    QQuickItem* text = window_items::find_named(window()->contentItem(), "previewText");
+    // The preview text on show (a closed dialog's may linger until it is deleted).
+    QQuickItem* text = window_items::find_shown(window()->contentItem(), "previewText");
     if (text == nullptr || text->property("text").toString() != expected || !win_.operation_preview_ready()) {
       std::fprintf(stderr, "ui_bench: the preview text does not hold the plan's description\n");
       return result;
@@ -202,6 +203,8 @@ class DialogBench {
     result.preview_ms = preview_ms;
     result.scroll_frame_ms = scroll_to_end();
     win_.cancel_or_close_operation();
+    // The closed dialog's items go now: the next round must not find its old preview text.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     window()->grabWindow();
     return result;
   }
@@ -247,23 +250,28 @@ class DialogBench {
   std::optional<larkspan::ui::shell::EventPump> pump_;
 };
 
-inline void run() {
+// False when a figure could not be measured.
+inline bool run() {
   int argc = 1;
   char name[] = "ui_bench";
   char* argv[] = {name, nullptr};
   QGuiApplication application(argc, argv);
   DialogBench bench;
-  if (!bench.loaded()) return;
+  if (!bench.loaded()) {
+    std::fprintf(stderr, "ui_bench: the window does not load\n");
+    return false;
+  }
   std::vector<double> previews;
   std::vector<double> frames;
   for (int i = 0; i < kRounds; ++i) {
     const Round round = bench.round();
-    if (round.preview_ms < 0) return;
+    if (round.preview_ms < 0 || round.scroll_frame_ms < 0) return false;
     previews.push_back(round.preview_ms);
     frames.push_back(round.scroll_frame_ms);
   }
   std::printf("preview_256_ms=%.0f\n", median(previews));
   std::printf("preview_scroll_frame_ms=%.1f\n", median(frames));
+  return true;
 }
 
 }  // namespace preview_bench

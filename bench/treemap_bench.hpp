@@ -26,6 +26,7 @@
 #include "shell/space_handlers.hpp"
 #include "space/space_tree.hpp"
 #include "window/space_models.hpp"
+#include "window/window_enums.hpp"
 
 namespace treemap_bench {
 
@@ -33,7 +34,6 @@ using namespace larkspan;
 
 constexpr size_t kNodes = 10000;
 constexpr int kRounds = 12;
-constexpr int kStoragePage = 6;
 
 // An analysis tree shaped like two real sources: a launcher folder with versions, libraries, an
 // object store, worlds with their region files, mods, packs and logs; and a folder of instances, each
@@ -141,14 +141,18 @@ class TreeMaker {
   uint64_t files_ = 0;
 };
 
-inline void run() {
+// False when a figure could not be measured.
+inline bool run() {
   int argc = 1;
   char name[] = "ui_bench";
   char* argv[] = {name, nullptr};
   QGuiApplication application(argc, argv);
   bench::BenchWindow shown;
   QQuickWindow* window = shown.window();
-  if (window == nullptr) return;
+  if (window == nullptr) {
+    std::fprintf(stderr, "ui_bench: the window does not load\n");
+    return false;
+  }
   ui::MainWindow& win = shown.win;
 
   ui::shell::UiStateCell state;
@@ -160,7 +164,7 @@ inline void run() {
   ui::shell::install_space_handlers(win, ui::shell::HandlerParts{&win, &state, commands, {}});
   ui::shell::EventPump pump(ui::shell::PumpParts{&win, &state, std::move(event_receiver), commands,
                                                  [] { return ui::shell::Clock::now(); }, [] {}, [] { return true; }});
-  win.set_current_page(kStoragePage);
+  win.set_current_page(ui::Page::Storage);
   QCoreApplication::processEvents();
   window->grabWindow();
 
@@ -199,9 +203,9 @@ inline void run() {
       }
       if (folders.empty()) break;
       const int node = folders[static_cast<size_t>(round + depth) % folders.size()];
-      step(counted ? drill : discarded, [&] { win.space_tile_action(node, 1); });
+      step(counted ? drill : discarded, [&] { win.space_tile_action(node, ui::TileAction::Open); });
     }
-    for (; depth > 0; --depth) step(counted ? up : discarded, [&] { win.space_tile_action(-1, 2); });
+    for (; depth > 0; --depth) step(counted ? up : discarded, [&] { win.space_tile_action(-1, ui::TileAction::Up); });
   }
 
   std::vector<double> all = show;
@@ -211,6 +215,7 @@ inline void run() {
   std::printf("treemap_show_ms=%.1f treemap_drill_ms=%.1f treemap_up_ms=%.1f\n", bench::median(show),
               bench::median(drill), bench::median(up));
   std::printf("treemap_frame_ms=%.1f\n", bench::median(all));
+  return !show.empty() && !drill.empty() && !up.empty();
 }
 
 }  // namespace treemap_bench

@@ -203,7 +203,7 @@ void print(const Figures& f, const std::string& prefix) {
   std::fflush(stdout);
 }
 
-void pump_burst() {
+bool pump_burst() {
   int argc = 1;
   char name[] = "ui_bench";
   char* argv[] = {name, nullptr};
@@ -233,6 +233,7 @@ void pump_burst() {
   QCoreApplication::exec();
   std::printf("pump_events_per_s=%.0f\n", applied / (working_ms / 1000.0));
   std::printf("burst_drain_ms=%.0f\n", bench::ms_since(arrived));
+  return applied >= kBurst && working_ms > 0;
 }
 
 }  // namespace
@@ -244,9 +245,9 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("QT_QUICK_BACKEND", "software", 1);
     const std::string child = argv[2];
-    if (child == "preview") return bench::run_as_child(argv[3], [] { preview_bench::run(); });
-    if (child == "treemap") return bench::run_as_child(argv[3], [] { treemap_bench::run(); });
-    if (child == "pump") return bench::run_as_child(argv[3], [] { pump_burst(); });
+    if (child == "preview") return bench::run_as_child(argv[3], [] { return preview_bench::run(); });
+    if (child == "treemap") return bench::run_as_child(argv[3], [] { return treemap_bench::run(); });
+    if (child == "pump") return bench::run_as_child(argv[3], [] { return pump_burst(); });
     return 2;
   }
 
@@ -274,10 +275,7 @@ int main(int argc, char** argv) {
       given_work ? *given_work : std::filesystem::temp_directory_path() / "larkspan-ui-bench";
   const std::filesystem::path data = work / "data";
   bench::prepare_world_index("ui_bench", data, std::nullopt);
-  if (query_only) {
-    list_query_bench::run(data / "index.db", 0);
-    return 0;
-  }
+  if (query_only) return list_query_bench::run(data / "index.db", 0) ? 0 : 1;
   const std::filesystem::path tree = given_tree ? *given_tree : bench::prepare_tree("ui_bench", work);
   const std::filesystem::path tree_pristine = work / "data-tree-pristine";
   const std::filesystem::path tree_data = work / "data-tree";
@@ -289,9 +287,11 @@ int main(int argc, char** argv) {
   const char* display = std::getenv("DISPLAY");
   if (display != nullptr && *display != '\0') print(measure(program, data, tree_data, "xcb"), "xcb_");
 
-  bench::run_child(work, "pump");
-  list_query_bench::run(data / "index.db", bench::median(offscreen.search));
-  bench::run_child(work, "preview");
-  bench::run_child(work, "treemap");
-  return 0;
+  // Every figure this benchmark promises, or a failure.
+  bool measured = bench::run_child(work, "pump", {"pump_events_per_s", "burst_drain_ms"});
+  measured = list_query_bench::run(data / "index.db", bench::median(offscreen.search)) && measured;
+  measured = bench::run_child(work, "preview", {"preview_256_ms", "preview_scroll_frame_ms"}) && measured;
+  measured = bench::run_child(work, "treemap", {"treemap_show_ms", "treemap_drill_ms", "treemap_up_ms", "treemap_frame_ms"}) &&
+             measured;
+  return measured ? 0 : 1;
 }

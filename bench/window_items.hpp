@@ -16,6 +16,16 @@ inline QQuickItem* find_named(QQuickItem* root, const char* name) {
   return nullptr;
 }
 
+// The first item of that name that is shown, or nothing.
+inline QQuickItem* find_shown(QQuickItem* root, const char* name) {
+  if (root == nullptr || !root->isVisible()) return nullptr;
+  if (root->objectName() == QLatin1String(name)) return root;
+  for (QQuickItem* child : root->childItems()) {
+    if (QQuickItem* found = find_shown(child, name)) return found;
+  }
+  return nullptr;
+}
+
 inline double elapsed_ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }

@@ -29,6 +29,8 @@ struct ItemQuery {
   bool recent_only = false;
   uint8_t sort = 0;    // 0 to 6, the list orders; anything else orders by name
   uint8_t kind = 255;  // 0 to 6 one item kind; anything else every kind
+
+  bool operator==(const ItemQuery&) const = default;
 };
 
 

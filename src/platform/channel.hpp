@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,9 @@ struct ChannelState {
   std::size_t capacity = 0;  // 0 = unbounded
   std::size_t senders = 0;
   bool receiver_alive = true;
+  // Called, outside the lock, when a value lands in an empty queue: a receiver that does not wait
+  // in receive() learns that there is something to take.
+  std::shared_ptr<const std::function<void()>> on_arrival;
 
   bool full() const { return capacity != 0 && queue.size() >= capacity; }
 };
@@ -56,9 +60,7 @@ class Sender {
     std::unique_lock lock(state_->mutex);
     state_->writable.wait(lock, [&] { return !state_->receiver_alive || !state_->full(); });
     if (!state_->receiver_alive) return false;
-    state_->queue.push_back(std::move(value));
-    lock.unlock();
-    state_->readable.notify_one();
+    put(lock, std::move(value));
     return true;
   }
 
@@ -68,9 +70,7 @@ class Sender {
     std::unique_lock lock(state_->mutex);
     if (!state_->receiver_alive) return TrySendError::Closed;
     if (state_->full()) return TrySendError::Full;
-    state_->queue.push_back(std::move(value));
-    lock.unlock();
-    state_->readable.notify_one();
+    put(lock, std::move(value));
     return std::nullopt;
   }
 
@@ -91,6 +91,14 @@ class Sender {
   template <class U>
   friend std::pair<Sender<U>, Receiver<U>> make_channel(std::size_t capacity);
   explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) { attach(); }
+  void put(std::unique_lock<std::mutex>& lock, T value) const {
+    std::shared_ptr<const std::function<void()>> arrived;
+    if (state_->queue.empty()) arrived = state_->on_arrival;
+    state_->queue.push_back(std::move(value));
+    lock.unlock();
+    state_->readable.notify_one();
+    if (arrived) (*arrived)();
+  }
   void attach() {
     if (!state_) return;
     std::lock_guard lock(state_->mutex);
@@ -168,8 +176,25 @@ class Receiver {
     return {ReceiveStatus::Value, take(lock)};
   }
 
+  // Whether a value waits to be taken; never waits itself.
+  bool has_waiting() const {
+    std::lock_guard lock(state_->mutex);
+    return !state_->queue.empty();
+  }
+
   // A new sending end of this channel.
   Sender<T> make_sender() const { return Sender<T>(state_); }
+
+  // `arrived` runs on the sending thread each time a value lands in an empty queue, and once now when
+  // values are waiting already; none stops it. A receiver that only takes without waiting sleeps
+  // until it runs.
+  void on_arrival(std::function<void()> arrived) {
+    std::unique_lock lock(state_->mutex);
+    state_->on_arrival = arrived ? std::make_shared<const std::function<void()>>(std::move(arrived)) : nullptr;
+    std::shared_ptr<const std::function<void()>> now = state_->queue.empty() ? nullptr : state_->on_arrival;
+    lock.unlock();
+    if (now) (*now)();
+  }
 
  private:
   template <class U>

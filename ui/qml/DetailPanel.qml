@@ -204,14 +204,14 @@ Rectangle {
                     objectName: "backup_button"
                     text: qsTr("备份此项…")
                     enabled: !MainWindow.busy
-                    onClicked: MainWindow.open_operation_dialog(3, true)
+                    onClicked: MainWindow.open_operation_dialog(OperationAction.Backup, true)
                     Layout.fillWidth: true
                 }
                 PushButton {
                     objectName: "recycle_button"
                     text: qsTr("回收此项…")
                     enabled: !MainWindow.busy
-                    onClicked: MainWindow.open_operation_dialog(4, true)
+                    onClicked: MainWindow.open_operation_dialog(OperationAction.Recycle, true)
                     Layout.fillWidth: true
                 }
             }

@@ -22,7 +22,7 @@ ColumnLayout {
             Layout.minimumHeight: 32
             text: qsTr("从目录备份恢复…")
             enabled: !MainWindow.busy
-            onClicked: MainWindow.open_operation_dialog(5, false)
+            onClicked: MainWindow.open_operation_dialog(OperationAction.Restore, false)
         }
         PushButton {
             objectName: "reloadHistoryButton"

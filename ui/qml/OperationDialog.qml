@@ -12,11 +12,11 @@ CardDialog {
 
     function titleFor(action) {
         switch (action) {
-        case 0: return qsTr("重命名")
-        case 1: return qsTr("复制")
-        case 2: return qsTr("移动")
-        case 3: return qsTr("备份")
-        case 4: return qsTr("移入 Windows 回收站")
+        case OperationAction.Rename: return qsTr("重命名")
+        case OperationAction.Copy: return qsTr("复制")
+        case OperationAction.Move: return qsTr("移动")
+        case OperationAction.Backup: return qsTr("备份")
+        case OperationAction.Recycle: return qsTr("移入 Windows 回收站")
         default: return qsTr("从备份恢复")
         }
     }
@@ -47,29 +47,29 @@ CardDialog {
         }
         Loader {
             objectName: "NewNameField"
-            active: dialog.action === 0
+            active: dialog.action === OperationAction.Rename
             visible: active
             Layout.fillWidth: true
             sourceComponent: Component { NewNameField {} }
         }
         Loader {
             objectName: "RestoreSourceRow"
-            active: dialog.action !== 0 && dialog.action !== 1 && dialog.action !== 2 && dialog.action !== 3
-                    && dialog.action !== 4
+            active: dialog.action !== OperationAction.Rename && dialog.action !== OperationAction.Copy && dialog.action !== OperationAction.Move && dialog.action !== OperationAction.Backup
+                    && dialog.action !== OperationAction.Recycle
             visible: active
             Layout.fillWidth: true
             sourceComponent: Component { RestoreSourceRow {} }
         }
         Loader {
             objectName: "TargetRow"
-            active: dialog.action !== 0 && dialog.action !== 4
+            active: dialog.action !== OperationAction.Rename && dialog.action !== OperationAction.Recycle
             visible: active
             Layout.fillWidth: true
             sourceComponent: Component { TargetRow {} }
         }
         Loader {
             objectName: "ConflictSelector"
-            active: dialog.action !== 4
+            active: dialog.action !== OperationAction.Recycle
             visible: active
             Layout.fillWidth: true
             sourceComponent: Component {
@@ -83,7 +83,7 @@ CardDialog {
         }
         Loader {
             objectName: "VersionScopeSelector"
-            active: dialog.action === 4
+            active: dialog.action === OperationAction.Recycle
             visible: active
             Layout.fillWidth: true
             sourceComponent: Component {

@@ -8,7 +8,7 @@ FolderRow {
     purpose: 0
     fieldName: "targetField"
     buttonName: "chooseTargetButton"
-    placeholderText: MainWindow.operation_action === 3 ? qsTr("游戏目录之外的备份父目录")
+    placeholderText: MainWindow.operation_action === OperationAction.Backup ? qsTr("游戏目录之外的备份父目录")
                                                 : qsTr("已添加游戏目录内对应的内容父目录，例如 saves")
     buttonText: qsTr("选择目标")
 }

@@ -30,8 +30,12 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
   // The settings page names the folder that holds the index.
   s.win_->set_data_dir_text(plain_text(paths::display_text(index_path.parent_path())));
 
+  auto wakeup = platform::Wakeup::make();
+  if (!wakeup.ok()) return wakeup.error();
   auto [commands, command_receiver] = platform::make_channel<app::Command>();
   auto [events, event_receiver] = platform::make_channel<app::Event>();
+  // An event that finds the channel empty wakes the interface thread.
+  event_receiver.on_arrival([wake = wakeup.value()] { wake->raise(); });
   auto [image_requests, image_request_receiver] = platform::make_channel<app::ImageRequest>(app::kImageRequestCapacity);
   s.commands_ = commands;
   s.image_requests_ = std::move(image_requests);
@@ -71,10 +75,7 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
       if (auto borrowed = state->try_borrow()) release_status(**borrowed);
     });
   }
-  s.timer_.setTimerType(Qt::PreciseTimer);  // 100 events per 60 ms: a coarse timer would stretch a burst
-  s.timer_.setInterval(kPumpInterval);
-  QObject::connect(&s.timer_, &QTimer::timeout, [pump = s.pump_.get()] { pump->tick(); });
-  s.timer_.start();
+  s.pump_timer_ = std::make_unique<PumpTimer>(*s.pump_, std::move(wakeup).value());
   return shell;
 }
 
@@ -84,7 +85,7 @@ bool ApplicationShell::shut_down() {
   cancel_->exchange(true);
   // Normally set by the close request already; also when the loop ended another way.
   closing_->exchange(true);
-  timer_.stop();
+  if (pump_timer_) pump_timer_->stop();
   if (desktop_) desktop_->close();
   image_requests_.reset();  // the image loader ends once no request can come
   loaded_.reset();

@@ -2,7 +2,6 @@
 // The running window with everything behind it: globals, window object, QML, the controller and the
 // image loader, the handlers and the pump. Made once the application object exists.
 
-#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "records/error.hpp"
 #include "shell/background_threads.hpp"
 #include "shell/event_pump.hpp"
+#include "shell/pump_timer.hpp"
 #include "shell/ui_state.hpp"
 #include "shell/user_input_watch.hpp"
 #include "window/main_window.hpp"
@@ -67,7 +67,7 @@ class ApplicationShell {
   std::shared_ptr<desktop::QtDesktop> desktop_;
   std::unique_ptr<EventPump> pump_;
   std::unique_ptr<UserInputWatch> input_watch_;
-  QTimer timer_;
+  std::unique_ptr<PumpTimer> pump_timer_;
   BackgroundThreads threads_;
   bool shut_down_ = false;
 };

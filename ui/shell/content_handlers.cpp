@@ -150,12 +150,19 @@ void run_row_action(const HandlerParts& parts, MainWindow& win, UiState& state, 
       copy_selected_path(parts, state);
       break;
     case RowAction::Rename:
+      open_operation_dialog(win, state, OperationAction::Rename, true);
+      break;
     case RowAction::Copy:
+      open_operation_dialog(win, state, OperationAction::Copy, true);
+      break;
     case RowAction::Move:
+      open_operation_dialog(win, state, OperationAction::Move, true);
+      break;
     case RowAction::Backup:
+      open_operation_dialog(win, state, OperationAction::Backup, true);
+      break;
     case RowAction::Recycle:
-      // The dialog's actions 0-4 are the row actions from Rename on.
-      open_operation_dialog(win, state, action - RowAction::Rename, true);
+      open_operation_dialog(win, state, OperationAction::Recycle, true);
       break;
     case RowAction::ToggleFavorite:
       win.set_detail_favorite(!win.detail_favorite());

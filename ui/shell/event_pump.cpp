@@ -2,6 +2,7 @@
 
 #include "shell/content_events.hpp"
 #include "shell/frame_events.hpp"
+#include "shell/icon_cache.hpp"
 #include "shell/item_query.hpp"
 
 namespace larkspan::ui::shell {
@@ -34,6 +35,20 @@ int EventPump::tick() {
     send_item_query(*win, state, parts_.commands, parts_.now());
   }
   return applied;
+}
+
+std::optional<Clock::time_point> EventPump::wanted_tick() {
+  const Clock::time_point now = parts_.now();
+  if (parts_.events.has_waiting()) return now;
+  auto borrowed = parts_.state->try_borrow();
+  if (!borrowed) return now;
+  const UiState& state = **borrowed;
+  if (state.close_pending) return now;
+  if (state.icons) {
+    auto icons = state.icons->try_borrow();
+    if (!icons || !(*icons)->backlog.empty()) return now;
+  }
+  return state.query_due;
 }
 
 }  // namespace larkspan::ui::shell

@@ -1,10 +1,12 @@
 #pragma once
 // The 60 ms tick that applies the events of the controller and its tasks to the window, at most 100
 // per tick in arrival order, then ends the event loop when a close waits, or sends a due list query.
+// The pump ticks only while it has work (see pump_timer.hpp); wanted_tick() says when that is.
 
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 #include "app/commands.hpp"
 #include "app/events.hpp"
@@ -32,6 +34,12 @@ class EventPump {
 
   // One tick; returns how many events it applied.
   int tick();
+
+  // When the next tick has work to do, leaving aside events still to come: now (events left over,
+  // icon requests waiting for room, a close waiting for the running task, or the state in use, so
+  // that this cannot be told), at the list query's deadline, or nothing (the pump may sleep until
+  // an event arrives).
+  std::optional<Clock::time_point> wanted_tick();
 
  private:
   PumpParts parts_;

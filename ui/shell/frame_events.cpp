@@ -1,6 +1,8 @@
 #include "shell/frame_events.hpp"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 #include "paths/paths.hpp"
 #include "shell/content_events.hpp"
@@ -21,6 +23,14 @@ struct Overloaded : Steps... {
 };
 template <class... Steps>
 Overloaded(Steps...) -> Overloaded<Steps...>;
+
+// Whether `Handlers` takes every event and nothing else: no catch-all that would swallow an event
+// type added later without anyone handling it.
+template <class Handlers, class... Events>
+constexpr bool handles_each_event_only(const std::variant<Events...>* /*events*/) {
+  struct NotAnEvent {};
+  return (std::is_invocable_v<Handlers, Events&> && ...) && !std::is_invocable_v<Handlers, NotAnEvent&>;
+}
 
 }  // namespace
 
@@ -110,32 +120,37 @@ void apply_settings_saved(EventContext& ctx, const app::event::SettingsSaved& ev
 void apply_refresh_requested(EventContext& ctx) { (void)ctx.commands.send(app::command::Refresh{}); }
 
 void apply_event(EventContext& ctx, app::Event event) {
-  if (apply_operation_event(ctx, event)) return;
-  std::visit(Overloaded{
-                 [&](app::event::Status& e) { apply_status(ctx, e); },
-                 [&](app::event::Progress& e) { apply_progress(ctx, e); },
-                 [&](app::event::TaskRunning& e) {
-                   apply_task_running(ctx, e);
-                   if (e.running) forget_failed_icons(ctx);
-                 },
-                 [&](app::event::IndexChanged&) { apply_index_changed(ctx); },
-                 [&](app::event::Issue& e) { apply_issue(ctx, std::move(e)); },
-                 [&](app::event::SettingsChanged& e) { apply_settings_changed(ctx, std::move(e)); },
-                 [&](app::event::SettingsSaved& e) { apply_settings_saved(ctx, e); },
-                 [&](app::event::RefreshRequested&) { apply_refresh_requested(ctx); },
-                 [&](app::event::ScriptDetected& e) { apply_script_detected(ctx, e); },
-                 [&](app::event::FilePicked& e) { apply_file_picked(ctx, e); },
-                 [&](app::event::LaunchersChanged&) { apply_launchers_changed(ctx); },
-                 [&](app::event::ItemList& e) { apply_item_list(ctx, std::move(e)); },
-                 [&](app::event::ItemDetails& e) { apply_item_details(ctx, std::move(e)); },
-                 [&](app::event::ImageLoaded& e) { apply_image_loaded(ctx, std::move(e)); },
-                 [&](app::event::DuplicateResult& e) { apply_duplicate_result(ctx, std::move(e)); },
-                 [&](app::event::SourceAdded& e) { apply_source_added(ctx, e); },
-                 [&](app::event::SpaceResult& e) { apply_space_result(ctx, std::move(e)); },
-                 [&](app::event::SpaceStatus& e) { apply_space_status(ctx, e); },
-                 [](auto&) {},
-             },
-             event);
+  const Overloaded handlers{
+      [&](app::event::Status& e) { apply_status(ctx, e); },
+      [&](app::event::Progress& e) { apply_progress(ctx, e); },
+      [&](app::event::TaskRunning& e) {
+        apply_task_running(ctx, e);
+        if (e.running) forget_failed_icons(ctx);
+      },
+      [&](app::event::IndexChanged&) { apply_index_changed(ctx); },
+      [&](app::event::Issue& e) { apply_issue(ctx, std::move(e)); },
+      [&](app::event::SettingsChanged& e) { apply_settings_changed(ctx, std::move(e)); },
+      [&](app::event::SettingsSaved& e) { apply_settings_saved(ctx, e); },
+      [&](app::event::RefreshRequested&) { apply_refresh_requested(ctx); },
+      [&](app::event::ScriptDetected& e) { apply_script_detected(ctx, e); },
+      [&](app::event::FilePicked& e) { apply_file_picked(ctx, e); },
+      [&](app::event::LaunchersChanged&) { apply_launchers_changed(ctx); },
+      [&](app::event::ItemList& e) { apply_item_list(ctx, std::move(e)); },
+      [&](app::event::ItemDetails& e) { apply_item_details(ctx, std::move(e)); },
+      [&](app::event::ImageLoaded& e) { apply_image_loaded(ctx, std::move(e)); },
+      [&](app::event::DuplicateResult& e) { apply_duplicate_result(ctx, std::move(e)); },
+      [&](app::event::SourceAdded& e) { apply_source_added(ctx, e); },
+      [&](app::event::SpaceResult& e) { apply_space_result(ctx, std::move(e)); },
+      [&](app::event::SpaceStatus& e) { apply_space_status(ctx, e); },
+      [&](app::event::PreviewReady& e) { apply_preview_ready(ctx, std::move(e)); },
+      [&](app::event::OperationMessage& e) { apply_operation_message(ctx, e); },
+      [&](app::event::HistoryText& e) { apply_history_text(ctx, std::move(e)); },
+      [&](app::event::FolderPicked& e) { apply_folder_picked(ctx, e); },
+      [&](app::event::OperationReset&) { apply_operation_reset(ctx); },
+  };
+  static_assert(handles_each_event_only<decltype(handlers)>(static_cast<app::Event*>(nullptr)),
+                "every event type needs its own handler here");
+  std::visit(handlers, event);
 }
 
 }  // namespace larkspan::ui::shell

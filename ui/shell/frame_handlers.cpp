@@ -15,7 +15,12 @@ void on_search_edited(const HandlerParts& parts) {
   // Raised from inside the pump too (a property it set); the deadline then stays as it is.
   auto state = parts.state->try_borrow();
   if (!state) return;
-  (*state)->query_due = parts.now() + kQueryDebounce;
+  UiState& s = **state;
+  // Changes that leave the query as it was last sent ask for nothing more: the change watches after
+  // an action that set the filters and queried at once (a page choice, "view in list").
+  const MainWindow* win = parts.win.data();
+  if (!s.query_due && win != nullptr && s.last_query && *s.last_query == build_item_query(*win, s)) return;
+  s.query_due = parts.now() + kQueryDebounce;
 }
 
 void on_cancel_task_clicked(const HandlerParts& parts) {

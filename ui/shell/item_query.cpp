@@ -74,6 +74,7 @@ app::ItemQuery build_item_query(const MainWindow& win, const UiState& state) {
 void send_item_query(const MainWindow& win, UiState& state, const app::CommandSender& commands, Clock::time_point now) {
   ++state.query_generation;
   app::ItemQuery query = build_item_query(win, state);
+  state.last_query = query;
   (void)commands.send(app::command::ReloadItems{state.query_generation, std::move(query)});
   state.query_due.reset();
   state.last_query_at = now;

@@ -56,21 +56,4 @@ void apply_operation_reset(EventContext& ctx) {
   ctx.state.query_due = ctx.now;
 }
 
-bool apply_operation_event(EventContext& ctx, app::Event& event) {
-  if (auto* e = std::get_if<app::event::PreviewReady>(&event)) {
-    apply_preview_ready(ctx, std::move(*e));
-  } else if (auto* e = std::get_if<app::event::OperationMessage>(&event)) {
-    apply_operation_message(ctx, *e);
-  } else if (auto* e = std::get_if<app::event::HistoryText>(&event)) {
-    apply_history_text(ctx, std::move(*e));
-  } else if (auto* e = std::get_if<app::event::FolderPicked>(&event)) {
-    apply_folder_picked(ctx, *e);
-  } else if (std::holds_alternative<app::event::OperationReset>(event)) {
-    apply_operation_reset(ctx);
-  } else {
-    return false;
-  }
-  return true;
-}
-
 }  // namespace larkspan::ui::shell

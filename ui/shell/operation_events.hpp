@@ -14,7 +14,4 @@ void apply_history_text(EventContext& ctx, app::event::HistoryText event);
 void apply_folder_picked(EventContext& ctx, const app::event::FolderPicked& event);
 void apply_operation_reset(EventContext& ctx);
 
-// Applies the event when it is one of the above; false leaves it to the other steps.
-bool apply_operation_event(EventContext& ctx, app::Event& event);
-
 }  // namespace larkspan::ui::shell

@@ -9,10 +9,19 @@
 #include "shell/operation_request.hpp"
 #include "shell/status_line.hpp"
 #include "shell/ui_text.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 
 namespace {
+
+// The dialog's actions are the operations' own.
+static_assert(OperationAction::Rename == static_cast<int>(records::Action::Rename));
+static_assert(OperationAction::Copy == static_cast<int>(records::Action::Copy));
+static_assert(OperationAction::Move == static_cast<int>(records::Action::Move));
+static_assert(OperationAction::Backup == static_cast<int>(records::Action::Backup));
+static_assert(OperationAction::Recycle == static_cast<int>(records::Action::Recycle));
+static_assert(OperationAction::Restore == static_cast<int>(records::Action::Restore));
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
@@ -21,7 +30,7 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 // is no usable id.
 std::optional<std::vector<std::string>> collect_targets(const MainWindow& win, const UiState& state, int action,
                                                         bool selected_only) {
-  if (action == kRestoreAction) return std::vector<std::string>{};
+  if (action == OperationAction::Restore) return std::vector<std::string>{};
   std::vector<std::string> ids;
   if (!selected_only && !state.checked_ids.empty()) {
     for (std::size_t row = 0; row < state.items.size(); ++row) {

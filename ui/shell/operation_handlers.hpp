@@ -7,11 +7,9 @@
 
 namespace larkspan::ui::shell {
 
-inline constexpr int kRestoreAction = 5;
-
 void install_operation_handlers(MainWindow& win, const HandlerParts& parts);
 
-// Opens the dialog for an action (0-4 rename, copy, move, back up, recycle; 5 restore) on the ticked
+// Opens the dialog for an action (an OperationAction; a restore has no targets) on the ticked
 // items, or on the target item alone when `selected_only` or nothing is ticked. Nothing while a task
 // runs; the status line asks for an item when there is none.
 void open_operation_dialog(MainWindow& win, UiState& state, int action, bool selected_only);

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/commands.hpp"
 #include "records/item.hpp"
 #include "records/operation.hpp"
 #include "records/settings.hpp"
@@ -47,6 +48,7 @@ struct UiState {
   // Item query schedule
   std::optional<Clock::time_point> query_due;
   std::optional<Clock::time_point> last_query_at;
+  std::optional<app::ItemQuery> last_query;  // the query last sent
   uint64_t query_generation = 0;
   // The values behind the game-directory filter's entries; entry 0 (all) has none.
   std::vector<std::optional<std::string>> game_dir_choices;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace larkspan::ui {
@@ -85,7 +86,9 @@ class ContentRowsModel : public QAbstractListModel {
 
   // A new list in place of the current one. `blocks` (in order, not overlapping) say which rows are
   // removed and inserted; every other row stays where the blocks leave it. `checked` gives the new
-  // rows' check flags. The view hears of the blocks, then of a change of every row.
+  // rows' check flags. The view hears of the blocks, then of a change of every row. While it hears of
+  // a block, every row reads what the view knows of it: the rows above the block the current list,
+  // those below it the rows already put in place (new rows, and staying rows still as they were).
   void replace(int count, RowMaker make_row, const std::vector<RowBlock>& blocks,
                const std::function<bool(int row)>& checked);
 
@@ -98,19 +101,46 @@ class ContentRowsModel : public QAbstractListModel {
   void set_icon(const QString& key, const QString& url, std::optional<int> row);
 
  private:
-  // The record of a row without its check flag and added icon, made or taken from those kept.
-  const ContentRowData& record(int row) const;
-  void forget_records();
+  // One list's rows: how its records are made, their check flags and the records made last (newest
+  // at the back: about what the view shows and has just shown).
+  struct RowSource {
+    RowMaker make;
+    std::vector<char> checked;
+    mutable std::unordered_map<int, ContentRowData> made;
+    mutable std::deque<int> made_order;
+
+    // The record of a row without its check flag and added icon, made or taken from those kept.
+    const ContentRowData& record(int row) const;
+    bool is_checked(int row) const;
+  };
+
+  // A run of rows at the bottom of the model while a new list is announced. Counted from the end,
+  // its place does not move while the blocks above it are removed and inserted.
+  struct TailRun {
+    int from_end = 0;  // the rows from its first row to the end of the model
+    int count = 0;
+    bool incoming = false;  // rows of the new list, else rows that stay from the current one
+    int first = 0;          // its first row in the list it reads
+  };
+
+  // A new list being announced: the rows above `kept` still read the current list, the tail runs
+  // below read the rows already moved into place.
+  struct Incoming {
+    RowSource rows;
+    int kept = 0;
+    std::vector<TailRun> tail;
+  };
+
+  // The list and row a row of the model reads, as the view knows the model at this moment.
+  std::pair<const RowSource*, int> place(int row) const;
   void announce(int row);
+  void add_tail(int first_row, int count, bool incoming, int first);
 
   int count_ = 0;
-  RowMaker make_row_;
   std::shared_ptr<std::vector<ContentRowData>> fixed_;  // the records of fixed rows
-  std::vector<char> checked_;
+  RowSource current_;
+  std::optional<Incoming> incoming_;
   QHash<QString, QString> icons_;
-  // The records made last, newest at the back: about what the view shows and has just shown.
-  mutable std::unordered_map<int, ContentRowData> made_;
-  mutable std::deque<int> made_order_;
 };
 
 }  // namespace larkspan::ui

@@ -67,6 +67,22 @@ enum Value {
 Q_ENUM_NS(Value)
 }  // namespace KeyAction
 
+// The operation dialog's actions (operation_action, open_operation_dialog), in the order of the
+// operations' own list.
+namespace OperationAction {
+Q_NAMESPACE
+QML_ELEMENT
+enum Value {
+  Rename = 0,
+  Copy = 1,
+  Move = 2,
+  Backup = 3,
+  Recycle = 4,
+  Restore = 5,
+};
+Q_ENUM_NS(Value)
+}  // namespace OperationAction
+
 // What a tree-map tile, its menu or the storage page's buttons ask for (the action of
 // space_tile_action).
 namespace TileAction {

@@ -1,9 +1,12 @@
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "shell/row_changes.hpp"
 #include "window/content_rows_model.hpp"
 
 namespace larkspan::ui {
@@ -173,6 +176,104 @@ TEST(ContentRowsModel, RecordsGivenWholeKeepTheirFlags) {
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
   model.set_checked_flags([](int row) { return row == 1; });
   EXPECT_EQ(changed.count(), 0);
+}
+
+// Watches a model as a view does: keeps what each row showed and checks, at every announcement,
+// that the rows it does not name still show what they showed.
+class ViewOfModel {
+ public:
+  explicit ViewOfModel(QAbstractItemModel& model) : model_(model) {
+    shown_ = read(0, model.rowCount());
+    const auto connect = [&](auto signal, auto slot) { QObject::connect(&model, signal, &guard_, slot); };
+    connect(&QAbstractItemModel::rowsAboutToBeRemoved, [this] { check("before a removal"); });
+    connect(&QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int first, int last) {
+      shown_.erase(shown_.begin() + first, shown_.begin() + last + 1);
+      check("after a removal");
+    });
+    connect(&QAbstractItemModel::rowsAboutToBeInserted, [this] { check("before an insertion"); });
+    connect(&QAbstractItemModel::rowsInserted, [this](const QModelIndex&, int first, int last) {
+      const std::vector<QString> added = read(first, last + 1);
+      shown_.insert(shown_.begin() + first, added.begin(), added.end());
+      check("after an insertion");
+    });
+    connect(&QAbstractItemModel::dataChanged, [this](const QModelIndex& from, const QModelIndex& to) {
+      const std::vector<QString> changed = read(from.row(), to.row() + 1);
+      std::copy(changed.begin(), changed.end(), shown_.begin() + from.row());
+    });
+    connect(&QAbstractItemModel::modelAboutToBeReset, [this] { check("before a reset"); });
+    connect(&QAbstractItemModel::modelReset, [this] { shown_ = read(0, model_.rowCount()); });
+  }
+
+  const std::vector<QString>& shown() const { return shown_; }
+  const std::vector<std::string>& faults() const { return faults_; }
+
+ private:
+  std::vector<QString> read(int first, int end) const {
+    std::vector<QString> texts;
+    for (int row = first; row < end; ++row) texts.push_back(model_.data(model_.index(row, 0), Qt::DisplayRole).toString());
+    return texts;
+  }
+
+  void check(const char* when) {
+    if (read(0, model_.rowCount()) == shown_) return;
+    std::string fault = std::string(when) + ": the model reads";
+    for (const QString& text : read(0, model_.rowCount())) fault += " " + text.toStdString();
+    fault += "; the view was told";
+    for (const QString& text : shown_) fault += " " + text.toStdString();
+    faults_.push_back(fault);
+  }
+
+  QAbstractItemModel& model_;
+  QObject guard_;
+  std::vector<QString> shown_;
+  std::vector<std::string> faults_;
+};
+
+// A new list of the shell's own blocks, as the shell makes it: each list's rows are titled with
+// their id and the list they belong to, so that a row that stays also changes.
+TEST(ContentRowsModel, KeepsQtsModelRulesWhileListsShrinkGrowReorderAndRepeat) {
+  const auto list_of = [](const std::vector<std::string>& ids) {
+    std::vector<records::Item> items;
+    for (const std::string& id : ids) {
+      records::Item item;
+      item.id = id;
+      items.push_back(item);
+    }
+    return records::ListedItems(items);
+  };
+  const std::vector<std::vector<std::string>> lists{
+      {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
+      {"a", "c", "e", "g", "i"},                                  // shrinks
+      {"x", "a", "b", "c", "e", "f", "g", "h", "i", "y", "z"},    // grows, at both ends and inside
+      {"z", "y", "i", "h", "g", "f", "e", "c", "b", "a", "x"},    // reversed
+      {"z", "y", "i", "h", "g", "f", "e", "c", "b", "a", "x"},    // repeated
+      {"c", "q", "a", "z", "e", "r", "h", "y"},                   // shuffled, some new, some gone
+      {},                                                         // emptied
+      {"a", "b"},                                                 // filled again
+  };
+  for (const std::size_t most : {std::size_t{32}, std::size_t{2}}) {
+    SCOPED_TRACE("at most " + std::to_string(most) + " blocks");
+    const auto make = [&](std::size_t list) {
+      return [ids = lists[list], list](int row) {
+        ContentRowData data;
+        data.id = QString::fromStdString(ids[static_cast<std::size_t>(row)]);
+        data.title = data.id + QStringLiteral(" of list %1").arg(list);
+        return data;
+      };
+    };
+    ContentRowsModel model(static_cast<int>(lists[0].size()), make(0));
+    ViewOfModel view(model);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (std::size_t list = 1; list < lists.size(); ++list) {
+      SCOPED_TRACE("list " + std::to_string(list));
+      model.replace(static_cast<int>(lists[list].size()), make(list),
+                    shell::row_blocks(list_of(lists[list - 1]), list_of(lists[list]), most), [](int) { return false; });
+      EXPECT_EQ(view.faults(), std::vector<std::string>{});
+      std::vector<QString> expected;
+      for (const std::string& id : lists[list]) expected.push_back(QString::fromStdString(id) + QStringLiteral(" of list %1").arg(list));
+      EXPECT_EQ(view.shown(), expected) << "what the view was told is the new list";
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/event_pump.hpp"
+#include "ui/support/model_testers.hpp"
 #include "shell/ui_state.hpp"
 #include "window/main_window.hpp"
 
@@ -51,6 +52,7 @@ class PumpFixture : public ::testing::Test {
   }
 
   MainWindow win_;
+  testing::WindowModelTesters model_testers_{win_};
   UiStateCell state_;
   Clock::time_point now_ = Clock::time_point() + std::chrono::hours(1);
   int quits_ = 0;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "shell/application_shell.hpp"
+#include "ui/support/model_testers.hpp"
 
 namespace larkspan::ui::shell {
 
@@ -30,6 +31,7 @@ class RunningShell {
     EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error().chain());
     if (!started.ok()) return;
     shell_ = std::move(started).value();
+    model_testers_.emplace(shell_->window());
     shell_->view()->show();
   }
   ~RunningShell() {
@@ -60,6 +62,7 @@ class RunningShell {
 
  private:
   std::unique_ptr<ApplicationShell> shell_;
+  std::optional<testing::WindowModelTesters> model_testers_;
 };
 
 }  // namespace larkspan::ui::shell

@@ -7,12 +7,14 @@
 #include "paths/paths.hpp"
 #include "shell/frame_events.hpp"
 #include "shell/frame_handlers.hpp"
+#include "shell/item_query.hpp"
 #include "pump_fixture.hpp"
 #include "shell/space_events.hpp"
 #include "shell/space_handlers.hpp"
 #include "shell/settings_view.hpp"
 #include "shell/space_view.hpp"
 #include "space/tree_map.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -371,6 +373,42 @@ TEST_F(SpacePage, RevealAndViewInListSendTheirCommands) {
   EXPECT_TRUE(is<app::command::ReloadItems>(commands[0])) << "the page choice queried the list";
   ASSERT_TRUE(is<app::command::ShowItem>(commands.back()));
   EXPECT_EQ(std::get<app::command::ShowItem>(commands.back()).item_id, "world-1");
+}
+
+// "View in list" is one user action: one list query, also once the change watches of the filters
+// it reset have run and every deadline has passed.
+TEST_F(SpacePage, ViewInListSendsOneListQueryAfterTheChangeWatchesToo) {
+  show_choices();
+  SmallTree t;
+  show_tree(t);
+  win_.set_current_page(Page::Favorites);
+  win_.set_favorites_only(true);
+  win_.set_source_filter_index(2);
+  win_.set_search_text(QStringLiteral("old"));
+  react();
+  advance(std::chrono::seconds(1));
+  tick();
+  sent();
+
+  win_.space_tile_action(static_cast<int>(t.world), TileAction::ViewInList);
+  react();
+  advance(std::chrono::seconds(1));
+  tick();
+  react();
+  int queries = 0;
+  for (const app::Command& command : sent()) queries += is<app::command::ReloadItems>(command) ? 1 : 0;
+  EXPECT_EQ(queries, 1);
+
+  // A later edit of the search text still queries, once, after its deadline.
+  win_.set_search_text(QStringLiteral("w1"));
+  react();
+  tick();
+  EXPECT_TRUE(sent().empty()) << "not before the deadline";
+  advance(kQueryDebounce);
+  tick();
+  queries = 0;
+  for (const app::Command& command : sent()) queries += is<app::command::ReloadItems>(command) ? 1 : 0;
+  EXPECT_EQ(queries, 1);
 }
 
 TEST_F(SpacePage, ReanalyzeSendsTheChosenRootsWithANewGeneration) {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "i18n/i18n.hpp"
+#include "ui/support/model_testers.hpp"
 #include "window/main_window.hpp"
 #include "window/window_loader.hpp"
 
@@ -149,6 +150,7 @@ class WindowHarness {
   ui::TextGlobal text_;
   ui::ThemeGlobal theme_;
   ui::MainWindow win_{text_, theme_};
+  WindowModelTesters model_testers_{win_};
   std::unique_ptr<ui::LoadedWindow> loaded_;
   QQuickWindow* window_ = nullptr;
 };
