@@ -73,23 +73,23 @@ TEST(TableDocument, HasTheStoredForm) {
     if (last) break;
     start = end + 2;
   }
-  EXPECT_EQ(members, 556u);
+  EXPECT_EQ(members, 576u);
 }
 
-TEST(TableDocument, ReadsInto556UniqueEntriesAnd135Templates) {
+TEST(TableDocument, ReadsInto576UniqueEntriesAnd145Templates) {
   auto table = parse_table(embedded_table_document());
   ASSERT_TRUE(table.ok()) << table.error().chain();
-  EXPECT_EQ(table->size(), 556u);
+  EXPECT_EQ(table->size(), 576u);
   std::set<std::string> keys;
   for (const auto& e : table->entries()) keys.insert(e.key);
-  EXPECT_EQ(keys.size(), 556u);
+  EXPECT_EQ(keys.size(), 576u);
   auto templates = prepare_templates(*table);
   ASSERT_TRUE(templates.ok()) << templates.error().chain();
-  EXPECT_EQ(templates->size(), 135u);
+  EXPECT_EQ(templates->size(), 145u);
   std::size_t linux_only = 0;  // the Linux texts add keys of their own to the process-wide table
   for (const LinuxFacts::Fact& fact : linux_facts().facts()) linux_only += table->find(fact.key) == nullptr ? 1 : 0;
-  EXPECT_EQ(english_table().size(), 556u + linux_only);
-  EXPECT_EQ(template_list().size(), 135u);
+  EXPECT_EQ(english_table().size(), 576u + linux_only);
+  EXPECT_EQ(template_list().size(), 145u);
 }
 
 TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
@@ -120,15 +120,15 @@ TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
       longest_bytes = e.key.size();
     }
   }
-  EXPECT_EQ(total, 203u);
-  std::map<std::string, int> expected{{"{}", 142},     {"{error}", 10},  {"{e}", 6},        {"{error:#}", 6},
+  EXPECT_EQ(total, 214u);
+  std::map<std::string, int> expected{{"{}", 151},     {"{error}", 10},  {"{e}", 6},        {"{error:#}", 7},
                                       {"{e:#}", 4},    {"{name}", 4},   {"{files}", 3},    {"{id}", 3},
                                       {"{exit}", 2},   {"{:08X}", 2},   {"{path}", 2},     {"{ownership}", 2},
-                                      {"{version}", 1}, {"{field}", 1}, {"{key}", 1},      {"{loader}", 1},
+                                      {"{version}", 2}, {"{field}", 1}, {"{key}", 1},      {"{loader}", 1},
                                       {"{message}", 1}, {"{seconds}", 1}, {"{directory}", 1}, {"{text}", 9}, {"{list}", 1}};
   EXPECT_EQ(by_text, expected);
-  EXPECT_EQ(flagged, 38u);
-  EXPECT_EQ(flagged_templates, 36u);
+  EXPECT_EQ(flagged, 39u);
+  EXPECT_EQ(flagged_templates, 37u);
   EXPECT_EQ(with_feed, 19u);
   EXPECT_EQ(templates_with_feed, 13u);
   EXPECT_EQ(leading_feed, 8u);
