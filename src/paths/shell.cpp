@@ -13,8 +13,6 @@ namespace {
 constexpr const char* kService = "org.freedesktop.FileManager1";
 constexpr const char* kObject = "/org/freedesktop/FileManager1";
 constexpr const char* kShowItems = "org.freedesktop.FileManager1.ShowItems";
-// Status reported when a helper program could not be started at all (as a shell reports it).
-constexpr int kNotStarted = 127;
 
 bool is_unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -33,11 +31,8 @@ std::vector<std::string> dbus_send_show_items(const std::string& uri) {
           "--type=method_call", kObject, kShowItems, "array:string:" + uri, "string:"};
 }
 
-Error locate_failed(int code, const std::filesystem::path& resolved, const Error* cause) {
-  std::string message =
-      "文件管理器无法显示此路径（退出状态 " + std::to_string(code) + "）：" + paths::display_text(resolved);
-  if (cause != nullptr) return Error(std::move(message), *cause);
-  return Error(std::move(message));
+Error locate_failed(int code, const std::filesystem::path& resolved) {
+  return Error("文件管理器无法显示此路径（退出状态 " + std::to_string(code) + "）：" + paths::display_text(resolved));
 }
 
 }  // namespace
@@ -73,8 +68,9 @@ Status reveal_in_explorer(const std::filesystem::path& path, const CommandRunner
   if (folder.empty()) folder = *resolved;
   const Result<int> opened = runner({"xdg-open", file_uri(folder)});
   if (opened && *opened == 0) return {};
-  if (!opened) return locate_failed(kNotStarted, *resolved, &opened.error());
-  return locate_failed(*opened, *resolved, nullptr);
+  // The path is fine: the program that would show it is missing.
+  if (!opened) return Error("无法启动文件管理器辅助程序 xdg-open", opened.error());
+  return locate_failed(*opened, *resolved);
 }
 
 Status reveal_in_explorer(const std::filesystem::path& path) {

@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"the history's recycled line", "/g/a → 回收站", "/g/a → Trash"},
         Case{"the history's plan", "计划源：/g/a\n计划目标：Windows 回收站\n", "Planned source: /g/a\nPlanned target: Trash\n"},
         Case{"a file manager that cannot be opened", "无法打开文件管理器：/g/a", "Could not open the file manager: /g/a"},
+        Case{"no program to show a path with", "操作失败：无法启动文件管理器辅助程序 xdg-open: No such file or directory (os error 2)",
+             "Operation failed: Could not start the file manager helper program xdg-open: No such file or directory "
+             "(os error 2)"},
         Case{"the clipboard", "剪贴板不可用", "Clipboard unavailable"},
         Case{"the loader read from mcmod.info", "Forge（mcmod.info）", "Forge (mcmod.info)"}));
 

@@ -71,7 +71,7 @@ TEST_F(RevealTest, FallsBackToOpeningTheContainingFolderNeverTheItem) {
   EXPECT_EQ(desktop.calls[1], (std::vector<std::string>{"xdg-open", folder_uri()}));
 }
 
-TEST_F(RevealTest, FailureCarriesTheStatusAndTheDisplayText) {
+TEST_F(RevealTest, FailureCarriesTheStatusAndTheDisplayTextOrNamesTheMissingProgram) {
   FakeDesktop failing;
   failing.answers.emplace("gdbus", 1);
   failing.answers.emplace("xdg-open", 4);
@@ -82,8 +82,8 @@ TEST_F(RevealTest, FailureCarriesTheStatusAndTheDisplayText) {
   FakeDesktop bare;  // none of the programs exists
   Status missing = reveal_in_explorer(item_, bare.runner());
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().chain(), "文件管理器无法显示此路径（退出状态 127）：" + paths::display_text(item_) +
-                                         ": No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().chain(), "无法启动文件管理器辅助程序 xdg-open: No such file or directory (os error 2)")
+      << "the missing program is named, not the path";
   EXPECT_EQ(bare.calls.size(), 3u);
 }
 

@@ -179,6 +179,20 @@ class EnglishSweep : public ::testing::Test {
     std::ofstream(file, std::ios::binary) << bytes;
   }
 
+  // Every shown text, with the game-file texts taken out, is free of CJK characters.
+  void expect_no_chinese(const std::vector<Shown>& shown) {
+    const std::vector<QString> allowed = game_file_texts();
+    std::set<QString> offenders;
+    for (const Shown& s : shown) {
+      QString rest = s.text;
+      for (const QString& text : allowed) rest.replace(text, QString());
+      if (has_cjk(rest)) offenders.insert(s.where + ": " + s.text);
+    }
+    std::string report;
+    for (const QString& offender : offenders) report += "\n  " + offender.toStdString();
+    EXPECT_TRUE(offenders.empty()) << offenders.size() << " shown texts with Chinese in English mode:" << report;
+  }
+
   testing::TempDir temp_;
   std::optional<testing::ScopedEnv> xdg_;
   fs::path copy, game, index_path;
@@ -449,17 +463,138 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.item_rows()->rowCount() >= 2; }, kWait)) << "the two equal files";
   look(QStringLiteral("duplicate candidates"));
 
-  const std::vector<QString> allowed = game_file_texts();
-  std::set<QString> offenders;
-  for (const Shown& s : shown) {
-    QString rest = s.text;
-    for (const QString& text : allowed) rest.replace(text, QString());
-    if (has_cjk(rest)) offenders.insert(s.where + ": " + s.text);
-  }
-  std::string report;
-  for (const QString& offender : offenders) report += "\n  " + offender.toStdString();
-  EXPECT_TRUE(offenders.empty()) << offenders.size() << " shown texts with Chinese in English mode:" << report;
+  expect_no_chinese(shown);
   EXPECT_GT(shown.size(), 500u) << "the sweep saw the window";
+}
+
+// A launcher that exits at once, a bound launch script that exits at once and a refused Windows batch
+// script: every text they leave on show is English.
+TEST_F(EnglishSweep, LaunchersAndScriptsThatFailAtOnceReportInEnglish) {
+  const fs::path base = fs::canonical(temp_.path());
+  const auto executable = [&](const fs::path& file, const std::string& text) {
+    write(file, text);
+    fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
+    return file;
+  };
+  const fs::path launcher = executable(base / "PCL/PCL.exe", "#!/bin/sh\nexit 3\n");
+  const fs::path script = executable(base / "scripts/start.sh", "#!/bin/sh\nexit 5\n");
+  const fs::path batch = executable(base / "scripts/run.bat", "@echo off\r\nexit /b 1\r\n");
+
+  RunningShell shell(index_path);
+  ASSERT_TRUE(shell.ok());
+  MainWindow& win = shell.win();
+  QQuickWindow& view = *qobject_cast<QQuickWindow*>(shell.item("keyScope")->window());
+  const auto settle = [] {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    QTest::qWait(120);  // two pump ticks
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && win.status_text().startsWith(QStringLiteral("扫描完成")); },
+                              kWait))
+      << win.status_text().toStdString();
+  win.text_global().set_english(true);
+  win.appearance_changed();
+  settle();
+
+  std::vector<Shown> shown;
+  std::vector<QString> statuses;
+  QObject listener;  // ends the connection before the list goes
+  QObject::connect(&win, &MainWindow::status_text_changed, &listener, [&] { statuses.push_back(win.status_text()); });
+  const auto look = [&](const QString& where) {
+    settle();
+    view.grabWindow();
+    collect(view.contentItem(), where, shown);
+    for (const QString& status : statuses) shown.push_back({where + QStringLiteral(" status line"), status});
+    shown.push_back({where + QStringLiteral(" issues"), win.issues_text()});
+    shown.push_back({where + QStringLiteral(" launcher state"), win.launcher_status_title() + u'\n' + win.launcher_status_text()});
+    shown.push_back({where + QStringLiteral(" binding message"), win.binding_message()});
+  };
+  const auto status_seen = [&](const QString& text) {
+    return std::any_of(statuses.begin(), statuses.end(), [&](const QString& s) { return s.contains(text); });
+  };
+  const auto all_statuses = [&] { return QStringList(statuses.begin(), statuses.end()).join(u'\n').toStdString(); };
+
+  // The launcher, registered in its dialog for the game folder.
+  win.set_current_page(8);
+  win.page_selected(8);
+  settle();
+  win.edit_launcher(QString());
+  settle();
+  win.set_launcher_edit_kind(0);
+  win.set_launcher_edit_path(QString::fromStdString(launcher.string()));
+  win.set_launcher_edit_working_dir(QString::fromStdString(launcher.parent_path().string()));
+  ASSERT_EQ(win.launcher_root_options().size(), 1) << "the game folder is the one root";
+  win.set_launcher_edit_root_index(0);
+  look(QStringLiteral("launcher editor"));
+  win.save_launcher();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.launcher_dialog_open(); }, kWait)) << all_statuses();
+  look(QStringLiteral("saved launcher"));
+
+  // The world, chosen in its list; the launcher starts and exits with code 3.
+  win.set_current_page(2);
+  win.page_selected(2);
+  std::string world_id;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto state = shell.state();
+    if (!state) return false;
+    for (const records::Item& item : (*state)->items.to_items()) {
+      if (item.folder == "Forceblend") world_id = item.id;
+    }
+    return !world_id.empty();
+  }, kWait));
+  win.set_selected_launcher_index(0);
+  win.launcher_choice_changed();
+  win.set_target_item_id(QString::fromStdString(world_id));
+  win.select_item(QString::fromStdString(world_id));
+  settle();
+  ASSERT_TRUE(win.can_open_launcher()) << win.launcher_status_title().toStdString() << ": "
+                                       << win.launcher_status_text().toStdString();
+  statuses.clear();
+  win.open_launcher();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && status_seen(QStringLiteral("Launcher exited immediately, code 3.")); }, kWait))
+      << all_statuses();
+  look(QStringLiteral("launcher that exited at once"));
+
+  // A Windows batch script is refused when bound; a shell script is bound and exits with code 5.
+  win.open_binding_dialog();
+  ASSERT_TRUE(win.binding_dialog_open());
+  ASSERT_TRUE(QTest::qWaitFor([&] { const QString m = win.binding_message();
+    return !m.isEmpty() && !m.startsWith(QStringLiteral("Checking")) && !m.startsWith(QStringLiteral("正在检查")); }, kWait))
+      << win.binding_message().toStdString();
+  // The version 1.9 of the game folder itself.
+  const auto pick = [](const QStringList& options, const QString& ending) {
+    const auto found = std::find_if(options.begin(), options.end(), [&](const QString& o) { return o.endsWith(ending); });
+    EXPECT_NE(found, options.end()) << ending.toStdString() << " in\n" << options.join(u'\n').toStdString();
+    return found == options.end() ? 0 : static_cast<int>(found - options.begin());
+  };
+  win.set_binding_target_index(pick(win.binding_target_options(), QString::fromStdString((game / "versions/1.9").string())));
+  win.set_binding_game_dir_index(pick(win.binding_game_dir_options(), QStringLiteral(" · ") + QString::fromStdString(game.string())));
+  look(QStringLiteral("binding dialog"));
+  win.set_binding_working_dir(QString::fromStdString(script.parent_path().string()));
+  win.set_binding_script_path(QString::fromStdString(batch.string()));
+  statuses.clear();
+  win.save_binding();
+  const QString refused = QStringLiteral("This is a Windows batch script and cannot run on Linux: ") +
+                          QString::fromStdString(batch.string());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return status_seen(refused); }, kWait)) << all_statuses();
+  look(QStringLiteral("refused batch script"));
+  EXPECT_TRUE(win.binding_dialog_open()) << "a refused binding leaves the dialog open";
+  win.set_binding_script_path(QString::fromStdString(script.string()));
+  statuses.clear();
+  win.save_binding();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.binding_dialog_open(); }, kWait)) << all_statuses();
+  look(QStringLiteral("bound script"));
+  settle();
+  ASSERT_TRUE(win.can_run_linked_script()) << win.launcher_status_title().toStdString();
+  statuses.clear();
+  win.run_linked_script();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && status_seen(QStringLiteral("Launch script exited unsuccessfully: 5")); }, kWait))
+      << all_statuses();
+  look(QStringLiteral("script that exited at once"));
+  win.set_issues_open(true);
+  look(QStringLiteral("issues"));
+  win.set_issues_open(false);
+
+  expect_no_chinese(shown);
 }
 
 }  // namespace
