@@ -23,6 +23,7 @@
 #include "support/fuse_disk.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
+#include "support/trash_restore.hpp"
 
 namespace larkspan::recycle {
 namespace {
@@ -430,81 +431,77 @@ TEST_F(OtherDeviceTest, TopDirectoryTrashes) {
 }
 
 // A disk served through FUSE on a block device (NTFS through ntfs-3g, exFAT) is a local disk: its
-// items go into <top>/.Trash-<uid>, each restorable the way the desktop's trash restores it (the
-// information file's Path=, relative to the top directory, percent-decoded, says where it goes back).
+// items go into <top>/.Trash-<uid>, and the desktop's own trash (trash-cli's trash-restore, which
+// reads the trash folder of every mounted volume) lists them in the folder they came from and puts
+// them back whole, never over an item that took their place.
 class FuseDiskRecycleTest : public RecycleBinTest, public ::testing::WithParamInterface<testing::FuseDisk::Kind> {};
-
-std::string percent_decode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-// Puts a trashed item back where its information file says, never replacing, and drops the
-// information; the restored path.
-fs::path restore_from_trash(const fs::path& top, const platform::TrashedItem& trashed) {
-  const std::string info = read_file(trashed.info_path);
-  const size_t at = info.find("\nPath=");
-  if (at == std::string::npos) return {};
-  const size_t end = info.find('\n', at + 1);
-  const fs::path back = top / percent_decode(info.substr(at + 6, end - at - 6));
-  if (::renameat2(AT_FDCWD, trashed.files_path.c_str(), AT_FDCWD, back.c_str(), RENAME_NOREPLACE) != 0) {
-    // The disk has no such rename: the test's own restore checks the name is free first.
-    if (fs::exists(fs::symlink_status(back))) return {};
-    fs::rename(trashed.files_path, back);
-  }
-  fs::remove(trashed.info_path);
-  return back;
-}
 
 TEST_P(FuseDiskRecycleTest, ItemsGoIntoTheDisksOwnTrashAndComeBackWhole) {
   testing::FuseDisk disk(GetParam());
   if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
   const fs::path top = disk.top();
+  const fs::path saves = top / "saves";
   const fs::path own_trash = top / (".Trash-" + std::to_string(::getuid()));
-  fs::create_directories(top / "saves/New World/region");
-  std::ofstream(top / "saves/New World/level.dat", std::ios::binary) << std::string("\x1f\x8b\0level", 8);
-  std::ofstream(top / "saves/New World/region/r.0.0.mca", std::ios::binary) << std::string(9000, 'm');
-  std::ofstream(top / "saves/pack.zip", std::ios::binary) << "PK";
-  const std::map<std::string, std::string> world = tree_of(top / "saves/New World");
+  fs::create_directories(saves / "New World/region");
+  std::ofstream(saves / "New World/level.dat", std::ios::binary) << std::string("\x1f\x8b\0level", 8);
+  std::ofstream(saves / "New World/region/r.0.0.mca", std::ios::binary) << std::string(9000, 'm');
+  std::ofstream(saves / "pack.zip", std::ios::binary) << "PK";
+  const std::map<std::string, std::string> world = tree_of(saves / "New World");
 
-  Result<platform::TrashedItem> moved = recycle(top / "saves/New World");
+  Result<platform::TrashedItem> moved = recycle(saves / "New World");
   ASSERT_TRUE(moved) << moved.error().chain();
   EXPECT_EQ(moved->files_path, own_trash / "files/New World");
   EXPECT_EQ(moved->info_path, own_trash / "info/New World.trashinfo");
-  EXPECT_FALSE(fs::exists(top / "saves/New World"));
+  EXPECT_FALSE(fs::exists(saves / "New World"));
   EXPECT_EQ(tree_of(moved->files_path), world);
   EXPECT_NE(read_file(moved->info_path).find("\nPath=saves/New%20World\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(trash())) << "the home trash lies on another device";
-
-  // A second item of the same name takes another name; the first stays as it is.
-  fs::create_directories(top / "saves/New World");
-  std::ofstream(top / "saves/New World/level.dat") << "second";
-  Result<platform::TrashedItem> again = recycle(top / "saves/New World");
-  ASSERT_TRUE(again) << again.error().chain();
-  EXPECT_EQ(again->files_path, own_trash / "files/New World.2");
-  EXPECT_EQ(tree_of(moved->files_path), world);
-  Result<platform::TrashedItem> file = recycle(top / "saves/pack.zip");
+  Result<platform::TrashedItem> file = recycle(saves / "pack.zip");
   ASSERT_TRUE(file) << file.error().chain();
-
   // No draft of ours is left beside the trash's folders.
   EXPECT_EQ(names_in(own_trash), (std::vector<std::string>{"files", "info"}));
 
-  // Restored as the desktop's trash would: the first world where it was, whole; the second one
-  // then finds its place taken and stays in the trash.
-  EXPECT_EQ(restore_from_trash(top, *moved), top / "saves/New World");
-  EXPECT_EQ(tree_of(top / "saves/New World"), world);
-  EXPECT_EQ(restore_from_trash(top, *again), fs::path());
+  // Everything below needs the desktop's own restore tool.
+  {
+    const testing::TrashRestoreRun restored = testing::run_trash_restore(saves, saves / "New World");
+    if (!restored.started) GTEST_SKIP() << "restoring through trash-restore not checked: " << restored.output;
+    ASSERT_GE(restored.chosen, 0) << "trash-restore does not list the world:\n" << restored.output;
+    EXPECT_EQ(restored.exit_status, 0) << restored.output;
+  }
+  EXPECT_EQ(tree_of(saves / "New World"), world);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(moved->files_path)));
+  EXPECT_FALSE(fs::exists(moved->info_path));
+
+  // Recycled again, and a second world of the same name after it: that one takes another name and
+  // the first stays as it is.
+  moved = recycle(saves / "New World");
+  ASSERT_TRUE(moved) << moved.error().chain();
+  EXPECT_EQ(moved->files_path, own_trash / "files/New World");
+  fs::create_directories(saves / "New World");
+  std::ofstream(saves / "New World/level.dat") << "second";
+  Result<platform::TrashedItem> again = recycle(saves / "New World");
+  ASSERT_TRUE(again) << again.error().chain();
+  EXPECT_EQ(again->files_path, own_trash / "files/New World.2");
+  EXPECT_EQ(tree_of(moved->files_path), world);
+
+  // Either listed entry of that name now finds its place taken by a third world: refused, nothing moved.
+  fs::create_directories(saves / "New World");
+  std::ofstream(saves / "New World/level.dat") << "third";
+  const testing::TrashRestoreRun refused = testing::run_trash_restore(saves, saves / "New World");
+  ASSERT_GE(refused.chosen, 0) << refused.output;
+  EXPECT_NE(refused.exit_status, 0) << refused.output;
+  EXPECT_NE(refused.output.find("Refusing to overwrite"), std::string::npos) << refused.output;
+  EXPECT_EQ(read_file(saves / "New World/level.dat"), "third");
+  EXPECT_EQ(tree_of(moved->files_path), world);
   EXPECT_EQ(read_file(again->files_path / "level.dat"), "second");
-  EXPECT_EQ(restore_from_trash(top, *file), top / "saves/pack.zip");
-  EXPECT_EQ(read_file(top / "saves/pack.zip"), "PK");
+  EXPECT_TRUE(fs::exists(moved->info_path));
+  EXPECT_TRUE(fs::exists(again->info_path));
+
+  const testing::TrashRestoreRun pack = testing::run_trash_restore(saves, saves / "pack.zip");
+  ASSERT_GE(pack.chosen, 0) << pack.output;
+  EXPECT_EQ(pack.exit_status, 0) << pack.output;
+  EXPECT_EQ(read_file(saves / "pack.zip"), "PK");
+  EXPECT_FALSE(fs::exists(file->info_path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, FuseDiskRecycleTest,
