@@ -52,8 +52,10 @@ ApplicationWindow {
         const asControl = control as Control
         if (asControl !== null && asControl.focusReason === Qt.MouseFocusReason)
             return
+        // The content list is left alone: its rows never keep the focus (a row the view makes current
+        // hands it back at once), and the list's own keys bring the chosen row into view.
         for (let area = control.parent; area !== null; area = area.parent) {
-            if (area instanceof Flickable)
+            if (area instanceof Flickable && area.objectName !== "contentList")
                 window.scrollToShow(area, control)
         }
     }
