@@ -7,8 +7,11 @@
 #include "paths/files.hpp"
 #include "paths/paths.hpp"
 #include "platform/fileops_publish.hpp"
+#include "version/version.hpp"
 
 namespace larkspan::licences {
+
+std::string licence_file_name() { return "Larkspan-" + std::string(program_version()) + "-licenses.txt"; }
 
 Result<std::string> inflate_gzip_capped(std::string_view compressed) {
   z_stream stream{};
@@ -59,10 +62,11 @@ Result<std::filesystem::path> compare_existing(const std::filesystem::path& targ
 Result<std::filesystem::path> export_text(const std::filesystem::path& data_dir, const std::string& text) {
   Result<std::filesystem::path> dir = paths::guard_no_links(data_dir);
   if (!dir) return dir.error();
-  const std::filesystem::path target = *dir / kLicenceFileName;
+  const std::string file_name = licence_file_name();
+  const std::filesystem::path target = *dir / file_name;
   Result<platform::DirHandle> handle = paths::open_dir_checked(*dir);
   if (!handle) return Error("创建许可文件失败", handle.error());
-  if (handle->stat(kLicenceFileName)) return compare_existing(target, text);
+  if (handle->stat(file_name)) return compare_existing(target, text);
 
   // Written under a temporary name and renamed into place without replacing, so a failed write
   // never leaves a partial licence file behind.
@@ -70,7 +74,7 @@ Result<std::filesystem::path> export_text(const std::filesystem::path& data_dir,
   if (!pending) return Error("创建许可文件失败", pending.error());
   if (Status written = pending->write_all(text); !written) return Error("写入许可文件失败", written.error());
   if (Status flushed = pending->flush(); !flushed) return flushed.error();
-  Result<bool> published = pending->publish(kLicenceFileName);
+  Result<bool> published = pending->publish(file_name);
   if (!published) return Error("创建许可文件失败", published.error());
   if (!*published) return compare_existing(target, text);
   return target;

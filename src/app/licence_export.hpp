@@ -10,7 +10,8 @@
 
 namespace larkspan::licences {
 
-inline constexpr std::string_view kLicenceFileName = "Larkspan-1.0.2-licenses.txt";
+// The name of the licence file, with the program's version.
+std::string licence_file_name();
 inline constexpr std::size_t kMaxNoticesBytes = 16 * 1024 * 1024;
 
 // The gzip stream built into the program.

@@ -3,7 +3,8 @@
 set(lk_licence_generated ${CMAKE_CURRENT_BINARY_DIR}/app/licence_notices_data.cpp)
 add_custom_command(
   OUTPUT ${lk_licence_generated}
-  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${lk_licence_generated} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/app
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${lk_licence_generated} -DVERSION=${PROJECT_VERSION}
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/app
           -P ${CMAKE_CURRENT_LIST_DIR}/licence_texts_build.cmake
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/licence_texts_build.cmake
   COMMENT "Embedding the third-party licence texts"

@@ -1,6 +1,6 @@
-# cmake -DOUTPUT=<source.cpp> -DWORK=<dir> -P licence_texts_build.cmake
+# cmake -DOUTPUT=<source.cpp> -DVERSION=<version> -DWORK=<dir> -P licence_texts_build.cmake
 set(packages libsqlite3-0 zlib1g libicu72 nlohmann-json3-dev libtomlplusplus-dev libpcre2-8-0 libpng16-16 libstdc++6)
-set(text "Larkspan 1.0.2 — third-party licences\n")
+set(text "Larkspan ${VERSION} — third-party licences\n")
 foreach(package ${packages})
   set(file /usr/share/doc/${package}/copyright)
   if(NOT EXISTS ${file})

@@ -40,7 +40,4 @@ class TaskGuard {
   std::optional<State> state_;
 };
 
-// Ends the task of the guard.
-inline void end_task(TaskGuard guard) { guard.release(); }
-
 }  // namespace larkspan::app

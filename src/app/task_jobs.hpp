@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/commands.hpp"
-#include "app/controller_state.hpp"
 #include "app/events.hpp"
 #include "app/task_guard.hpp"
 #include "operations/context.hpp"

@@ -84,12 +84,6 @@ Result<Connection> Connection::open_with(const std::string& absolute_path, int a
   return connection;
 }
 
-Status Connection::set_busy_timeout(int milliseconds) {
-  const int rc = sqlite3_busy_timeout(db_.get(), milliseconds);
-  if (rc != SQLITE_OK) return error_of(db_.get(), rc);
-  return {};
-}
-
 namespace {
 
 int wait_for_lock(void* data, int count) {

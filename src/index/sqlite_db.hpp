@@ -72,7 +72,6 @@ class Connection {
   Connection& operator=(Connection&& other) noexcept;
   ~Connection() = default;  // the kept statements are finalized before the handle closes
 
-  Status set_busy_timeout(int milliseconds);
   // Waits for another connection's lock by looking again every millisecond, up to `timeout`, marked in
   // `turns` (which may be null) while it waits.
   Status wait_in_turns(std::shared_ptr<WriteTurns> turns, std::chrono::milliseconds timeout);

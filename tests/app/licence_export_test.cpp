@@ -5,9 +5,13 @@
 #include "app/licence_export.hpp"
 #include "support/gzip.hpp"
 #include "support/temp_dir.hpp"
+#include "version/version.hpp"
 
 namespace larkspan::licences {
 namespace {
+
+// The file name the program's version gives the licence file.
+const std::string file_name = "Larkspan-" + std::string(program_version()) + "-licenses.txt";
 
 TEST(LicenceExport, EmbeddedTextsInflateAndNameTheLibraries) {
   Result<std::string> text = inflate_notices();
@@ -35,7 +39,7 @@ TEST(LicenceExport, CreatesKeepsIdenticalAndRefusesDifferentOrLinkedFiles) {
   const auto data = std::filesystem::canonical(dir.path());
   Result<std::filesystem::path> first = export_notices(data);
   ASSERT_TRUE(first.ok()) << first.error().chain();
-  EXPECT_EQ(*first, data / "Larkspan-1.0.2-licenses.txt");
+  EXPECT_EQ(*first, data / file_name);
   EXPECT_EQ(testing::read_file(*first), *inflate_notices());
   EXPECT_EQ(std::filesystem::status(*first).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
@@ -46,17 +50,17 @@ TEST(LicenceExport, CreatesKeepsIdenticalAndRefusesDifferentOrLinkedFiles) {
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data), std::filesystem::directory_iterator()), 1);
 
-  dir.write("Larkspan-1.0.2-licenses.txt", "edited");
+  dir.write(file_name, "edited");
   Result<std::filesystem::path> refused = export_notices(data);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message(),
-            "已有许可文件内容不同，请先手动移动该文件后重试：" + (data / "Larkspan-1.0.2-licenses.txt").string());
+            "已有许可文件内容不同，请先手动移动该文件后重试：" + (data / file_name).string());
   EXPECT_EQ(testing::read_file(*first), "edited");
 
   testing::TempDir other;
   const auto linked = std::filesystem::canonical(other.path());
   const auto target = other.write("elsewhere.txt", *inflate_notices());
-  std::filesystem::create_symlink(target, linked / "Larkspan-1.0.2-licenses.txt");
+  std::filesystem::create_symlink(target, linked / file_name);
   EXPECT_FALSE(export_notices(linked).ok());
 }
 

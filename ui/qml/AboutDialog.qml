@@ -23,7 +23,7 @@ CardDialog {
             id: titleText
             objectName: "aboutProduct"
             Layout.fillWidth: true
-            text: "Larkspan 1.0.2"
+            text: "Larkspan " + Qt.application.version
             font.pixelSize: Theme.dialogTitleFontSize
             color: Theme.cardTitle
         }

@@ -90,39 +90,15 @@ Dialog {
     onOpened: dialog.focusFirstControl()
     onClosed: dismissed()
 
-    // The dialog's own elements go into this item, which carries the window's colours (as in
-    // Main.qml): the controls of a popup do not follow a later change of the popup's palette, but they
-    // do follow the palette of an item they lie in, also after a theme switch while the dialog is open.
+    // The dialog's own elements go into this item, which carries the window's palette: the controls of
+    // a popup do not follow a later change of the window's or the popup's palette, but they do follow
+    // the palette of an item they lie in, also after a theme switch while the dialog is open.
     Item {
         id: body
         anchors.fill: parent
+        palette: dialog.ApplicationWindow.window.palette
 
         readonly property bool isDialogBody: true
-
-        // The text roles are set per group: a value for all groups would overwrite the disabled colour
-        // whenever it changes after it.
-        palette.window: Theme.paletteWindow
-        palette.active.windowText: Theme.paletteText
-        palette.inactive.windowText: Theme.paletteText
-        palette.base: Theme.paletteBase
-        palette.alternateBase: Theme.paletteAlternateBase
-        palette.active.text: Theme.paletteText
-        palette.inactive.text: Theme.paletteText
-        palette.button: Theme.paletteButton
-        palette.active.buttonText: Theme.paletteText
-        palette.inactive.buttonText: Theme.paletteText
-        palette.brightText: Theme.paletteHighlightedText
-        palette.highlight: Theme.paletteHighlight
-        palette.highlightedText: Theme.paletteHighlightedText
-        palette.light: Theme.paletteLight
-        palette.mid: Theme.paletteMid
-        palette.dark: Theme.paletteDark
-        palette.placeholderText: Theme.palettePlaceholderText
-        palette.toolTipBase: Theme.paletteBase
-        palette.toolTipText: Theme.paletteText
-        palette.disabled.windowText: Theme.palettePlaceholderText
-        palette.disabled.text: Theme.palettePlaceholderText
-        palette.disabled.buttonText: Theme.palettePlaceholderText
     }
 
     // A key with any of the modifiers held counts as the key itself, as it does outside the dialogs.

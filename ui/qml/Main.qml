@@ -80,30 +80,32 @@ ApplicationWindow {
     height: 790
     color: Theme.windowBackground
 
-    // The text roles are set per group: a value for all groups would overwrite the disabled colour
-    // whenever it changes after it.
-    palette.window: Theme.paletteWindow
-    palette.active.windowText: Theme.paletteText
-    palette.inactive.windowText: Theme.paletteText
-    palette.base: Theme.paletteBase
-    palette.alternateBase: Theme.paletteAlternateBase
-    palette.active.text: Theme.paletteText
-    palette.inactive.text: Theme.paletteText
-    palette.button: Theme.paletteButton
-    palette.active.buttonText: Theme.paletteText
-    palette.inactive.buttonText: Theme.paletteText
-    palette.brightText: Theme.paletteHighlightedText
-    palette.highlight: Theme.paletteHighlight
-    palette.highlightedText: Theme.paletteHighlightedText
-    palette.light: Theme.paletteLight
-    palette.mid: Theme.paletteMid
-    palette.dark: Theme.paletteDark
-    palette.placeholderText: Theme.palettePlaceholderText
-    palette.toolTipBase: Theme.paletteBase
-    palette.toolTipText: Theme.paletteText
-    palette.disabled.windowText: Theme.palettePlaceholderText
-    palette.disabled.text: Theme.palettePlaceholderText
-    palette.disabled.buttonText: Theme.palettePlaceholderText
+    // The ready-made widgets (text field, buttons, combo boxes, scroll bars) take their colours from
+    // the window palette: the program's palette, which the style does not pass on by itself. The text
+    // roles are set per group: a value for all groups would overwrite the disabled colour whenever it
+    // changes after it. The dialogs' controls take it from the window.
+    palette.window: Theme.system.window
+    palette.active.windowText: Theme.system.windowText
+    palette.inactive.windowText: Theme.system.windowText
+    palette.base: Theme.system.base
+    palette.alternateBase: Theme.system.alternateBase
+    palette.active.text: Theme.system.text
+    palette.inactive.text: Theme.system.text
+    palette.button: Theme.system.button
+    palette.active.buttonText: Theme.system.buttonText
+    palette.inactive.buttonText: Theme.system.buttonText
+    palette.brightText: Theme.system.highlightedText
+    palette.highlight: Theme.system.highlight
+    palette.highlightedText: Theme.system.highlightedText
+    palette.light: Theme.system.light
+    palette.mid: Theme.system.mid
+    palette.dark: Theme.system.dark
+    palette.placeholderText: Theme.system.placeholderText
+    palette.toolTipBase: Theme.system.base
+    palette.toolTipText: Theme.system.text
+    palette.disabled.windowText: Theme.systemDisabled.windowText
+    palette.disabled.text: Theme.systemDisabled.text
+    palette.disabled.buttonText: Theme.systemDisabled.buttonText
 
     onActiveFocusItemChanged: window.showFocusedControl()
 

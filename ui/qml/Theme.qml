@@ -8,7 +8,7 @@ QtObject {
     readonly property bool light: ThemeGlobal.light
 
     // Frame
-    readonly property color windowBackground: light ? "#F1F4F8" : "#10141B"
+    readonly property color windowBackground: system.window
     readonly property color sidebar: light ? "#E4EAF2" : "#181E28"
     readonly property color statusBar: light ? "#E4EAF2" : "#181F2A"
     readonly property color noticeBar: light ? "#F6E7D8" : "#3A2A1E"
@@ -27,7 +27,7 @@ QtObject {
     readonly property color navHoverPill: light ? "#D4DFEA" : "#242D3A"
     readonly property color navText: mutedText
     // The frame of the entry the keyboard is on.
-    readonly property color focusFrame: paletteHighlight
+    readonly property color focusFrame: system.highlight
 
     // Dialogs
     readonly property color backdrop: "#99000000"
@@ -53,20 +53,10 @@ QtObject {
     readonly property int pageTitleFontSize: 22
     readonly property int dialogTitleFontSize: 21
 
-    // The ready-made widgets (text field, buttons, combo boxes, scroll bars) take their colours from
-    // the window palette, which these give a light and a dark scheme; the same colours as the
-    // application palette that the native dialogs use.
-    readonly property color paletteWindow: windowBackground
-    readonly property color paletteText: light ? "#1B2733" : "#E4E8EE"
-    readonly property color paletteBase: light ? "#FFFFFF" : "#181F2A"
-    readonly property color paletteAlternateBase: light ? "#E4EAF2" : "#1D2532"
-    readonly property color paletteButton: light ? "#E4EAF2" : "#232C3A"
-    readonly property color palettePlaceholderText: light ? "#7A8797" : "#8591A2"
-    readonly property color paletteMid: light ? "#B9C3CF" : "#3A4656"
-    readonly property color paletteLight: light ? "#FFFFFF" : "#3A4858"
-    readonly property color paletteDark: light ? "#8E9BAA" : "#5A6779"
-    readonly property color paletteHighlight: "#2F8F6A"
-    readonly property color paletteHighlightedText: "#FFFFFF"
+    // The application palette the program sets for each theme (the one the native dialogs use too),
+    // for the window's palette and the elements that match it.
+    readonly property SystemPalette system: SystemPalette {}
+    readonly property SystemPalette systemDisabled: SystemPalette { colorGroup: SystemPalette.Disabled }
 
     // Content page: table header, rows, empty state, list status and detail panel.
     readonly property color tableHeader: light ? "#DDE5EF" : "#212A37"

@@ -30,9 +30,6 @@ class TextGlobal : public QObject {
   // English the handler's answer (empty without one).
   QString tr(const QString& text) const;
 
-  // 0 for Chinese, 1 for English, as the application passes it to the text table.
-  int current_language() const { return english_ ? 1 : 0; }
-
  signals:
   void english_changed();
   void translate_changed();

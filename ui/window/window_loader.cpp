@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+#include "version/version.hpp"
 #include "window/image_provider.hpp"
 #include "window/theme_palette.hpp"
 #include "window/window_singletons.hpp"
@@ -91,6 +92,8 @@ Result<std::unique_ptr<LoadedWindow>> load_window(MainWindow& win, TextGlobal& t
   provide_window_singletons(engine, win, text, theme);
 
   apply_theme_palette(theme.light());
+  const std::string_view version = program_version();
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size())));
   QObject::connect(&theme, &ThemeGlobal::light_changed, &engine, [&theme] { apply_theme_palette(theme.light()); });
   QObject::connect(&text, &TextGlobal::english_changed, &engine, [&engine] { engine.retranslate(); });
   QObject::connect(&text, &TextGlobal::translate_changed, &engine, [&engine] { engine.retranslate(); });

@@ -14,6 +14,7 @@
 
 #include "ui/support/accessibility_on.hpp"
 #include "ui/support/window_harness.hpp"
+#include "version/version.hpp"
 #include "window/content_rows_model.hpp"
 
 namespace larkspan::testing {
@@ -171,11 +172,13 @@ TEST_F(WindowAccessibility, EveryShownTextIsReadWithItsRoleAndTextAsName) {
 
 // The names a screen-reader user finds things by.
 TEST_F(WindowAccessibility, RowsPagesAndDialogsAreNamedByWhatTheyShow) {
-  const struct {
+  struct Case {
     const char* scene;
     QAccessible::Role role;
     const char* name;
-  } cases[] = {
+  };
+  const std::string about_name = "Larkspan " + std::string(program_version());
+  const Case cases[] = {
       {"content list with the detail panel", QAccessible::ListItem, "模组 · AppleSkin"},
       {"content list with the detail panel", QAccessible::ListItem, "模组 · Just Enough Items"},
       {"content list with the detail panel", QAccessible::CheckBox, "模组 · Testa"},
@@ -185,7 +188,7 @@ TEST_F(WindowAccessibility, RowsPagesAndDialogsAreNamedByWhatTheyShow) {
       {"content list with the detail panel", QAccessible::CheckBox, "收藏"},
       {"settings", QAccessible::StaticText, "目录与启动器设置"},
       {"settings", QAccessible::CheckBox, "监控目录变化并自动更新大小"},
-      {"about", QAccessible::Dialog, "Larkspan 1.0.2"},
+      {"about", QAccessible::Dialog, about_name.c_str()},
       {"backup", QAccessible::CheckBox, "我已核对真实路径及操作范围，确认执行"},
   };
   for (const auto& c : cases) {

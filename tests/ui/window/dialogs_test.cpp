@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "ui/support/window_harness.hpp"
+#include "version/version.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -22,7 +23,7 @@ TEST(WindowDialogs, AboutShowsTheProductAndExportsTheLicencesWithoutClosing) {
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(h.scene_rect(h.item("aboutCover")), QRectF(0, 0, 1260, 790));
   EXPECT_EQ(h.scene_rect(find_item(about, "aboutCard")), QRectF(410, 200, 440, 390));
-  EXPECT_EQ(find_item(about, "aboutProduct")->property("text").toString(), QStringLiteral("Larkspan 1.0.2"));
+  EXPECT_EQ(find_item(about, "aboutProduct")->property("text").toString(), QString::fromUtf8("Larkspan " + std::string(program_version())));
   EXPECT_EQ(find_item(about, "aboutSubtitle")->property("text").toString(), QStringLiteral("本地内容与安全文件管理"));
   h.save_screenshot("about-dark-zh");
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "ui/support/window_harness.hpp"
+#include "version/version.hpp"
+#include "window/theme_palette.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -210,10 +212,65 @@ TEST(WindowLook, FrameTextsFollowTheLanguage) {
     EXPECT_EQ(text_of(find_item(h.region_item("IssuesDialog"), "issuesTitle")), QString::fromUtf8(l.issues_title));
     // Never translated.
     EXPECT_EQ(text_of(h.item("brandText")), QStringLiteral("MINECRAFT"));
-    EXPECT_EQ(text_of(find_item(h.region_item("AboutDialog"), "aboutProduct")), QStringLiteral("Larkspan 1.0.2"));
+    EXPECT_EQ(text_of(find_item(h.region_item("AboutDialog"), "aboutProduct")), QString::fromUtf8("Larkspan " + std::string(program_version())));
     EXPECT_EQ(h.window().title(), QStringLiteral("Larkspan"));
   }
   h.save_screenshot("worlds-dark-zh-dialogs");
+}
+
+// The colours the ready-made controls see, in the window and in an open dialog, are the program's
+// palette, also after the theme changes while the dialog is open.
+TEST(WindowLook, ControlsSeeTheProgramPaletteInTheWindowAndInDialogs) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  h.win().set_about_open(true);
+  h.settle();
+  const struct {
+    const char* name;
+    QPalette::ColorRole role;
+  } roles[] = {{"window", QPalette::Window},
+               {"windowText", QPalette::WindowText},
+               {"base", QPalette::Base},
+               {"alternateBase", QPalette::AlternateBase},
+               {"text", QPalette::Text},
+               {"button", QPalette::Button},
+               {"buttonText", QPalette::ButtonText},
+               {"brightText", QPalette::BrightText},
+               {"highlight", QPalette::Highlight},
+               {"highlightedText", QPalette::HighlightedText},
+               {"light", QPalette::Light},
+               {"mid", QPalette::Mid},
+               {"dark", QPalette::Dark},
+               {"placeholderText", QPalette::PlaceholderText},
+               {"toolTipBase", QPalette::ToolTipBase},
+               {"toolTipText", QPalette::ToolTipText}};
+  const struct {
+    const char* name;
+    QPalette::ColorGroup group;
+  } groups[] = {{"active", QPalette::Active}, {"inactive", QPalette::Inactive}, {"disabled", QPalette::Disabled}};
+  for (bool light : {true, false, true}) {
+    h.win().set_light_theme(light);
+    h.settle();
+    const QPalette expected = ui::theme_palette(light);
+    const struct {
+      const char* where;
+      QQuickItem* item;
+    } places[] = {{"window", h.item("searchField")},
+                  {"dialog", find_item(h.region_item("AboutDialog"), "exportLicensesButton")}};
+    for (const auto& place : places) {
+      ASSERT_NE(place.item, nullptr) << place.where;
+      auto* palette = place.item->property("palette").value<QObject*>();
+      ASSERT_NE(palette, nullptr) << place.where;
+      for (const auto& group : groups) {
+        auto* colours = palette->property(group.name).value<QObject*>();
+        ASSERT_NE(colours, nullptr) << group.name;
+        for (const auto& role : roles) {
+          EXPECT_EQ(colours->property(role.name).value<QColor>(), expected.color(group.group, role.role))
+              << (light ? "light " : "dark ") << place.where << " " << group.name << "." << role.name;
+        }
+      }
+    }
+  }
 }
 
 // The five texts the window starts with follow the language until the application first sets them.
