@@ -6,7 +6,9 @@ namespace larkspan::platform {
 
 bool tune_allocator() {
   constexpr int kTrimThreshold = 256 << 20;
-  bool accepted = mallopt(M_MMAP_MAX, 0) == 1;
+  constexpr int kArenas = 2;
+  bool accepted = mallopt(M_ARENA_MAX, kArenas) == 1;
+  accepted = mallopt(M_MMAP_MAX, 0) == 1 && accepted;
   accepted = mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1 && accepted;
   return accepted;
 }

@@ -7,9 +7,12 @@ namespace larkspan::platform {
 // query. By default large blocks are mapped and unmapped one by one and the heap is trimmed after a
 // few MiB, so every list pays again for fresh pages from the system. This keeps freed memory for reuse
 // instead: every block is taken from the heap, and the heap is trimmed only once more than 256 MiB
-// lies free at its top. (The number of arenas stays as it is: one shared arena would make the walker
-// threads of the storage analysis wait on each other.) Returns false when the allocator refused a
-// setting; the program works the same either way, only slower.
+// lies free at its top. Threads share two arenas instead of one each (up to eight per core): what
+// one thread freed, such as the last list, is then there for the next one, such as a refresh, rather
+// than kept beside it in a heap of its own, which over a session of refreshes grew the program by a
+// third. (Two, not one: a single shared arena would make the walker threads of the storage analysis
+// wait on each other.) Returns false when the allocator refused a setting; the program works the same
+// either way, only slower.
 bool tune_allocator();
 
 // Gives the free memory of every heap back to the system: what the threads of a finished task freed
