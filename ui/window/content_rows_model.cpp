@@ -112,7 +112,7 @@ void ContentRowsModel::add_tail(int first_row, int count, bool incoming, int fir
 void ContentRowsModel::replace(int count, RowMaker make_row, const std::vector<RowBlock>& blocks,
                                const std::function<bool(int row)>& checked) {
   count = std::max(count, 0);
-  incoming_.emplace();
+  incoming_.emplace(Incoming{});
   incoming_->rows.make = std::move(make_row);
   incoming_->rows.checked.assign(static_cast<std::size_t>(count), 0);
   for (int i = 0; i < count; ++i) incoming_->rows.checked[static_cast<std::size_t>(i)] = checked(i);
