@@ -27,8 +27,7 @@ using Clock = std::chrono::steady_clock;
 inline double cpu_ms(int who) {
   rusage usage{};
   getrusage(who, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 inline double ms_since(Clock::time_point start) {
@@ -131,7 +130,7 @@ std::optional<ProcessPairs> run_pairs(const std::vector<std::string>& baseline, 
 }
 
 inline std::optional<ProcessPairs> run_pairs(const std::vector<std::string>& baseline,
-                                           const std::vector<std::string>& ours, int pairs) {
+                                             const std::vector<std::string>& ours, int pairs) {
   return run_pairs(baseline, ours, pairs, [] { return true; });
 }
 

@@ -93,10 +93,11 @@ int single_run(const fs::path& list) {
   const double ms = ms_since(start);
   size_t members = 0;
   for (const auto& group : scan.groups) members += group.members.size();
-  std::printf("candidates=%zu groups=%zu members=%zu files=%llu hashed_bytes=%llu notes=%zu progress_events=%zu "
-              "finder_ms=%.1f\n",
-              items.size(), scan.groups.size(), members, static_cast<unsigned long long>(scan.files_hashed),
-              static_cast<unsigned long long>(scan.bytes_hashed), scan.notes.size(), progress_events, ms);
+  std::printf(
+      "candidates=%zu groups=%zu members=%zu files=%llu hashed_bytes=%llu notes=%zu progress_events=%zu "
+      "finder_ms=%.1f\n",
+      items.size(), scan.groups.size(), members, static_cast<unsigned long long>(scan.files_hashed),
+      static_cast<unsigned long long>(scan.bytes_hashed), scan.notes.size(), progress_events, ms);
   return 0;
 }
 

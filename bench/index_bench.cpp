@@ -7,9 +7,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -52,11 +52,12 @@ class Generator {
   bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
 
   std::string word() {
-    static const char* const kWords[] = {
-        "stone",  "iron",    "craft",  "dragon", "forest", "ocean",   "nether", "sky",     "block", "tech",
-        "magic",  "village", "castle", "mine",   "red",    "quantum", "farm",   "shader",  "light", "pixel",
-        "vanilla", "plus",   "core",   "lib",    "api",    "fabric",  "forge",  "biomes",  "mobs",  "tweaks",
-        "模组",   "世界",    "生存",   "建筑",   "Мир",    "Ёлка",    "Élan",   "Über",    "Ωmega", "sodium"};
+    static const char* const kWords[] = {"stone", "iron",    "craft", "dragon", "forest",  "ocean",  "nether",
+                                         "sky",   "block",   "tech",  "magic",  "village", "castle", "mine",
+                                         "red",   "quantum", "farm",  "shader", "light",   "pixel",  "vanilla",
+                                         "plus",  "core",    "lib",   "api",    "fabric",  "forge",  "biomes",
+                                         "mobs",  "tweaks",  "模组",  "世界",   "生存",    "建筑",   "Мир",
+                                         "Ёлка",  "Élan",    "Über",  "Ωmega",  "sodium"};
     return kWords[number(0, static_cast<int>(std::size(kWords)) - 1)];
   }
 
@@ -93,9 +94,9 @@ struct KindShare {
 };
 
 const KindShare kShares[] = {
-    {ItemKind::World, "saves", 40},          {ItemKind::Version, "versions", 10},
-    {ItemKind::Instance, "instances", 5},    {ItemKind::ResourcePack, "resourcepacks", 120},
-    {ItemKind::Mod, "mods", 600},            {ItemKind::ShaderPack, "shaderpacks", 25},
+    {ItemKind::World, "saves", 40},         {ItemKind::Version, "versions", 10},
+    {ItemKind::Instance, "instances", 5},   {ItemKind::ResourcePack, "resourcepacks", 120},
+    {ItemKind::Mod, "mods", 600},           {ItemKind::ShaderPack, "shaderpacks", 25},
     {ItemKind::DataPack, "datapacks", 200},
 };
 
@@ -131,7 +132,8 @@ std::vector<Item> make_items(Generator& g) {
       if (!g.chance(0.05)) item.size = static_cast<uint64_t>(g.number(1000, 2000000000));
       item.size_complete = g.chance(0.9);
       if (!g.chance(0.03)) item.modified_ms = 1600000000000LL + g.number(0, 1000000000) * 100LL;
-      if (share.kind == ItemKind::World && g.chance(0.8)) item.last_played_ms = 1650000000000LL + g.number(0, 1000000000);
+      if (share.kind == ItemKind::World && g.chance(0.8))
+        item.last_played_ms = 1650000000000LL + g.number(0, 1000000000);
       item.metadata_status = "已读取元信息";
       if (share.kind != ItemKind::World && share.kind != ItemKind::Version && share.kind != ItemKind::Instance) {
         larkspan::records::ContentMetadata content;
@@ -239,7 +241,9 @@ int main(int argc, char** argv) {
       for (int r = 0; r < kRepetitions; ++r) {
         auto bare_start = Clock::now();
         {
-          auto statement = must(larkspan::index::prepare_list_query(index, c.query, larkspan::index::ListOrder::TableOrder), "prepare");
+          auto statement = must(larkspan::index::prepare_list_query(index, c.query,
+                                                                    larkspan::index::ListOrder::TableOrder),
+                                "prepare");
           int rc = 0;
           while ((rc = sqlite3_step(statement.handle())) == SQLITE_ROW) {
           }
@@ -255,8 +259,7 @@ int main(int argc, char** argv) {
         full.push_back(ms_since(full_start));
         rows = listed.size();
       }
-      std::printf("case=%s rows=%zu median_ms=%.1f bare_sql_ms=%.1f\n", c.name.c_str(), rows, median(full),
-                  median(bare));
+      std::printf("case=%s rows=%zu median_ms=%.1f bare_sql_ms=%.1f\n", c.name.c_str(), rows, median(full), median(bare));
     }
   }
   std::error_code ec;

@@ -57,14 +57,14 @@ inline bool run(const std::filesystem::path& index_path, double search_to_rows_m
   std::printf("list_query_ms=%.0f\n", typed_ms);
   std::printf("list_query_all_ms=%.0f\n", median_ms(listed(all)));
   std::printf("bare_sql_all_ms=%.0f\n", median_ms([&] {
-    auto statement = index::prepare_list_query(index.value(), all, index::ListOrder::TableOrder);
-    if (!statement.ok()) return false;
-    for (;;) {
-      auto stepped = statement.value().step();
-      if (!stepped.ok()) return false;
-      if (stepped.value() == index::sql::StepResult::Done) return true;
-    }
-  }));
+                auto statement = index::prepare_list_query(index.value(), all, index::ListOrder::TableOrder);
+                if (!statement.ok()) return false;
+                for (;;) {
+                  auto stepped = statement.value().step();
+                  if (!stepped.ok()) return false;
+                  if (stepped.value() == index::sql::StepResult::Done) return true;
+                }
+              }));
   if (search_to_rows_ms > 0) std::printf("search_to_rows_ratio=%.2f\n", search_to_rows_ms / typed_ms);
   return true;
 }

@@ -245,13 +245,17 @@ bool measure(const Layout& at, const char* name, const fs::path& target) {
   const std::string world = at.world.string();
   const std::string copy = at.baseline.string();
   const std::vector<std::string> baseline = {
-      "/bin/sh", "-c",
+      "/bin/sh",
+      "-c",
       "cp -a \"$1\" \"$2\" && find \"$2\" -type f -exec sync -- {} + && "
       "find \"$1\" \"$2\" -type f -print0 | xargs -0 b3sum --no-mmap > /dev/null",
-      "baseline", world, copy};
+      "baseline",
+      world,
+      copy};
   const fs::path answer = at.dir / (std::string("answer-") + name);
-  const std::vector<std::string> ours = {bench::self_executable(), "--child", name, world, at.game.string(),
-                                         at.other.string(), target.string(), at.data.string(), answer.string()};
+  const std::vector<std::string> ours = {
+      bench::self_executable(), "--child",        name,           world, at.game.string(), at.other.string(),
+      target.string(),          at.data.string(), answer.string()};
   std::vector<std::map<std::string, double>> answers;
   // Before every run the outputs of the run before are gone, so that each starts from the same tree;
   // the answer of an operation run is kept first.

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "window_items.hpp"
 #include "operations/plan_basics.hpp"
 #include "paths/paths.hpp"
 #include "records/operation.hpp"
@@ -27,6 +26,7 @@
 #include "shell/operation_handlers.hpp"
 #include "window/window_enums.hpp"
 #include "window/window_loader.hpp"
+#include "window_items.hpp"
 
 namespace preview_bench {
 
@@ -37,8 +37,8 @@ inline const std::filesystem::path kSaves = "/home/player/.minecraft/saves";
 inline const std::filesystem::path kBackups = "/home/player/Backups/Minecraft";
 
 inline std::string world_folder(int i) {
-  static const char* const stems[] = {"New World", "Survival", "生存世界", "Creative build", "Hardcore run",
-                                      "Skyblock 2.1", "空岛挑战", "Redstone lab"};
+  static const char* const stems[] = {"New World",    "Survival",     "生存世界", "Creative build",
+                                      "Hardcore run", "Skyblock 2.1", "空岛挑战", "Redstone lab"};
   return std::string(stems[i % std::size(stems)]) + " (" + std::to_string(i) + ")";
 }
 

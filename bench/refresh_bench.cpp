@@ -45,7 +45,8 @@ Result<std::vector<records::Source>> sources_of(const std::vector<std::filesyste
     std::error_code error;
     source.path = std::filesystem::canonical(root, error);
     if (error) return Error(root.string() + ": " + error.message());
-    const bool is_root = std::filesystem::exists(root / "versions") || std::filesystem::exists(root / "launcher_profiles.json");
+    const bool is_root = std::filesystem::exists(root / "versions") ||
+                         std::filesystem::exists(root / "launcher_profiles.json");
     source.kind = is_root ? records::SourceKind::Root : records::SourceKind::Custom;
     sources.push_back(std::move(source));
   }

@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
     if (took < 0) fail("a change in the game folder did not start a refresh");
     change_ms.push_back(took);
     const auto next = changed_at + kChangeInterval;
-    if (program_session::Clock::now() < next) session.settle(std::chrono::duration_cast<std::chrono::milliseconds>(next - program_session::Clock::now()), 60s);
+    if (program_session::Clock::now() < next)
+      session.settle(std::chrono::duration_cast<std::chrono::milliseconds>(next - program_session::Clock::now()), 60s);
   }
   const double rss_changes = session.memory_mib("VmRSS");
   std::vector<double> f5_ms;

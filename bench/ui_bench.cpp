@@ -43,8 +43,8 @@
 
 #include "bench_child.hpp"
 #include "bench_timing.hpp"
-#include "platform/allocator_tuning.hpp"
 #include "list_query_bench.hpp"
+#include "platform/allocator_tuning.hpp"
 #include "preview_bench.hpp"
 #include "program_session.hpp"
 #include "shell/event_pump.hpp"
@@ -137,8 +137,7 @@ void search_cycles(Session& program, Figures& figures) {
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     auto typed = program_session::Clock::now();
     program.key(kKey9, 0, "9");
-    const auto narrowed =
-        program.frame_where([](const Frame& f) { return f.rows > 0 && f.rows < kItemCount; }, 60s);
+    const auto narrowed = program.frame_where([](const Frame& f) { return f.rows > 0 && f.rows < kItemCount; }, 60s);
     if (!narrowed) fail("the search did not narrow the list");
     figures.search.push_back(program_session::ms_between(typed, narrowed->at));
     program.settle(300ms, 30s);
@@ -271,8 +270,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const std::filesystem::path work =
-      given_work ? *given_work : std::filesystem::temp_directory_path() / "larkspan-ui-bench";
+  const std::filesystem::path work = given_work ? *given_work
+                                                : std::filesystem::temp_directory_path() / "larkspan-ui-bench";
   const std::filesystem::path data = work / "data";
   bench::prepare_world_index("ui_bench", data, std::nullopt);
   if (query_only) return list_query_bench::run(data / "index.db", 0) ? 0 : 1;
@@ -291,7 +290,8 @@ int main(int argc, char** argv) {
   bool measured = bench::run_child(work, "pump", {"pump_events_per_s", "burst_drain_ms"});
   measured = list_query_bench::run(data / "index.db", bench::median(offscreen.search)) && measured;
   measured = bench::run_child(work, "preview", {"preview_256_ms", "preview_scroll_frame_ms"}) && measured;
-  measured = bench::run_child(work, "treemap", {"treemap_show_ms", "treemap_drill_ms", "treemap_up_ms", "treemap_frame_ms"}) &&
+  measured = bench::run_child(work, "treemap",
+                              {"treemap_show_ms", "treemap_drill_ms", "treemap_up_ms", "treemap_frame_ms"}) &&
              measured;
   return measured ? 0 : 1;
 }

@@ -67,11 +67,13 @@ inline void prepare_world_index(const char* bench, const std::filesystem::path& 
   std::vector<records::Item> items;
   items.reserve(kWorldCount);
   for (int i = 0; i < kWorldCount; ++i) items.push_back(offline_world(i));
-  if (Status stored = index::store_items(index.value(), items, 1); !stored.ok()) fail_with(bench, stored.error().chain());
+  if (Status stored = index::store_items(index.value(), items, 1); !stored.ok())
+    fail_with(bench, stored.error().chain());
   records::Settings settings;
   settings.sources.push_back(records::Source{"/home/player/.minecraft", records::SourceKind::Root, std::nullopt});
   if (tree) settings.sources.push_back(records::Source{*tree, records::SourceKind::Root, std::nullopt});
-  if (Status saved = index::save_settings(index.value(), settings); !saved.ok()) fail_with(bench, saved.error().chain());
+  if (Status saved = index::save_settings(index.value(), settings); !saved.ok())
+    fail_with(bench, saved.error().chain());
   std::ofstream(data / "complete") << wanted << "\n";
 }
 

@@ -10,7 +10,8 @@
 using namespace larkspan::content;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  larkspan::Result<ZipArchive> archive = check_zip_structure(memory_input(std::string(reinterpret_cast<const char*>(data), size)));
+  larkspan::Result<ZipArchive> archive = check_zip_structure(
+      memory_input(std::string(reinterpret_cast<const char*>(data), size)));
   if (!archive) {
     return 0;
   }

@@ -1,7 +1,7 @@
 // Entry point: the application shell runs the window; a failed start-up is reported in a box.
 #include "platform/allocator_tuning.hpp"
-#include "shell/startup_failure.hpp"
 #include "shell/run.hpp"
+#include "shell/startup_failure.hpp"
 
 int main(int argc, char** argv) {
   (void)larkspan::platform::tune_allocator();

@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "platform/channel.hpp"
 #include "app/file_purpose.hpp"
 #include "app/task_guard.hpp"
 #include "operations/plan_builder.hpp"
+#include "platform/channel.hpp"
 #include "records/operation.hpp"
 #include "records/settings.hpp"
 
@@ -32,7 +32,6 @@ struct ItemQuery {
 
   bool operator==(const ItemQuery&) const = default;
 };
-
 
 // The operation dialog's request for a preview.
 struct OperationRequest {
@@ -174,9 +173,8 @@ using Command =
                  command::RemoveLauncher, command::SaveBinding, command::ClearBinding, command::SetDefaultLauncher,
                  command::OpenLauncher, command::RunLaunchScript, command::RevealItem, command::RevealPath,
                  command::ExportLicences, command::DetectLaunchScript, command::CopyToClipboard, command::ShowItem,
-                 command::PickFile, command::PreviewOperation, command::ExecuteOperation,
-                 command::OperationFinished, command::OperationFailed, command::LoadHistory,
-                 command::OpenHistoryFolder, command::PickFolder>;
+                 command::PickFile, command::PreviewOperation, command::ExecuteOperation, command::OperationFinished,
+                 command::OperationFailed, command::LoadHistory, command::OpenHistoryFolder, command::PickFolder>;
 
 static_assert(std::variant_size_v<Command> == 32);
 

@@ -97,8 +97,7 @@ Status handle(Controller& c, command::AddSource& cmd) {
     return Error("未知的目录类型：" + std::to_string(static_cast<unsigned>(cmd.kind)));
   }
   if (c.task_running()) return Error("请先取消扫描再修改目录配置");
-  auto chosen =
-      c.desktop->choose_folder(i18n::translate("选择实际的 Minecraft 根目录 / 游戏目录", c.settings.english));
+  auto chosen = c.desktop->choose_folder(i18n::translate("选择实际的 Minecraft 根目录 / 游戏目录", c.settings.english));
   if (!chosen) return {};
   auto guarded = paths::guard_no_links(*chosen);
   if (!guarded.ok()) return guarded.error();
@@ -200,7 +199,8 @@ Status handle(Controller& c, command::SaveBinding& cmd) {
 
   records::Settings next = c.settings;
   next.instance_defaults[subject.value().id] = cmd.launcher_id;
-  if (subject.value().game_dir) next.instance_defaults[instance_defaults_key(*subject.value().game_dir)] = cmd.launcher_id;
+  if (subject.value().game_dir)
+    next.instance_defaults[instance_defaults_key(*subject.value().game_dir)] = cmd.launcher_id;
   const records::LaunchMapping& made = mapping.value();
   std::erase_if(next.mappings, [&](const records::LaunchMapping& m) {
     return m.subject_id == made.subject_id && m.launcher_id == made.launcher_id;

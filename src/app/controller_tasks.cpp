@@ -99,8 +99,8 @@ std::string join(const std::vector<std::string>& lines, std::string_view separat
 void follow_item(records::Settings& settings, const records::Unit& unit, const std::filesystem::path& destination,
                  records::Action action) {
   const std::string old_id = unit.item_id;
-  const std::string new_id =
-      std::string(records::item_kind_index_text(unit.kind)) + ":" + paths::compare_key(destination);
+  const std::string new_id = std::string(records::item_kind_index_text(unit.kind)) + ":" +
+                             paths::compare_key(destination);
   if (action == records::Action::Move) {
     std::erase_if(settings.mappings, [&](const records::LaunchMapping& m) { return m.subject_id == old_id; });
     settings.instance_defaults.erase(old_id);

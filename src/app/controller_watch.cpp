@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
-#include "app/controller_state.hpp"
 #include "app/controller_handlers.hpp"
+#include "app/controller_state.hpp"
 #include "paths/paths.hpp"
 
 namespace larkspan::app {

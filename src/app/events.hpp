@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/channel.hpp"
 #include "app/events_image_data.hpp"
 #include "app/file_purpose.hpp"
+#include "platform/channel.hpp"
 #include "records/item.hpp"
 #include "records/listed_items.hpp"
 #include "records/operation.hpp"
@@ -128,12 +128,12 @@ struct OperationReset {};
 }  // namespace event
 
 // The tags 0 to 21 are the variant indexes minus one; SettingsChanged comes first and has none.
-using Event = std::variant<event::SettingsChanged, event::SettingsSaved, event::ScriptDetected, event::SourceAdded,
-                           event::SpaceResult, event::SpaceStatus, event::ItemList, event::Status, event::Progress,
-                           event::TaskRunning, event::IndexChanged, event::Issue, event::ItemDetails,
-                           event::FilePicked, event::LaunchersChanged, event::RefreshRequested,
-                           event::DuplicateResult, event::ImageLoaded, event::PreviewReady,
-                           event::OperationMessage, event::HistoryText, event::FolderPicked, event::OperationReset>;
+using Event =
+    std::variant<event::SettingsChanged, event::SettingsSaved, event::ScriptDetected, event::SourceAdded,
+                 event::SpaceResult, event::SpaceStatus, event::ItemList, event::Status, event::Progress, event::TaskRunning,
+                 event::IndexChanged, event::Issue, event::ItemDetails, event::FilePicked, event::LaunchersChanged,
+                 event::RefreshRequested, event::DuplicateResult, event::ImageLoaded, event::PreviewReady,
+                 event::OperationMessage, event::HistoryText, event::FolderPicked, event::OperationReset>;
 
 static_assert(std::variant_size_v<Event> == 23);
 

@@ -10,14 +10,9 @@ std::optional<FileChoice> file_choice_for(FilePurpose purpose, records::Launcher
   FileChoice choice;
   switch (purpose) {
     case FilePurpose::LauncherWorkingDir:
-    case FilePurpose::ScriptWorkingDir:
-      return std::nullopt;
-    case FilePurpose::LauncherProgram:
-      choice = launchers::add_program_filter(std::move(choice), kind);
-      break;
-    case FilePurpose::Java:
-      choice = launchers::add_java_filter(std::move(choice));
-      break;
+    case FilePurpose::ScriptWorkingDir: return std::nullopt;
+    case FilePurpose::LauncherProgram: choice = launchers::add_program_filter(std::move(choice), kind); break;
+    case FilePurpose::Java: choice = launchers::add_java_filter(std::move(choice)); break;
     case FilePurpose::Script:
       choice = launch_scripts::add_script_filter(std::move(choice),
                                                  i18n::translate(launch_scripts::kScriptFilterName, english));

@@ -57,8 +57,7 @@ void refresh_thread(RefreshThreadJob given) {
     if (!outcome) {
       try {
         if (job.analysis) {
-          send_space(job, space::SpaceStatus{"空间分析失败：" + outcome.error().chain(),
-                                             job.analysis->request});
+          send_space(job, space::SpaceStatus{"空间分析失败：" + outcome.error().chain(), job.analysis->request});
         }
         if (job.run.events) job.run.events(scanner::StatusEvent{"扫描失败：" + outcome.error().chain()});
       } catch (...) {

@@ -39,7 +39,8 @@ void operation_preview_thread(PreviewJob job) {
     preview.new_name = std::move(job.new_name);
     preview.fingerprint = std::move(job.fingerprint);
     preview.items = std::move(job.items);
-    preview.conflict_policy = job.conflict == 0 ? operations::ConflictPolicy::Stop : operations::ConflictPolicy::AddNumber;
+    preview.conflict_policy = job.conflict == 0 ? operations::ConflictPolicy::Stop
+                                                : operations::ConflictPolicy::AddNumber;
     preview.version_scope = job.scope;
     preview.action = job.action;
     operations::run_preview(preview, *job.cancel, operation_sender(job.events, true));
@@ -54,8 +55,8 @@ void operation_preview_thread(PreviewJob job) {
 void file_operation_thread(OperationJob job) {
   try {
     const operations::RunServices services = operations::default_run_services();
-    operations::RunResult result =
-        operations::run_plan(job.context, job.plan, *job.cancel, operation_sender(job.events, false), services);
+    operations::RunResult result = operations::run_plan(job.context, job.plan, *job.cancel,
+                                                        operation_sender(job.events, false), services);
     // A failed send drops the command and the guard with it, which ends the task.
     if (auto* finished = std::get_if<operations::RunFinished>(&result)) {
       (void)job.commands.send(command::OperationFinished{std::move(finished->report), std::move(job.guard)});
@@ -71,8 +72,9 @@ void file_operation_thread(OperationJob job) {
         touched.push_back(unit.source);
         if (unit.destination) touched.push_back(*unit.destination);
       }
-      (void)job.commands.send(command::OperationFailed{
-          std::move(touched), "文件操作失败：" + exception_text() + "；请查看操作记录和真实路径", std::move(job.guard)});
+      (void)job.commands.send(command::OperationFailed{std::move(touched),
+                                                       "文件操作失败：" + exception_text() + "；请查看操作记录和真实路径",
+                                                       std::move(job.guard)});
     } catch (...) {
     }
   }

@@ -119,8 +119,8 @@ Status read_data(nbt::Reader& reader, LevelData& data) {
 // Unicode White_Space characters, as UTF-8 byte lengths at the front or back of `text`.
 size_t white_space_length(uint32_t cp) {
   const bool white = (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-                     (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-                     cp == 0x205F || cp == 0x3000;
+                     (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+                     cp == 0x3000;
   if (!white) {
     return 0;
   }
@@ -133,7 +133,8 @@ uint32_t char_at(std::string_view text, size_t i) {
   const unsigned char c = b(i);
   if (c < 0x80) return c;
   if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) return ((c & 0x1F) << 6) | (b(i + 1) & 0x3F);
-  if ((c & 0xF0) == 0xE0 && i + 2 < text.size()) return ((c & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
+  if ((c & 0xF0) == 0xE0 && i + 2 < text.size())
+    return ((c & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
   return 0xFFFFFFFFu;
 }
 

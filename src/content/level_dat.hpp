@@ -13,10 +13,10 @@
 namespace larkspan::content {
 
 struct LevelSummary {
-  std::optional<std::string> name;            // LevelName, when not blank; kept untrimmed
-  std::optional<int64_t> last_played_ms;      // LastPlayed, when within 1 .. now + one day
-  std::optional<std::string> game_version;    // Version.Name
-  std::string metadata_status;                // the file used and the stand-ins, or the fallback with reasons
+  std::optional<std::string> name;          // LevelName, when not blank; kept untrimmed
+  std::optional<int64_t> last_played_ms;    // LastPlayed, when within 1 .. now + one day
+  std::optional<std::string> game_version;  // Version.Name
+  std::string metadata_status;              // the file used and the stand-ins, or the fallback with reasons
 };
 
 // The values of the compound `Data` that the program uses.

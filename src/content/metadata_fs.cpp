@@ -6,9 +6,7 @@
 
 namespace larkspan::content {
 
-Result<platform::FileStat> stat_no_follow(const std::filesystem::path& path) {
-  return platform::stat_no_follow(path);
-}
+Result<platform::FileStat> stat_no_follow(const std::filesystem::path& path) { return platform::stat_no_follow(path); }
 
 bool is_not_found(const Error& error) {
   const std::string& message = error.message();

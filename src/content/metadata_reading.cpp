@@ -35,12 +35,9 @@ void read_pack(MetadataSource& source, CollectedMetadata& collected) {
 
 std::string_view empty_status(ItemKind kind) {
   switch (kind) {
-    case ItemKind::Mod:
-      return "未发现支持的模组元信息；ID、版本和加载器未知";
-    case ItemKind::ShaderPack:
-      return "未发现标准包元信息；光影版本和兼容性未知";
-    default:
-      return "未发现 pack.mcmeta；包描述和兼容性未知";
+    case ItemKind::Mod: return "未发现支持的模组元信息；ID、版本和加载器未知";
+    case ItemKind::ShaderPack: return "未发现标准包元信息；光影版本和兼容性未知";
+    default: return "未发现 pack.mcmeta；包描述和兼容性未知";
   }
 }
 
@@ -97,17 +94,11 @@ MetadataReading parse_metadata(MetadataSource& source, ItemKind kind) {
   switch (kind) {
     case ItemKind::ResourcePack:
     case ItemKind::ShaderPack:
-    case ItemKind::DataPack:
-      read_pack(source, collected);
-      break;
-    case ItemKind::Mod:
-      read_mod_descriptors(source, collected);
-      break;
+    case ItemKind::DataPack: read_pack(source, collected); break;
+    case ItemKind::Mod: read_mod_descriptors(source, collected); break;
     case ItemKind::World:
     case ItemKind::Version:
-    case ItemKind::Instance:
-      collected.add_note("此类型不使用内容包元信息");
-      break;
+    case ItemKind::Instance: collected.add_note("此类型不使用内容包元信息"); break;
   }
   if (collected.preview_entry && !is_safe_icon_entry(*collected.preview_entry)) {
     collected.preview_entry.reset();

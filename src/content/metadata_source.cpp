@@ -17,9 +17,8 @@ Error text(std::string_view message) { return Error(std::string(message)); }
 
 // Whether an error of the platform says that the path, or a folder on its way, does not exist.
 bool is_not_found(const Error& error) {
-  return error.cause() == nullptr &&
-         (error.message() == platform::os_error(ENOENT).message() ||
-          error.message() == platform::os_error(ENOTDIR).message());
+  return error.cause() == nullptr && (error.message() == platform::os_error(ENOENT).message() ||
+                                      error.message() == platform::os_error(ENOTDIR).message());
 }
 
 Result<std::optional<std::string>> read_archive_member(MetadataSource& source, const ZipArchive& zip,
@@ -120,8 +119,7 @@ namespace {
 
 // The source of an entry of an opened folder, given the entry's metadata read through that folder.
 Result<MetadataSource> open_entry(const platform::DirHandle& parent, const std::string& name,
-                                  const platform::FileStat& stat, const std::filesystem::path& resolved,
-                                  uint64_t budget) {
+                                  const platform::FileStat& stat, const std::filesystem::path& resolved, uint64_t budget) {
   if (stat.type == platform::EntryType::Directory) {
     return MetadataSource::folder(resolved, budget);
   }

@@ -96,7 +96,8 @@ std::optional<std::string> nesting_error(std::string_view text) {
     switch (c) {
       case '[':
       case '{':
-        if (++brackets > kMaxTomlBrackets) return "TOML nesting deeper than " + std::to_string(kMaxTomlBrackets) + " levels";
+        if (++brackets > kMaxTomlBrackets)
+          return "TOML nesting deeper than " + std::to_string(kMaxTomlBrackets) + " levels";
         dots = 0;
         break;
       case ']':
@@ -106,14 +107,12 @@ std::optional<std::string> nesting_error(std::string_view text) {
         break;
       case ',':
       case '=':
-      case '\n':
-        dots = 0;
-        break;
+      case '\n': dots = 0; break;
       case '.':
-        if (++dots > kMaxTomlKeyDots) return "TOML key with more than " + std::to_string(kMaxTomlKeyDots + 1) + " parts";
+        if (++dots > kMaxTomlKeyDots)
+          return "TOML key with more than " + std::to_string(kMaxTomlKeyDots + 1) + " parts";
         break;
-      default:
-        break;
+      default: break;
     }
     ++i;
   }

@@ -51,9 +51,10 @@ constexpr uint32_t kReplacement = 0xFFFD;
 }  // namespace
 
 std::string tag_name(uint8_t type) {
-  static constexpr std::array<const char*, 13> names = {
-      "TAG_End",    "TAG_Byte",   "TAG_Short",  "TAG_Int",       "TAG_Long",     "TAG_Float",    "TAG_Double",
-      "TAG_Byte_Array", "TAG_String", "TAG_List", "TAG_Compound", "TAG_Int_Array", "TAG_Long_Array"};
+  static constexpr std::array<const char*, 13> names = {"TAG_End",       "TAG_Byte",  "TAG_Short",    "TAG_Int",
+                                                        "TAG_Long",      "TAG_Float", "TAG_Double",   "TAG_Byte_Array",
+                                                        "TAG_String",    "TAG_List",  "TAG_Compound", "TAG_Int_Array",
+                                                        "TAG_Long_Array"};
   if (type < names.size()) {
     return names[type];
   }
@@ -219,12 +220,9 @@ Status Reader::skip(uint8_t type, unsigned depth) {
       Result<std::string_view> text = read_string();
       return text ? Status() : Status(text.error());
     }
-    case kList:
-      return skip_list(depth);
-    case kCompound:
-      return skip_compound(depth);
-    default:
-      return Error("unexpected " + tag_name(type) + " as a value");
+    case kList: return skip_list(depth);
+    case kCompound: return skip_compound(depth);
+    default: return Error("unexpected " + tag_name(type) + " as a value");
   }
 }
 

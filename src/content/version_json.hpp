@@ -40,7 +40,9 @@ class LibraryNames {
     using reference = std::string_view;
 
     iterator() = default;
-    iterator(JsonValue::array_t::const_iterator at, JsonValue::array_t::const_iterator end) : at_(at), end_(end) { skip(); }
+    iterator(JsonValue::array_t::const_iterator at, JsonValue::array_t::const_iterator end) : at_(at), end_(end) {
+      skip();
+    }
     std::string_view operator*() const { return name_of(*at_); }
     iterator& operator++() {
       ++at_;

@@ -71,8 +71,8 @@ Result<uint64_t> ZipArchive::open_entry(const ZipEntry& entry) const {
   if (zip::le32(header.data()) != zip::kLocalSignature) {
     return Error("bad local header signature");
   }
-  const uint64_t data_offset =
-      entry.local_header_offset + zip::kLocalHeaderSize + zip::le16(header.data() + 26) + zip::le16(header.data() + 28);
+  const uint64_t data_offset = entry.local_header_offset + zip::kLocalHeaderSize + zip::le16(header.data() + 26) +
+                               zip::le16(header.data() + 28);
   if (data_offset > data_end_ || entry.compressed_size > data_end_ - data_offset) {
     return Error("entry data runs past the start of the central directory");
   }

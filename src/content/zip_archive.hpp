@@ -39,8 +39,7 @@ using EntryIndex = std::unordered_map<std::string, size_t, NameHash, std::equal_
 class ZipArchive {
  public:
   // `data_end` is where entry data must end: the start of the central directory.
-  ZipArchive(std::unique_ptr<ArchiveInput> input, std::vector<ZipEntry> entries, EntryIndex index,
-             uint64_t data_end);
+  ZipArchive(std::unique_ptr<ArchiveInput> input, std::vector<ZipEntry> entries, EntryIndex index, uint64_t data_end);
   ZipArchive(ZipArchive&&) noexcept = default;
   ZipArchive& operator=(ZipArchive&&) noexcept = default;
   ZipArchive(const ZipArchive&) = delete;

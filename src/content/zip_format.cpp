@@ -26,8 +26,6 @@ bool is_safe_stored_name(std::string_view name) {
   return true;
 }
 
-bool is_safe_requested_name(std::string_view name) {
-  return is_safe_stored_name(name) && name.back() != '/';
-}
+bool is_safe_requested_name(std::string_view name) { return is_safe_stored_name(name) && name.back() != '/'; }
 
 }  // namespace larkspan::content::zip

@@ -20,8 +20,7 @@ std::vector<records::Item> duplicate_rows(const DuplicateScan& scan) {
 }
 
 std::string duplicate_report(const DuplicateScan& scan, size_t row_count) {
-  const char* ending =
-      scan.cancelled ? "任务已取消，结果不完整" : "只读检测；未删除文件。内容变化后请重新检测";
+  const char* ending = scan.cancelled ? "任务已取消，结果不完整" : "只读检测；未删除文件。内容变化后请重新检测";
   return std::to_string(scan.groups.size()) + " 个重复候选组 / " + std::to_string(row_count) + " 个条目；已完整哈希 " +
          std::to_string(scan.files_hashed) + " 个文件、" + format::size_text(scan.bytes_hashed, true) + "。" + ending;
 }

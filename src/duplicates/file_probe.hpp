@@ -23,9 +23,7 @@ struct FileMeta {
   uint64_t device = 0;
   uint64_t inode = 0;
 
-  bool same_time(const FileMeta& other) const {
-    return mtime_sec == other.mtime_sec && mtime_nsec == other.mtime_nsec;
-  }
+  bool same_time(const FileMeta& other) const { return mtime_sec == other.mtime_sec && mtime_nsec == other.mtime_nsec; }
 };
 
 // The path's own metadata; a link at the end is not followed.

@@ -79,8 +79,8 @@ void EnglishTable::put(std::string key, std::string english) {
 
 Result<EnglishTable> parse_table(std::string_view document) {
   TableReader reader;
-  bool ok = nlohmann::json::sax_parse(document.begin(), document.end(), &reader,
-                                      nlohmann::json::input_format_t::json, /*strict=*/true);
+  bool ok = nlohmann::json::sax_parse(document.begin(), document.end(), &reader, nlohmann::json::input_format_t::json,
+                                      /*strict=*/true);
   if (!ok) {
     if (reader.problem.empty()) reader.problem = "unreadable document";
     return Error(kFormatError, Error(reader.problem));

@@ -70,7 +70,8 @@ std::string chinese_for_linux(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     const std::size_t feed = text.find('\n', start);
-    out += chinese_piece(facts, text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start));
+    out += chinese_piece(facts,
+                         text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start));
     if (feed == std::string_view::npos) break;
     out += '\n';
     start = feed + 1;

@@ -3,9 +3,9 @@
 // with what the program shows on Linux instead, in Chinese and in English. The keys stay exactly as the
 // program writes them; only what is shown changes.
 
+#include <functional>
 #include <string>
 #include <string_view>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 

@@ -23,7 +23,8 @@ std::string pcre2_message(int code) {
 int run(const pcre2_code* code, std::string_view subject, std::size_t offset, pcre2_match_data* data) {
   auto bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
   int rc = pcre2_match(code, bytes, subject.size(), offset, 0, data, nullptr);
-  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = pcre2_match(code, bytes, subject.size(), offset, PCRE2_NO_JIT, data, nullptr);
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+    rc = pcre2_match(code, bytes, subject.size(), offset, PCRE2_NO_JIT, data, nullptr);
   return rc;
 }
 
@@ -37,8 +38,7 @@ Result<Regex> Regex::compile(std::string_view pattern) {
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
                                    PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_UTF, &error_code, &error_offset, nullptr);
   if (code == nullptr) {
-    return Error("pattern does not compile at offset " + std::to_string(error_offset),
-                 Error(pcre2_message(error_code)));
+    return Error("pattern does not compile at offset " + std::to_string(error_offset), Error(pcre2_message(error_code)));
   }
   // Matching goes much faster through the JIT; where it is unavailable the interpreter serves.
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);

@@ -216,10 +216,10 @@ Status carry_annotations(Index& index, const std::filesystem::path& old_path, co
     const std::string key = paths::compare_key(item.path);
     const bool at_old_path = key == old_key;
     if (!at_old_path && !paths::is_inside(key, old_key)) continue;
-    const std::filesystem::path moved_path =
-        at_old_path ? new_path : carried_path(item.path, old_component_count, new_path);
-    const std::string new_id =
-        std::string(records::item_kind_index_text(item.kind)) + ":" + paths::compare_key(moved_path);
+    const std::filesystem::path moved_path = at_old_path ? new_path
+                                                         : carried_path(item.path, old_component_count, new_path);
+    const std::string new_id = std::string(records::item_kind_index_text(item.kind)) + ":" +
+                               paths::compare_key(moved_path);
     if (new_id == item.id) continue;
 
     auto target = read_marks(connection, new_id);

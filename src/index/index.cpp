@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "index/like_match.hpp"
 
@@ -82,8 +82,8 @@ const std::vector<TableShape>& table_shapes() {
   static const std::vector<TableShape> shapes = {
       {"settings", {"id", "json"}},
       {"items",
-       {"id", "kind", "source", "game_dir", "name", "search", "size", "time_ms", "ownership", "available",
-        "generation", "json"}},
+       {"id", "kind", "source", "game_dir", "name", "search", "size", "time_ms", "ownership", "available", "generation",
+        "json"}},
       {"annotations", {"item_id", "favorite", "tags_json", "search", "last_opened_ms"}},
       {"annotation_tags", {"item_id", "tag", "tag_key"}},
   };

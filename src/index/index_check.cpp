@@ -80,7 +80,7 @@ Result<Health> page_check(const fs::path& path, const char* pragma, sql::Failure
 
 std::string timestamp() {
   const std::time_t now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   ::localtime_r(&now, &local);
   char text[32];
   const size_t n = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
@@ -98,7 +98,8 @@ Status move_if_present(const fs::path& from, const fs::path& to) {
 Result<fs::path> set_aside(const fs::path& path) {
   const std::string base = (path.parent_path() / (path.stem().native() + "-damaged-" + timestamp())).native();
   for (int attempt = 1; attempt <= 100; ++attempt) {
-    const fs::path aside = base + (attempt == 1 ? std::string() : "-" + std::to_string(attempt)) + path.extension().native();
+    const fs::path aside = base + (attempt == 1 ? std::string() : "-" + std::to_string(attempt)) +
+                           path.extension().native();
     struct stat st {};
     bool taken = ::lstat(aside.c_str(), &st) == 0;
     for (const char* suffix : kJournalSuffixes) taken = taken || ::lstat((aside.native() + suffix).c_str(), &st) == 0;
@@ -184,8 +185,6 @@ Result<IndexCheck> check_index_file(const fs::path& path) {
 
 bool damage_marked(const fs::path& path) { return is_marked(path); }
 
-std::string damage_seen_notice() {
-  return "索引文件已损坏，下次启动时将完整检查；确认损坏时会保留旧文件并新建索引";
-}
+std::string damage_seen_notice() { return "索引文件已损坏，下次启动时将完整检查；确认损坏时会保留旧文件并新建索引"; }
 
 }  // namespace larkspan::index

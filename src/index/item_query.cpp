@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "platform/helper_threads.hpp"
 #include "index/list_decoder.hpp"
 #include "index/list_order.hpp"
 #include "index/text_fold.hpp"
+#include "platform/helper_threads.hpp"
 #include "records/json_reader.hpp"
 
 namespace larkspan::index {
@@ -43,7 +43,8 @@ constexpr std::array<std::string_view, 7> kOrderTexts = {
 std::string list_query_sql(std::optional<ItemSort> sort, bool one_kind) {
   std::string sql(kListHead);
   const std::string_view kind_slot = "{kind}";
-  sql.replace(sql.find(kind_slot), kind_slot.size(), one_kind ? "i.rowid IN (SELECT rowid FROM items WHERE kind=?2)" : "?2 IS NULL");
+  sql.replace(sql.find(kind_slot), kind_slot.size(),
+              one_kind ? "i.rowid IN (SELECT rowid FROM items WHERE kind=?2)" : "?2 IS NULL");
   if (!sort) return sql;
   auto code = static_cast<size_t>(*sort);
   if (code >= kOrderTexts.size()) code = 0;
@@ -202,8 +203,8 @@ Result<int64_t> world_size_total(Index& index) {
 
 Result<IndexStatistics> statistics(Index& index) {
   IndexStatistics result;
-  int64_t* const targets[] = {&result.worlds,         &result.versions, &result.instances,    &result.resource_packs,
-                              &result.mods,           &result.shader_packs, &result.data_packs};
+  int64_t* const targets[] = {&result.worlds, &result.versions,     &result.instances, &result.resource_packs,
+                              &result.mods,   &result.shader_packs, &result.data_packs};
   for (size_t i = 0; i < records::kItemKinds.size(); ++i) {
     auto count = count_kind(index, records::item_kind_index_text(records::kItemKinds[i]));
     if (!count) return count.error();

@@ -6,11 +6,11 @@
 #include <optional>
 #include <unordered_set>
 
-#include "platform/helper_threads.hpp"
 #include "index/item_query.hpp"
 #include "index/row_encoder.hpp"
 #include "index/text_fold.hpp"
 #include "paths/paths.hpp"
+#include "platform/helper_threads.hpp"
 
 namespace larkspan::index {
 
@@ -57,8 +57,7 @@ std::string content_text(const records::Item& item) {
 }
 
 // Binds the upsert's twelve values; the statement is reused across a batch.
-Status write_item_row(sql::Statement& upsert, const records::Item& item, const EncodedRow& encoded,
-                      int64_t generation) {
+Status write_item_row(sql::Statement& upsert, const records::Item& item, const EncodedRow& encoded, int64_t generation) {
   if (!encoded.json) return encoded.json.error();
   std::optional<int64_t> size;
   if (item.size) {
@@ -269,8 +268,8 @@ Status delete_in_chunks(Index& index, std::string_view sql, int limit_parameter,
 
 Status delete_stale_items(Index& index, std::string_view source, int64_t generation) {
   return delete_in_chunks(
-      index, "DELETE FROM items WHERE rowid IN (SELECT rowid FROM items WHERE source=?1 AND generation<>?2 LIMIT ?3)", 3,
-      [&](sql::Statement& statement) {
+      index, "DELETE FROM items WHERE rowid IN (SELECT rowid FROM items WHERE source=?1 AND generation<>?2 LIMIT ?3)",
+      3, [&](sql::Statement& statement) {
         Status status = statement.bind_text(1, source);
         if (status) status = statement.bind_int64(2, generation);
         return status;

@@ -152,8 +152,7 @@ Result<std::vector<records::Item>> ListDecoder::finish() {
   std::vector<records::Item> items;
   items.reserve(total);
   for (auto& batch : batches_) {
-    items.insert(items.end(), std::make_move_iterator(batch->items.begin()),
-                 std::make_move_iterator(batch->items.end()));
+    items.insert(items.end(), std::make_move_iterator(batch->items.begin()), std::make_move_iterator(batch->items.end()));
     batch.reset();
   }
   batches_.clear();

@@ -30,8 +30,7 @@ class ListDecoder {
   ListDecoder& operator=(const ListDecoder&) = delete;
 
   // Copies a row's texts; the views need only live for this call.
-  void add_row(std::string_view json, bool favorite, std::string_view tags_json,
-               std::optional<int64_t> last_opened_ms);
+  void add_row(std::string_view json, bool favorite, std::string_view tags_json, std::optional<int64_t> last_opened_ms);
 
   // The decoded items in the order their rows were added. A row that cannot be decoded is left out;
   // only running out of memory on a helper fails the whole list.

@@ -25,8 +25,7 @@ EncodedRow encode_row(const records::Item& item) {
   return row;
 }
 
-RowEncoder::RowEncoder(const std::vector<records::Item>& items, const std::vector<std::size_t>& order,
-                       unsigned helpers)
+RowEncoder::RowEncoder(const std::vector<records::Item>& items, const std::vector<std::size_t>& order, unsigned helpers)
     : items_(items),
       order_(order),
       rows_(order.size()),

@@ -49,10 +49,10 @@ class RowEncoder {
   std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable finished_;
-  std::size_t next_batch_ = 0;      // guarded by mutex_
-  std::size_t writer_batch_ = 0;    // guarded by mutex_; helpers stay a few batches ahead of it
-  std::vector<char> done_;          // guarded by mutex_
-  bool stopping_ = false;           // guarded by mutex_
+  std::size_t next_batch_ = 0;    // guarded by mutex_
+  std::size_t writer_batch_ = 0;  // guarded by mutex_; helpers stay a few batches ahead of it
+  std::vector<char> done_;        // guarded by mutex_
+  bool stopping_ = false;         // guarded by mutex_
   std::vector<std::thread> helpers_;
 };
 

@@ -38,8 +38,8 @@ Result<StartSettings> load_start_settings(Index& index) {
 Status save_settings(Index& index, const records::Settings& settings) {
   auto text = records::write_settings(settings);
   if (!text) return text.error();
-  auto statement =
-      index.connection().cached("INSERT INTO settings VALUES(1,?1) ON CONFLICT(id) DO UPDATE SET json=excluded.json");
+  auto statement = index.connection().cached(
+      "INSERT INTO settings VALUES(1,?1) ON CONFLICT(id) DO UPDATE SET json=excluded.json");
   if (!statement) return statement.error();
   if (auto status = statement->bind_text(1, *text); !status) return status;
   return statement->run();

@@ -75,8 +75,9 @@ Result<Connection> Connection::open_with(const std::string& absolute_path, int a
   const int rc = sqlite3_open_v2(absolute_path.c_str(), &raw, flags, nullptr);
   Connection connection(raw);
   if (rc != SQLITE_OK) {
-    if (failure != nullptr) *failure = Failure{raw != nullptr ? sqlite3_extended_errcode(raw) : rc,
-                                               raw != nullptr ? sqlite3_system_errno(raw) : 0};
+    if (failure != nullptr)
+      *failure = Failure{raw != nullptr ? sqlite3_extended_errcode(raw) : rc,
+                         raw != nullptr ? sqlite3_system_errno(raw) : 0};
     return error_of(raw, rc);
   }
   if (raw == nullptr) return Error(sqlite3_errstr(SQLITE_NOMEM));
@@ -127,7 +128,7 @@ Status Connection::exec(const char* sql) {
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    cache_ = std::move(other.cache_);  // finalizes this connection's kept statements first
+    cache_ = std::move(other.cache_);                   // finalizes this connection's kept statements first
     std::shared_ptr<BusyWait> busy = std::move(busy_);  // kept until the old handle is closed
     db_ = std::move(other.db_);
     busy_ = std::move(other.busy_);
@@ -176,7 +177,9 @@ Statement::Statement(std::shared_ptr<CachedSlot> slot, std::shared_ptr<BusyWait>
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), owned_(std::move(other.owned_)), slot_(std::move(other.slot_)),
+    : stmt_(std::exchange(other.stmt_, nullptr)),
+      owned_(std::move(other.owned_)),
+      slot_(std::move(other.slot_)),
       busy_(std::move(other.busy_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
@@ -207,9 +210,7 @@ Status Statement::check_bind(int rc) const {
   return {};
 }
 
-Status Statement::bind_int64(int index, int64_t value) {
-  return check_bind(sqlite3_bind_int64(stmt_, index, value));
-}
+Status Statement::bind_int64(int index, int64_t value) { return check_bind(sqlite3_bind_int64(stmt_, index, value)); }
 
 Status Statement::bind_text(int index, std::string_view value) {
   return check_bind(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));

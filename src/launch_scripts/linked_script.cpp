@@ -22,8 +22,8 @@ Result<LaunchedProcess> run_linked_script(const records::LauncherInstallation& i
   }
   Result<launch_scripts::ShellStart> start = launch_scripts::shell_start_for(mapping.script->path);
   if (!start.ok()) return start.error();
-  return start_script(LaunchCommand{start->interpreter, start->args, mapping.script->working_dir},
-                      mapping.script->path, starter);
+  return start_script(LaunchCommand{start->interpreter, start->args, mapping.script->working_dir}, mapping.script->path,
+                      starter);
 }
 
 }  // namespace larkspan::launchers

@@ -34,8 +34,7 @@ std::optional<Pattern::Match> Pattern::search(std::string_view subject, size_t s
   if (code_ == nullptr || start > subject.size()) {
     return std::nullopt;
   }
-  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-      pcre2_match_data_create_from_pattern(code_.get(), nullptr));
+  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
   if (!data) {
     return std::nullopt;
   }

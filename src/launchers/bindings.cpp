@@ -48,8 +48,8 @@ Status validate_binding(const LaunchMapping& mapping, const records::LauncherIns
   if (!same_key(mapping.root, installation.root) || !same_key(version.root, mapping.root)) {
     return Error("启动器、映射和版本属于不同的 Minecraft 根目录");
   }
-  if (version.kind != records::ItemKind::Version || !version.version_id ||
-      *version.version_id != mapping.version_id || !same_path(version.path, mapping.version_path)) {
+  if (version.kind != records::ItemKind::Version || !version.version_id || *version.version_id != mapping.version_id ||
+      !same_path(version.path, mapping.version_path)) {
     return Error("映射中的实例 ID 或真实版本路径已经失效");
   }
   Result<std::filesystem::path> game_dir = paths::guard_no_links(mapping.game_dir);

@@ -36,8 +36,8 @@ Result<LaunchedProcess> shell_open(const LaunchCommand& command, platform::Proce
 
 Result<LaunchedProcess> start_script(const LaunchCommand& command, const std::filesystem::path& script,
                                      platform::ProcessStarter& starter) {
-  Result<std::unique_ptr<platform::StartedProcess>> started =
-      starter.start(platform::ProcessSpec{command.program, command.args, command.working_dir});
+  Result<std::unique_ptr<platform::StartedProcess>> started = starter.start(
+      platform::ProcessSpec{command.program, command.args, command.working_dir});
   if (!started.ok()) return Error("无法运行启动脚本：" + paths::display_text(script), started.error());
   return LaunchedProcess(LaunchedProcess::Via::Shell, std::move(started).value());
 }

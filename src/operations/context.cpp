@@ -143,8 +143,7 @@ Result<fs::path> check_item_location(const OperationContext& context, const reco
       break;
     }
     case ItemKind::Version:
-    case ItemKind::Instance:
-      return Error("整个游戏目录不能直接执行此操作；版本定义只支持明确范围的回收站删除");
+    case ItemKind::Instance: return Error("整个游戏目录不能直接执行此操作；版本定义只支持明确范围的回收站删除");
   }
   if (!same_key(*parent, container)) return Error("条目物理路径与所属内容目录不一致，请刷新");
   return c;
@@ -185,7 +184,8 @@ Result<fs::path> check_target_parent(const OperationContext& context, ItemKind k
       if (matched) break;
     }
     if (!matched) {
-      return Error("目标应为已添加游戏目录内对应的 saves/resourcepacks/mods/shaderpacks，数据包目标应为某存档的 datapacks");
+      return Error(
+          "目标应为已添加游戏目录内对应的 saves/resourcepacks/mods/shaderpacks，数据包目标应为某存档的 datapacks");
     }
   }
   for (const ContextPath& p : context.protected_paths) {

@@ -373,8 +373,8 @@ Status commit_backup(const CopyUnitStep& step, const fs::path& resolved_source, 
 
 Result<Notes> recycle_moved_source(const CopyUnitStep& step) {
   records::Report& report = *step.report;
-  report.outcomes.push_back(records::Outcome{step.source, step.destination, false,
-                                             "目标副本已校验提交；正在将原件移入回收站"});
+  report.outcomes.push_back(
+      records::Outcome{step.source, step.destination, false, "目标副本已校验提交；正在将原件移入回收站"});
   if (Status ok = write_report(*step.context, report); !ok) return ok.error();
   if (step.cancel->load()) return cancelled();
   Result<std::vector<Entry>> again = snapshot_tree(step.source, *step.cancel, snapshot_options_for(step.kind));

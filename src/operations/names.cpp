@@ -28,10 +28,16 @@ char32_t next_scalar(std::string_view text, std::size_t& at) {
 bool is_forbidden(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
   switch (c) {
-    case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?': case U'*':
-      return true;
-    default:
-      return false;
+    case U'<':
+    case U'>':
+    case U':':
+    case U'"':
+    case U'/':
+    case U'\\':
+    case U'|':
+    case U'?':
+    case U'*': return true;
+    default: return false;
   }
 }
 

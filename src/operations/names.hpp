@@ -17,8 +17,7 @@ enum class ConflictPolicy : uint8_t { Stop = 0, AddNumber = 1 };
 // The prefix of the program's own temporary names.
 inline constexpr std::string_view kTempPrefix = ".larkspan-";
 
-inline constexpr std::string_view kInvalidNameText =
-    "名称必须是单个有效文件名，不可包含路径、控制字符或尾随空格/点";
+inline constexpr std::string_view kInvalidNameText = "名称必须是单个有效文件名，不可包含路径、控制字符或尾随空格/点";
 
 // Refuses an empty name, one of the program's temporary names, more than 200 characters or more than
 // 255 bytes (the longest name this system's file systems take), a trailing space or dot, control and

@@ -28,8 +28,8 @@ namespace {
 // it and where, with its stray bytes shown as marks, to rename it first.
 Status check_names_are_text(const records::Unit& unit) {
   const auto refused = [&](const std::filesystem::path& path) {
-    return Error(i18n::fill(std::string(kNameNotTextTemplate),
-                            {paths::shown_name(paths::display_text(unit.source)), paths::shown_name(paths::display_text(path))}));
+    return Error(i18n::fill(std::string(kNameNotTextTemplate), {paths::shown_name(paths::display_text(unit.source)),
+                                                                paths::shown_name(paths::display_text(path))}));
   };
   if (!platform::is_valid_utf8(unit.source.native())) return refused(unit.source);
   for (const records::Entry& entry : unit.entries) {
@@ -80,9 +80,9 @@ std::string_view kind_word(ItemKind kind) {
 
 std::string describe_plan(const records::Plan& plan, bool english) {
   const auto tr = [english](std::string_view text) { return i18n::translate(text, english); };
-  std::string text = tr(i18n::fill(
-      "{}：{} 个条目\n默认不覆盖。提交前再次核对源文件；批量操作逐项提交，可取消未提交部分。\n",
-      {tr(action_word(plan.action)), std::to_string(plan.units.size())}));
+  std::string text = tr(
+      i18n::fill("{}：{} 个条目\n默认不覆盖。提交前再次核对源文件；批量操作逐项提交，可取消未提交部分。\n",
+                 {tr(action_word(plan.action)), std::to_string(plan.units.size())}));
   bool whole_instance = false;
   for (const records::Unit& unit : plan.units) {
     whole_instance = whole_instance || unit.whole_instance;
@@ -95,8 +95,8 @@ std::string describe_plan(const records::Plan& plan, bool english) {
     const std::string target = unit.destination ? paths::shown_name(paths::display_text(*unit.destination))
                                                 : tr("Windows 回收站（不可用则中止）");
     text += tr(i18n::fill("\n{}\n源：{}\n目标：{}\n{} 个文件 · {}\n",
-                          {tr(kind_word(unit.kind)), paths::shown_name(paths::display_text(unit.source)), target, std::to_string(files),
-                           format::size_text(bytes, true)}));
+                          {tr(kind_word(unit.kind)), paths::shown_name(paths::display_text(unit.source)), target,
+                           std::to_string(files), format::size_text(bytes, true)}));
   }
   if (plan.action == Action::Move) {
     text += tr("\n移动在目标副本校验成功后，将原件移入回收站；回收失败时保留两份并报告。\n");

@@ -197,12 +197,13 @@ void run_preview(const PreviewJob& job, const std::atomic<bool>& cancel, const E
     if (events) events(std::move(event));
   };
   send(StatusEvent{"正在检查真实路径、文件数和完整哈希…"});
-  Result<records::Plan> plan =
-      job.action == Action::Restore
-          ? build_restore_plan(job.context, job.restore_source, job.target_parent, job.conflict_policy, cancel)
-          : build_plan(job.context, job.items, job.action,
-                       job.target_parent.empty() ? std::nullopt : std::optional<fs::path>(job.target_parent),
-                       job.new_name, job.conflict_policy, job.version_scope, cancel);
+  Result<records::Plan> plan = job.action == Action::Restore
+                                   ? build_restore_plan(job.context, job.restore_source, job.target_parent,
+                                                        job.conflict_policy, cancel)
+                                   : build_plan(job.context, job.items, job.action,
+                                                job.target_parent.empty() ? std::nullopt
+                                                                          : std::optional<fs::path>(job.target_parent),
+                                                job.new_name, job.conflict_policy, job.version_scope, cancel);
   if (plan) {
     send(PreviewReadyEvent{job.fingerprint, std::move(plan).value()});
   } else {

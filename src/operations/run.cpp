@@ -217,8 +217,7 @@ RunResult run_plan(const OperationContext& context, const records::Plan& plan, c
             case Action::Copy:
             case Action::Move:
             case Action::Backup:
-            case Action::Restore:
-              return run_copy_unit(context, report, i, cancel, done, progress, *locks, services);
+            case Action::Restore: return run_copy_unit(context, report, i, cancel, done, progress, *locks, services);
           }
           return UnitDone{};
         }();
@@ -226,11 +225,12 @@ RunResult run_plan(const OperationContext& context, const records::Plan& plan, c
       }
     }
     const bool success = result.ok();
-    report.outcomes.push_back(records::Outcome{
-        unit.source, plan.action == Action::Recycle ? std::nullopt : unit.destination, success,
-        success ? done_message(plan.action, result->notes) : result.error().chain()});
+    report.outcomes.push_back(
+        records::Outcome{unit.source, plan.action == Action::Recycle ? std::nullopt : unit.destination, success,
+                         success ? done_message(plan.action, result->notes) : result.error().chain()});
     if (Status ok = write_report(context, report); !ok) {
-      return success ? failed_after(std::move(touched), ok.error(), unit, *result) : failed(std::move(touched), ok.error());
+      return success ? failed_after(std::move(touched), ok.error(), unit, *result)
+                     : failed(std::move(touched), ok.error());
     }
     if (!success || cancel.load()) break;
   }

@@ -98,8 +98,7 @@ std::string hex_digest(const unsigned char (&digest)[32]) {
   return text;
 }
 
-Result<std::vector<Entry>> snapshot_tree(const fs::path& root, const std::atomic<bool>& cancel,
-                                         SnapshotOptions options) {
+Result<std::vector<Entry>> snapshot_tree(const fs::path& root, const std::atomic<bool>& cancel, SnapshotOptions options) {
   Result<fs::path> resolved = paths::guard_no_links(root);
   if (!resolved) return resolved.error();
   if (!resolved->has_relative_path()) return Error("操作不允许包含链接或重解析点");
@@ -123,7 +122,8 @@ Result<std::vector<Entry>> snapshot_tree(const fs::path& root, const std::atomic
         const fs::path shown = item.parent->path() / item.name;
         Result<platform::FileStat> stat = item.parent->stat(item.name);
         if (!stat) return stat.error();
-        if (stat->type == EntryType::Symlink) return Error("默认不跟随符号链接或重解析点：" + paths::display_text(shown));
+        if (stat->type == EntryType::Symlink)
+          return Error("默认不跟随符号链接或重解析点：" + paths::display_text(shown));
         // A pipe, socket or device is neither copied nor hashed (reading a pipe could block forever).
         if (stat->type == EntryType::Other) {
           return Error("路径不可访问：" + paths::display_text(shown), Error("不是普通文件或目录"));

@@ -21,14 +21,15 @@ bool is_unreserved(unsigned char c) {
 
 std::vector<std::string> gdbus_show_items(const std::string& uri) {
   // The URI is percent-encoded, so it holds no quote that could end the string literal early.
-  return {"gdbus", "call", "--session", "--timeout", "10", "--dest", kService, "--object-path", kObject,
-          "--method", kShowItems, "['" + uri + "']", "''"};
+  return {"gdbus", "call",     "--session", "--timeout",       "10", "--dest", kService, "--object-path",
+          kObject, "--method", kShowItems,  "['" + uri + "']", "''"};
 }
 
 std::vector<std::string> dbus_send_show_items(const std::string& uri) {
   // Commas are percent-encoded too, so the array holds exactly this one URI.
-  return {"dbus-send", "--session", "--print-reply", "--reply-timeout=10000", std::string("--dest=") + kService,
-          "--type=method_call", kObject, kShowItems, "array:string:" + uri, "string:"};
+  return {
+      "dbus-send",          "--session", "--print-reply", "--reply-timeout=10000", std::string("--dest=") + kService,
+      "--type=method_call", kObject,     kShowItems,      "array:string:" + uri,   "string:"};
 }
 
 Error locate_failed(int code, const std::filesystem::path& resolved) {

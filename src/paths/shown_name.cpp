@@ -28,8 +28,7 @@ bool reorders_or_breaks(UChar32 c) {
     case 0x2060:  // word joiner
     case 0xFEFF:  // zero width no-break space
       return true;
-    default:
-      return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    default: return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
   }
 }
 

@@ -70,8 +70,8 @@ std::u16string full_lower(const std::u16string& text) {
   const auto length = static_cast<int32_t>(text.size());
   std::u16string out(text.size(), u'\0');
   UErrorCode status = U_ZERO_ERROR;
-  int32_t needed = u_strToLower(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), src,
-                                length, "", &status);
+  int32_t needed = u_strToLower(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), src, length, "",
+                                &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     out.assign(static_cast<size_t>(needed), u'\0');
     status = U_ZERO_ERROR;

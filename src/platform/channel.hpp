@@ -144,8 +144,8 @@ class Receiver {
   template <class Rep, class Period>
   std::pair<ReceiveStatus, std::deque<T>> receive_all_for(std::chrono::duration<Rep, Period> timeout) {
     std::unique_lock lock(state_->mutex);
-    const bool ready =
-        state_->readable.wait_for(lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    const bool ready = state_->readable.wait_for(lock, timeout,
+                                                 [&] { return !state_->queue.empty() || state_->senders == 0; });
     if (!ready) return {ReceiveStatus::Timeout, {}};
     std::deque<T> values;
     values.swap(state_->queue);
@@ -159,8 +159,8 @@ class Receiver {
   template <class Rep, class Period>
   std::pair<ReceiveStatus, std::optional<T>> receive_for(std::chrono::duration<Rep, Period> timeout) {
     std::unique_lock lock(state_->mutex);
-    const bool ready =
-        state_->readable.wait_for(lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    const bool ready = state_->readable.wait_for(lock, timeout,
+                                                 [&] { return !state_->queue.empty() || state_->senders == 0; });
     if (!ready) return {ReceiveStatus::Timeout, std::nullopt};
     std::optional<T> value = take(lock);
     if (!value) return {ReceiveStatus::Closed, std::nullopt};

@@ -79,7 +79,8 @@ Result<UniqueFd> lock_data_folder(const fs::path& dir) {
     // none can be made.
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) return Error("无法打开数据目录的锁文件：" + shown_path(path), cause);
-    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) != 0) return Error("数据目录不可写：" + shown_path(dir), last_os_error());
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) != 0)
+      return Error("数据目录不可写：" + shown_path(dir), last_os_error());
     return Error("无法创建数据目录的锁文件：" + shown_path(path), cause);
   }
   if (::fchmod(fd.get(), kPrivateFile) != 0) return Error("无法设置文件权限：" + shown_path(path), last_os_error());

@@ -19,9 +19,9 @@ namespace larkspan::platform {
 // does not exist; run before anything is made there. A missing path passes.
 Status refuse_linked_data_folder(const std::filesystem::path& dir);
 
-// Refuses `dir` (named as given: a trailing "/" or "/." does not look through a link) when it is a link, not a folder, not owned by the user running the program, or
-// writable by group or others; then the same for each of the given sub-folders that exists. Each
-// refusal names the folder.
+// Refuses `dir` (named as given: a trailing "/" or "/." does not look through a link) when it is a link, not a folder,
+// not owned by the user running the program, or writable by group or others; then the same for each of the given
+// sub-folders that exists. Each refusal names the folder.
 Status check_data_folder(const std::filesystem::path& dir, const std::vector<std::string_view>& own_subfolders);
 
 // The name of the lock file in the data folder.

@@ -42,8 +42,8 @@ bool same_object(const struct stat& a, const struct stat& b) { return a.st_dev =
 // Renames over a placeholder made at `to_name` with a create that fails on an existing name: an empty
 // folder for a folder, an empty file otherwise. The placeholder is removed again when the rename
 // fails, unless something else has taken its place meanwhile.
-Result<bool> rename_over_placeholder(int from_dir, const std::string& from_name, int to_dir,
-                                     const std::string& to_name, bool folder) {
+Result<bool> rename_over_placeholder(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name,
+                                     bool folder) {
   if (folder) {
     if (::mkdirat(to_dir, to_name.c_str(), 0700) != 0) {
       if (errno == EEXIST) return false;
@@ -88,8 +88,7 @@ std::optional<Result<bool>> relink_file(int from_dir, const std::string& from_na
 
 }  // namespace
 
-Result<bool> rename_entry_no_replace(int from_dir, const std::string& from_name, int to_dir,
-                                     const std::string& to_name) {
+Result<bool> rename_entry_no_replace(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name) {
   if (::renameat2(from_dir, from_name.c_str(), to_dir, to_name.c_str(), RENAME_NOREPLACE) == 0) return true;
   const int error = errno;
   if (error == EEXIST) return false;

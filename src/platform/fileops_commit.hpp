@@ -21,8 +21,7 @@ Result<bool> rename_no_replace(const std::filesystem::path& from, const std::fil
 // never loses an entry: the new name is claimed first by a call that fails on an existing name — a
 // file becomes a second hard link and then loses its old name; a folder, or a file where there are
 // no hard links, is renamed over an empty placeholder of its own kind made just before.
-Result<bool> rename_entry_no_replace(int from_dir, const std::string& from_name, int to_dir,
-                                     const std::string& to_name);
+Result<bool> rename_entry_no_replace(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name);
 
 // Moves the file `from` onto `to`, replacing a file there, then flushes the directory.
 Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -1,7 +1,7 @@
 #pragma once
 // A seam for crash tests: makes the n-th write, rename, flush, recycle or close step of the file
-// operations fail as if the system had refused it, or end the process there as a kill would. Disarmed (the normal state) it costs one
-// atomic load per step. Only tests arm it.
+// operations fail as if the system had refused it, or end the process there as a kill would. Disarmed (the normal
+// state) it costs one atomic load per step. Only tests arm it.
 
 #include <cstdint>
 

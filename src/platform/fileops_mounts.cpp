@@ -84,8 +84,7 @@ bool is_remote_file_system(int64_t fs_type, dev_t dev) {
 }
 
 bool is_removable_device(dev_t dev, const std::filesystem::path& sys_dev_block) {
-  const std::filesystem::path entry =
-      sys_dev_block / (std::to_string(major(dev)) + ":" + std::to_string(minor(dev)));
+  const std::filesystem::path entry = sys_dev_block / (std::to_string(major(dev)) + ":" + std::to_string(minor(dev)));
   std::error_code ec;
   // The entry links to the device's folder; a partition's folder lies inside its disk's folder.
   const std::filesystem::path device = std::filesystem::canonical(entry, ec);

@@ -35,7 +35,6 @@ bool is_plain_name(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-
 }  // namespace
 
 Status ensure_child_directory(const DirHandle& dir, std::string_view name, mode_t mode) {

@@ -108,8 +108,7 @@ Result<std::optional<TrashDir>> home_trash(dev_t dev, const TrashPlaces& places)
 }
 
 // <top>/.Trash/<uid>, used only when .Trash is a real folder with the sticky bit.
-Result<std::optional<TrashDir>> shared_top_trash(const DirHandle& top_dir, const fs::path& top, dev_t dev,
-                                                 uid_t uid) {
+Result<std::optional<TrashDir>> shared_top_trash(const DirHandle& top_dir, const fs::path& top, dev_t dev, uid_t uid) {
   struct stat st {};
   if (::fstatat(top_dir.fd(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::optional<TrashDir>();
@@ -138,7 +137,7 @@ Result<TrashDir> own_top_trash(const DirHandle& top_dir, const fs::path& top, de
 
 std::string local_time_now() {
   const std::time_t now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   ::localtime_r(&now, &local);
   char text[32];
   const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
@@ -198,8 +197,12 @@ class InfoDraft {
   }
 
   InfoDraft(InfoDraft&& other) noexcept
-      : dir_fd_(other.dir_fd_), info_fd_(other.info_fd_), file_(std::move(other.file_)), name_(std::move(other.name_)),
-        holds_name_(std::exchange(other.holds_name_, false)), linked_(other.linked_) {}
+      : dir_fd_(other.dir_fd_),
+        info_fd_(other.info_fd_),
+        file_(std::move(other.file_)),
+        name_(std::move(other.name_)),
+        holds_name_(std::exchange(other.holds_name_, false)),
+        linked_(other.linked_) {}
   InfoDraft& operator=(InfoDraft&&) = delete;
   ~InfoDraft() { discard(); }
 
@@ -355,7 +358,8 @@ void tidy_trash(const TrashDir& trash) {
   if (!infos) return;
   bool removed = false;
   // Drafts are written beside files/ and info/; earlier versions wrote them into info/.
-  if (Result<std::vector<DirEntry>> top = trash.dir.list(); top) removed = tidy_drafts(trash, trash.dir.fd(), *top, *infos);
+  if (Result<std::vector<DirEntry>> top = trash.dir.list(); top)
+    removed = tidy_drafts(trash, trash.dir.fd(), *top, *infos);
   if (removed) {
     infos = trash.info.list();
     if (!infos) return;
@@ -386,7 +390,8 @@ std::vector<TrashDir> existing_trashes(const TrashPlaces& places, const std::vec
     struct stat st {};
     if (::fstatat(top_dir->fd(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
         (st.st_mode & S_ISVTX) != 0) {
-      if (Result<DirHandle> shared = top_dir->open_dir(".Trash"); shared) add(existing_trash_in(*shared, uid, places.uid, *top));
+      if (Result<DirHandle> shared = top_dir->open_dir(".Trash"); shared)
+        add(existing_trash_in(*shared, uid, places.uid, *top));
     }
     add(existing_trash_in(*top_dir, ".Trash-" + uid, places.uid, *top));
   }
@@ -435,12 +440,12 @@ Result<TrashedItem> put_in_trash(const TrashDir& trash, const DirHandle& parent,
     }
     if (S_ISLNK(now.st_mode) || static_cast<uint64_t>(now.st_dev) != expected.dev ||
         static_cast<uint64_t>(now.st_ino) != expected.ino) {
-      return withdraw_info(*draft, trash.info, info_name,
-                           Error("确认后源文件发生变化，请重新预览：" + shown_path(item)));
+      return withdraw_info(*draft, trash.info, info_name, Error("确认后源文件发生变化，请重新预览：" + shown_path(item)));
     }
 
-    Result<bool> moved = fault_due(FaultStep::Trash) ? Result<bool>(os_error(EIO))
-                                                     : rename_entry_no_replace(parent.fd(), name, trash.files.fd(), candidate);
+    Result<bool> moved = fault_due(FaultStep::Trash)
+                             ? Result<bool>(os_error(EIO))
+                             : rename_entry_no_replace(parent.fd(), name, trash.files.fd(), candidate);
     if (!moved) return withdraw_info(*draft, trash.info, info_name, moved.error());
     if (!*moved) {
       Error cleared = withdraw_info(*draft, trash.info, info_name, os_error(EEXIST));

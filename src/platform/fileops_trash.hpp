@@ -88,7 +88,8 @@ void tidy_trash(const TrashDir& trash);
 
 // The user's trashes that exist already: the home trash, and the top-directory trashes of the devices
 // holding the paths `on_devices_of`. Nothing is created.
-std::vector<TrashDir> existing_trashes(const TrashPlaces& places, const std::vector<std::filesystem::path>& on_devices_of);
+std::vector<TrashDir> existing_trashes(const TrashPlaces& places,
+                                       const std::vector<std::filesystem::path>& on_devices_of);
 
 // Moves the entry `name` of `parent` (the item at canonical path `item`) into `trash`. The entry
 // must still be the object `expected` (same device and inode, not a link) right before the rename.

@@ -14,8 +14,8 @@
 namespace larkspan::platform {
 
 struct ProcessSpec {
-  std::filesystem::path program;   // absolute; it is started as it stands
-  std::vector<std::string> args;   // the arguments after the program itself, in order
+  std::filesystem::path program;  // absolute; it is started as it stands
+  std::vector<std::string> args;  // the arguments after the program itself, in order
   std::filesystem::path working_dir;
 };
 

@@ -32,7 +32,7 @@ bool at_or_below(const std::string& path, const std::string& key) {
 }  // namespace
 
 Result<std::unique_ptr<ChangeWatcher>> ChangeWatcher::create(WatchHandler handler,
-                                                              std::vector<std::filesystem::path> excluded) {
+                                                             std::vector<std::filesystem::path> excluded) {
   UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!inotify.valid()) return last_os_error();
   UniqueFd wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
@@ -51,8 +51,7 @@ Result<std::unique_ptr<ChangeWatcher>> ChangeWatcher::create(WatchHandler handle
   return watcher;
 }
 
-ChangeWatcher::ChangeWatcher(UniqueFd inotify, UniqueFd wake, WatchHandler handler,
-                             std::vector<std::string> excluded_keys)
+ChangeWatcher::ChangeWatcher(UniqueFd inotify, UniqueFd wake, WatchHandler handler, std::vector<std::string> excluded_keys)
     : inotify_(std::move(inotify)),
       wake_(std::move(wake)),
       handler_(std::move(handler)),

@@ -7,23 +7,40 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kKindNames = {"World", "Version",    "Instance", "ResourcePack",
                                                         "Mod",   "ShaderPack", "DataPack"};
-constexpr std::array<std::string_view, 7> kKindIndexTexts = {"world", "version",     "instance",  "resource_pack",
+constexpr std::array<std::string_view, 7> kKindIndexTexts = {"world", "version",     "instance", "resource_pack",
                                                              "mod",   "shader_pack", "data_pack"};
 
-constexpr std::array<std::string_view, 24> kItemKeys = {
-    "id",           "kind",           "source",          "root",          "path",   "name",
-    "folder",       "game_dir",       "ownership",       "version_id",    "game_version",
-    "loader",       "size",           "size_complete",   "modified_ms",   "last_played_ms",
-    "metadata_status", "icon",        "preview_modified_ms", "available", "content", "favorite",
-    "tags",         "last_opened_ms"};
+constexpr std::array<std::string_view, 24> kItemKeys = {"id",
+                                                        "kind",
+                                                        "source",
+                                                        "root",
+                                                        "path",
+                                                        "name",
+                                                        "folder",
+                                                        "game_dir",
+                                                        "ownership",
+                                                        "version_id",
+                                                        "game_version",
+                                                        "loader",
+                                                        "size",
+                                                        "size_complete",
+                                                        "modified_ms",
+                                                        "last_played_ms",
+                                                        "metadata_status",
+                                                        "icon",
+                                                        "preview_modified_ms",
+                                                        "available",
+                                                        "content",
+                                                        "favorite",
+                                                        "tags",
+                                                        "last_opened_ms"};
 // id, kind, source, root, path, name, folder, ownership, size_complete, metadata_status, available.
-constexpr std::array<bool, 24> kItemRequired = {true,  true,  true,  true,  true, true,  true,  false,
-                                                true,  false, false, false, false, true, false, false,
-                                                true,  false, false, true,  false, false, false, false};
+constexpr std::array<bool, 24> kItemRequired = {true, true,  true,  true,  true,  true,  true,  false,
+                                                true, false, false, false, false, true,  false, false,
+                                                true, false, false, true,  false, false, false, false};
 
-constexpr std::array<std::string_view, 7> kContentKeys = {"description", "declared_id",   "declared_version",
-                                                          "authors",     "loaders",       "compatibility",
-                                                          "preview_entry"};
+constexpr std::array<std::string_view, 7> kContentKeys = {"description", "declared_id",   "declared_version", "authors",
+                                                          "loaders",     "compatibility", "preview_entry"};
 constexpr std::array<bool, 7> kContentRequired = {false, false, false, true, true, true, false};
 
 }  // namespace

@@ -17,7 +17,15 @@
 namespace larkspan::records {
 
 // Values 0 to 6 are also the kind codes of the list query.
-enum class ItemKind : uint8_t { World = 0, Version = 1, Instance = 2, ResourcePack = 3, Mod = 4, ShaderPack = 5, DataPack = 6 };
+enum class ItemKind : uint8_t {
+  World = 0,
+  Version = 1,
+  Instance = 2,
+  ResourcePack = 3,
+  Mod = 4,
+  ShaderPack = 5,
+  DataPack = 6
+};
 
 inline constexpr std::array<ItemKind, 7> kItemKinds = {ItemKind::World,        ItemKind::Version, ItemKind::Instance,
                                                        ItemKind::ResourcePack, ItemKind::Mod,     ItemKind::ShaderPack,

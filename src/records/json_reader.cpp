@@ -277,8 +277,7 @@ Status JsonReader::parse_string_slow(std::string& out) {
         append_utf8(out, cp);
         break;
       }
-      default:
-        return error("invalid escape");
+      default: return error("invalid escape");
     }
   }
 }
@@ -361,12 +360,9 @@ Result<std::string> JsonReader::describe_found() {
       if (!s) return s.error();
       return "string " + quoted_for_message(*s);
     }
-    case '[':
-      return std::string("sequence");
-    case '{':
-      return std::string("map");
-    default:
-      break;
+    case '[': return std::string("sequence");
+    case '{': return std::string("map");
+    default: break;
   }
   if (peek_char() == '-' || is_digit(peek_char())) {
     auto n = parse_number();

@@ -47,8 +47,8 @@ class ListedItems {
     };
     struct Entry {
       uint32_t block = 0;
-      Text id, source, root, path, name, folder, game_dir, ownership, version_id, game_version, loader,
-          metadata_status, icon, preview_entry, extra;
+      Text id, source, root, path, name, folder, game_dir, ownership, version_id, game_version, loader, metadata_status,
+          icon, preview_entry, extra;
       int64_t size = 0;
       int64_t modified_ms = 0;
       int64_t last_played_ms = 0;

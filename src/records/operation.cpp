@@ -56,15 +56,14 @@ Result<Unit> read_one_unit(JsonReader& reader) {
 
 Result<Outcome> read_one_outcome(JsonReader& reader) {
   Outcome o;
-  Status s =
-      detail::read_struct(reader, "struct Outcome", kOutcomeKeys, kOutcomeRequired, [&](std::size_t field) -> Status {
-        switch (field) {
-          case 0: return detail::assign(reader.read_path(), o.source);
-          case 1: return detail::read_optional(reader, o.destination, [&] { return reader.read_path(); });
-          case 2: return detail::assign(read_bool_bytes(reader), o.success);
-          default: return detail::assign(reader.read_string(), o.message);
-        }
-      });
+  Status s = detail::read_struct(reader, "struct Outcome", kOutcomeKeys, kOutcomeRequired, [&](std::size_t field) -> Status {
+    switch (field) {
+      case 0: return detail::assign(reader.read_path(), o.source);
+      case 1: return detail::read_optional(reader, o.destination, [&] { return reader.read_path(); });
+      case 2: return detail::assign(read_bool_bytes(reader), o.success);
+      default: return detail::assign(reader.read_string(), o.message);
+    }
+  });
   if (!s) return s.error();
   return o;
 }
@@ -157,14 +156,13 @@ Result<Plan> read_plan(JsonReader& reader) {
 Result<Report> read_report(std::string_view bytes) {
   JsonReader reader(bytes);
   Report report;
-  Status s =
-      detail::read_struct(reader, "struct Report", kReportKeys, kReportRequired, [&](std::size_t field) -> Status {
-        switch (field) {
-          case 0: return detail::assign(read_plan(reader), report.plan);
-          case 1: return detail::assign(read_outcome(reader), report.outcomes);
-          default: return detail::assign(read_bool_bytes(reader), report.finished);
-        }
-      });
+  Status s = detail::read_struct(reader, "struct Report", kReportKeys, kReportRequired, [&](std::size_t field) -> Status {
+    switch (field) {
+      case 0: return detail::assign(read_plan(reader), report.plan);
+      case 1: return detail::assign(read_outcome(reader), report.outcomes);
+      default: return detail::assign(read_bool_bytes(reader), report.finished);
+    }
+  });
   if (!s) return s.error();
   if (Status end = reader.finish(); !end) return end.error();
   return report;
@@ -173,16 +171,15 @@ Result<Report> read_report(std::string_view bytes) {
 Result<Backup> read_backup(std::string_view bytes) {
   JsonReader reader(bytes);
   Backup backup;
-  Status s =
-      detail::read_struct(reader, "struct Backup", kBackupKeys, kBackupRequired, [&](std::size_t field) -> Status {
-        switch (field) {
-          case 0: return detail::assign(read_u32(reader), backup.format);
-          case 1: return detail::assign(read_item_kind_bytes(reader), backup.kind);
-          case 2: return detail::assign(reader.read_string(), backup.name);
-          case 3: return detail::assign(read_entry(reader), backup.entries);
-          default: return detail::assign(reader.read_path(), backup.source);
-        }
-      });
+  Status s = detail::read_struct(reader, "struct Backup", kBackupKeys, kBackupRequired, [&](std::size_t field) -> Status {
+    switch (field) {
+      case 0: return detail::assign(read_u32(reader), backup.format);
+      case 1: return detail::assign(read_item_kind_bytes(reader), backup.kind);
+      case 2: return detail::assign(reader.read_string(), backup.name);
+      case 3: return detail::assign(read_entry(reader), backup.entries);
+      default: return detail::assign(reader.read_path(), backup.source);
+    }
+  });
   if (!s) return s.error();
   if (Status end = reader.finish(); !end) return end.error();
   return backup;

@@ -98,9 +98,9 @@ Result<Report> read_report(std::string_view bytes);
 Result<Backup> read_backup(std::string_view bytes);
 
 // Readers positioned at the value named.
-Result<Plan> read_plan(JsonReader& reader);                   // a report's "plan"
-Result<std::vector<Unit>> read_unit(JsonReader& reader);      // a plan's "units"
-Result<std::vector<Entry>> read_entry(JsonReader& reader);    // an "entries" value
+Result<Plan> read_plan(JsonReader& reader);                     // a report's "plan"
+Result<std::vector<Unit>> read_unit(JsonReader& reader);        // a plan's "units"
+Result<std::vector<Entry>> read_entry(JsonReader& reader);      // an "entries" value
 Result<std::vector<Outcome>> read_outcome(JsonReader& reader);  // a report's "outcomes"
 Result<Action> read_action(JsonReader& reader);
 // Exact, case-sensitive match of the whole text; otherwise the unknown-variant error (no position).

@@ -10,9 +10,9 @@ namespace {
 constexpr std::array<std::string_view, 2> kSourceKindNames = {"Root", "Custom"};
 constexpr std::array<std::string_view, 3> kLauncherKindNames = {"Pcl2", "Hmcl", "PclCe"};
 
-constexpr std::array<std::string_view, 8> kSettingsKeys = {"sources",           "launchers",     "mappings",
-                                                           "default_launcher",  "instance_defaults",
-                                                           "watch_enabled",     "english",       "light_theme"};
+constexpr std::array<std::string_view, 8> kSettingsKeys = {"sources",          "launchers",         "mappings",
+                                                           "default_launcher", "instance_defaults", "watch_enabled",
+                                                           "english",          "light_theme"};
 constexpr std::array<bool, 8> kSettingsRequired = {true, true, true, false, false, false, false, false};
 
 constexpr std::array<std::string_view, 3> kSourceKeys = {"path", "kind", "associated_root"};
@@ -57,37 +57,38 @@ Result<Source> read_one_source(JsonReader& reader) {
 
 Result<LauncherInstallation> read_one_launcher(JsonReader& reader) {
   LauncherInstallation l;
-  Status s = detail::read_struct(
-      reader, "struct LauncherInstallation", kLauncherKeys, kLauncherRequired, [&](std::size_t field) -> Status {
-        switch (field) {
-          case 0: return detail::assign(reader.read_string(), l.id);
-          case 1: return detail::assign(read_launcher_kind(reader), l.kind);
-          case 2: return detail::assign(reader.read_path(), l.executable);
-          case 3: return detail::assign(reader.read_path(), l.working_dir);
-          case 4: return detail::assign(reader.read_path(), l.root);
-          case 5: return detail::read_optional(reader, l.java, [&] { return reader.read_path(); });
-          default: return detail::assign(reader.read_i64(), l.checked_ms);
-        }
-      });
+  Status s = detail::read_struct(reader, "struct LauncherInstallation", kLauncherKeys, kLauncherRequired,
+                                 [&](std::size_t field) -> Status {
+                                   switch (field) {
+                                     case 0: return detail::assign(reader.read_string(), l.id);
+                                     case 1: return detail::assign(read_launcher_kind(reader), l.kind);
+                                     case 2: return detail::assign(reader.read_path(), l.executable);
+                                     case 3: return detail::assign(reader.read_path(), l.working_dir);
+                                     case 4: return detail::assign(reader.read_path(), l.root);
+                                     case 5:
+                                       return detail::read_optional(reader, l.java, [&] { return reader.read_path(); });
+                                     default: return detail::assign(reader.read_i64(), l.checked_ms);
+                                   }
+                                 });
   if (!s) return s.error();
   return l;
 }
 
 Result<LaunchMapping> read_one_mapping(JsonReader& reader) {
   LaunchMapping m;
-  Status s = detail::read_struct(
-      reader, "struct LaunchMapping", kMappingKeys, kMappingRequired, [&](std::size_t field) -> Status {
-        switch (field) {
-          case 0: return detail::assign(reader.read_string(), m.subject_id);
-          case 1: return detail::assign(reader.read_string(), m.launcher_id);
-          case 2: return detail::assign(reader.read_path(), m.root);
-          case 3: return detail::assign(reader.read_path(), m.game_dir);
-          case 4: return detail::assign(reader.read_string(), m.version_id);
-          case 5: return detail::assign(reader.read_path(), m.version_path);
-          case 6: return detail::assign(reader.read_string(), m.source);
-          default: return detail::assign(read_launch_script(reader), m.script);
-        }
-      });
+  Status s = detail::read_struct(reader, "struct LaunchMapping", kMappingKeys, kMappingRequired,
+                                 [&](std::size_t field) -> Status {
+                                   switch (field) {
+                                     case 0: return detail::assign(reader.read_string(), m.subject_id);
+                                     case 1: return detail::assign(reader.read_string(), m.launcher_id);
+                                     case 2: return detail::assign(reader.read_path(), m.root);
+                                     case 3: return detail::assign(reader.read_path(), m.game_dir);
+                                     case 4: return detail::assign(reader.read_string(), m.version_id);
+                                     case 5: return detail::assign(reader.read_path(), m.version_path);
+                                     case 6: return detail::assign(reader.read_string(), m.source);
+                                     default: return detail::assign(read_launch_script(reader), m.script);
+                                   }
+                                 });
   if (!s) return s.error();
   return m;
 }
@@ -162,20 +163,22 @@ Result<std::optional<LaunchScript>> read_launch_script(JsonReader& reader) {
 Result<Settings> read_settings(std::string_view text) {
   JsonReader reader(text);
   Settings settings;
-  Status s = detail::read_struct(
-      reader, "struct Settings", kSettingsKeys, kSettingsRequired, [&](std::size_t field) -> Status {
-        switch (field) {
-          case 0: return detail::assign(read_source(reader), settings.sources);
-          case 1: return detail::assign(read_launcher_installation(reader), settings.launchers);
-          case 2: return detail::assign(read_launch_mapping(reader), settings.mappings);
-          case 3:
-            return detail::read_optional(reader, settings.default_launcher, [&] { return reader.read_string(); });
-          case 4: return read_instance_defaults(reader, settings.instance_defaults);
-          case 5: return detail::assign(read_bool(reader), settings.watch_enabled);
-          case 6: return detail::assign(read_bool(reader), settings.english);
-          default: return detail::assign(read_bool(reader), settings.light_theme);
-        }
-      });
+  Status s = detail::read_struct(reader, "struct Settings", kSettingsKeys, kSettingsRequired,
+                                 [&](std::size_t field) -> Status {
+                                   switch (field) {
+                                     case 0: return detail::assign(read_source(reader), settings.sources);
+                                     case 1:
+                                       return detail::assign(read_launcher_installation(reader), settings.launchers);
+                                     case 2: return detail::assign(read_launch_mapping(reader), settings.mappings);
+                                     case 3:
+                                       return detail::read_optional(reader, settings.default_launcher,
+                                                                    [&] { return reader.read_string(); });
+                                     case 4: return read_instance_defaults(reader, settings.instance_defaults);
+                                     case 5: return detail::assign(read_bool(reader), settings.watch_enabled);
+                                     case 6: return detail::assign(read_bool(reader), settings.english);
+                                     default: return detail::assign(read_bool(reader), settings.light_theme);
+                                   }
+                                 });
   if (!s) return s.error();
   if (Status end = reader.finish(); !end) return end.error();
   return settings;

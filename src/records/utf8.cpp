@@ -50,8 +50,7 @@ bool is_valid_utf8(std::string_view text) {
       continue;
     }
     // Two-byte sequences (Latin, Greek, Cyrillic) are the most common and have no special ranges.
-    if (lead >= 0xC2 && lead <= 0xDF && text.size() - i >= 2 &&
-        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+    if (lead >= 0xC2 && lead <= 0xDF && text.size() - i >= 2 && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
       i += 2;
       continue;
     }

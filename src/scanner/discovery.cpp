@@ -246,8 +246,7 @@ class Walk {
 
 }  // namespace
 
-const records::Item* version_of_game_dir(const std::vector<records::Item>& items,
-                                         const std::filesystem::path& game_dir) {
+const records::Item* version_of_game_dir(const std::vector<records::Item>& items, const std::filesystem::path& game_dir) {
   for (const records::Item& item : items) {
     if (item.kind == ItemKind::Version && item.game_dir && *item.game_dir == game_dir) return &item;
   }

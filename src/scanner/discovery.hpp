@@ -13,11 +13,11 @@
 namespace larkspan::scanner {
 
 struct Discovery {
-  std::vector<records::Item> items;               // in walk order
-  std::vector<std::string> complete_sources;      // comparison keys
-  std::vector<std::string> incomplete_sources;    // comparison keys; may repeat
-  std::vector<std::string> offline_sources;       // comparison keys
-  std::vector<std::string> issues;                // finished message texts
+  std::vector<records::Item> items;             // in walk order
+  std::vector<std::string> complete_sources;    // comparison keys
+  std::vector<std::string> incomplete_sources;  // comparison keys; may repeat
+  std::vector<std::string> offline_sources;     // comparison keys
+  std::vector<std::string> issues;              // finished message texts
 };
 
 // Answers whether the run has been cancelled; read at the walk's fixed check points.
@@ -46,7 +46,6 @@ Discovery discover(const std::vector<records::Source>& sources, const std::atomi
 Discovery discover(const std::vector<records::Source>& sources, const CancelCheck& cancelled);
 
 // The first version item in `items` whose game directory equals `game_dir` (component by component).
-const records::Item* version_of_game_dir(const std::vector<records::Item>& items,
-                                         const std::filesystem::path& game_dir);
+const records::Item* version_of_game_dir(const std::vector<records::Item>& items, const std::filesystem::path& game_dir);
 
 }  // namespace larkspan::scanner

@@ -15,9 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The folders of the system hierarchy: none of them is a game folder itself.
-constexpr std::array<std::string_view, 18> kSystemFolders = {"/",     "/bin",  "/boot", "/dev",  "/etc", "/home",
+constexpr std::array<std::string_view, 18> kSystemFolders = {"/",      "/bin", "/boot", "/dev",  "/etc",  "/home",
                                                              "/media", "/mnt", "/opt",  "/proc", "/root", "/run",
-                                                             "/sbin", "/srv",  "/sys",  "/tmp",  "/usr",  "/var"};
+                                                             "/sbin",  "/srv", "/sys",  "/tmp",  "/usr",  "/var"};
 // The system's own trees: nothing below them is a game folder either. A game folder below /mnt or
 // /media (a second disk) or below the home folder is normal.
 constexpr std::array<std::string_view, 12> kSystemTrees = {"/bin", "/boot", "/dev", "/etc", "/opt", "/proc",
@@ -49,7 +49,7 @@ GameDirRefusal::GameDirRefusal(const std::vector<records::Source>& sources, cons
   }
   // The home folder and every folder that holds it.
   if (home && home->is_absolute()) {
-    for (fs::path folder = home->lexically_normal(); ; folder = folder.parent_path()) {
+    for (fs::path folder = home->lexically_normal();; folder = folder.parent_path()) {
       if (folder.filename().empty() && folder != folder.root_path()) continue;  // a trailing "/"
       add_keys(folder, system_keys_);
       if (folder == folder.root_path()) break;
@@ -73,9 +73,8 @@ std::optional<std::string> GameDirRefusal::refusal(const fs::path& canonical, co
   if (listed(system_keys_, key) || in_system_tree) {
     return "gameDir 是系统目录或主目录，已跳过：" + written;
   }
-  const bool holds_source = std::any_of(source_keys_.begin(), source_keys_.end(), [&](const std::string& source) {
-    return paths::is_inside(source, key);
-  });
+  const bool holds_source = std::any_of(source_keys_.begin(), source_keys_.end(),
+                                        [&](const std::string& source) { return paths::is_inside(source, key); });
   if (holds_source) return "gameDir 包含已添加的目录，已跳过：" + written;
   return std::nullopt;
 }

@@ -18,7 +18,8 @@ Result<Profile> read_profile(records::JsonReader& reader) {
   Profile profile;
   Status s = records::detail::read_struct(reader, "struct Profile", kProfileKeys, kProfileRequired,
                                           [&](std::size_t field) -> Status {
-                                            std::optional<std::string>& out = field == 0 ? profile.name : profile.game_dir;
+                                            std::optional<std::string>& out = field == 0 ? profile.name
+                                                                                         : profile.game_dir;
                                             return records::detail::read_optional(reader, out,
                                                                                   [&] { return reader.read_string(); });
                                           });

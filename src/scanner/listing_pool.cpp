@@ -74,8 +74,8 @@ void ListingTask::run(ListingPool& pool) noexcept {
                                ? std::make_shared<ListingTask>(handle, listed.name, depth_ + 1, device_)
                                : nullptr);
         if (children.back() && depth_ == 0) {
-          children.back()->read_by_walk_ =
-              top_ == TopFolders::None || (top_ == TopFolders::AllButVersions && listed.name == "versions");
+          children.back()->read_by_walk_ = top_ == TopFolders::None ||
+                                           (top_ == TopFolders::AllButVersions && listed.name == "versions");
         }
       }
       entries.push_back(entry);

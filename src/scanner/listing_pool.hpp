@@ -51,8 +51,7 @@ class ListingTask {
   // The walked directory itself, already open.
   ListingTask(std::shared_ptr<const platform::DirHandle> opened, uint64_t device, TopFolders top = TopFolders::All);
   // A subdirectory `name` of `parent`, `depth` directories below the walked one.
-  ListingTask(std::shared_ptr<const platform::DirHandle> parent, std::string name, std::size_t depth,
-              uint64_t device);
+  ListingTask(std::shared_ptr<const platform::DirHandle> parent, std::string name, std::size_t depth, uint64_t device);
   ~ListingTask();
   ListingTask(const ListingTask&) = delete;
   ListingTask& operator=(const ListingTask&) = delete;
@@ -83,7 +82,7 @@ class ListingTask {
   uint64_t device_ = 0;
   TopFolders top_ = TopFolders::All;  // for the walked directory (depth 0)
   bool read_by_walk_ = false;         // never read ahead: only a walk that goes into it lists it
-  State state_ = State::Queued;  // guarded by the pool's mutex
+  State state_ = State::Queued;       // guarded by the pool's mutex
   ListingPool* counted_by_ = nullptr;
   std::size_t counted_entries_ = 0;
 };
@@ -132,10 +131,10 @@ class ListingPool {
     std::shared_ptr<const platform::DirHandle> directory;
     std::shared_ptr<ListingTask> task;
   };
-  std::vector<ReadAhead> read_ahead_;  // guarded by mutex_
-  std::size_t unreleased_entries_ = 0;               // guarded by mutex_
+  std::vector<ReadAhead> read_ahead_;   // guarded by mutex_
+  std::size_t unreleased_entries_ = 0;  // guarded by mutex_
   std::atomic<std::size_t> listed_{0};
-  bool stopping_ = false;                            // guarded by mutex_
+  bool stopping_ = false;  // guarded by mutex_
   std::vector<std::thread> helpers_;
 };
 

@@ -15,12 +15,9 @@ bool key_length_before(std::string_view a, std::string_view b) {
 
 int item_rank(const records::Item& item) {
   switch (item.kind) {
-    case records::ItemKind::Version:
-      return 0;
-    case records::ItemKind::Instance:
-      return same_components(item.path, item.root) ? 2 : 1;
-    default:
-      return 3;
+    case records::ItemKind::Version: return 0;
+    case records::ItemKind::Instance: return same_components(item.path, item.root) ? 2 : 1;
+    default: return 3;
   }
 }
 

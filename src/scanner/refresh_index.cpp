@@ -176,9 +176,8 @@ Result<bool> refresh_index(RefreshJob& job) {
   std::vector<Item> tail(std::make_move_iterator(tail_begin), std::make_move_iterator(sized.end()));
   sized.clear();
 
-  const auto content_items = std::count_if(tail.begin(), tail.end(), [](const Item& item) {
-    return is_content_kind(item.kind);
-  });
+  const auto content_items = std::count_if(tail.begin(), tail.end(),
+                                           [](const Item& item) { return is_content_kind(item.kind); });
   Status workers;
   if (static_cast<std::size_t>(content_items) >= kWorkersFrom && !cancel.load()) {
     workers = run_metadata_workers(std::move(tail), total, cache, cancel, summary, writer, &listing_pool, &folders);

@@ -94,9 +94,7 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
     switch (entry.kind) {
       case WalkEntry::Kind::Link:
       // Another file system mounted here counts like a reparse point: not followed.
-      case WalkEntry::Kind::OtherDevice:
-        measure_size_step(state, Incomplete{parent});
-        break;
+      case WalkEntry::Kind::OtherDevice: measure_size_step(state, Incomplete{parent}); break;
       case WalkEntry::Kind::Directory: {
         std::shared_ptr<ListingTask> child = std::move(directory.children[top.next_child++]);
         if (stack.size() >= kMaxOpenDirectories || !child) {
@@ -124,9 +122,7 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
         stack.push_back(OpenDirectory{std::move(child), 0, 0, index});
         break;
       }
-      case WalkEntry::Kind::File:
-        measure_size_step(state, FileFound{parent, directory.name(entry), entry.size});
-        break;
+      case WalkEntry::Kind::File: measure_size_step(state, FileFound{parent, directory.name(entry), entry.size}); break;
     }
   }
   return total_of_frame0();
@@ -134,8 +130,7 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
 
 // The item's canonical path and its metadata: through its folder's handle when the run holds that
 // folder, else by the link guard on the path.
-Result<std::pair<std::filesystem::path, platform::FileStat>> checked_path(const records::Item& item,
-                                                                          SizeStepState& state,
+Result<std::pair<std::filesystem::path, platform::FileStat>> checked_path(const records::Item& item, SizeStepState& state,
                                                                           const std::atomic<bool>& cancel) {
   if (state.folders != nullptr) {
     if (std::optional<content::GuardedEntry> entry = state.folders->entry(item.path)) {
@@ -243,8 +238,9 @@ void measure_size(records::Item item, uint64_t total, SizeCache& cache, const st
     summary.cancelled = true;
     return;
   }
-  SizeStepState state{item.kind, same_components(item.path, item.root), cache, {}, 0, &writer, summary.completed,
-                      total, "统计目录大小 · " + item.name, listing_pool, folders};
+  SizeStepState state{
+      item.kind, same_components(item.path, item.root), cache,        {},     0, &writer, summary.completed,
+      total,     "统计目录大小 · " + item.name,         listing_pool, folders};
   apply_scan_message(writer, ScanProgress{state.progress_text, summary.completed, total});
 
   Result<SizeTotal> measured = measure(item, state, cancel);

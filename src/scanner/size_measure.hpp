@@ -16,8 +16,8 @@
 
 #include "content/guarded_folders.hpp"
 #include "records/item.hpp"
-#include "scanner/refresh_summary.hpp"
 #include "scanner/listing_pool.hpp"
+#include "scanner/refresh_summary.hpp"
 #include "scanner/refresh_writer.hpp"
 
 namespace larkspan::scanner {

@@ -28,10 +28,9 @@ void mark_uncovered(SpaceTree& main, const std::vector<WorkDir>& work_dirs, cons
 }
 
 // The driver's own walk of the work directories, one after the other.
-Result<void> walk_work_dirs_in_turn(SpaceTree& main, const std::vector<WorkDir>& work_dirs,
-                                    const WorkDirIndex& index, std::vector<bool>& covered,
-                                    const std::vector<records::Item>& items, const std::atomic<bool>& cancel,
-                                    SpaceProgress& progress) {
+Result<void> walk_work_dirs_in_turn(SpaceTree& main, const std::vector<WorkDir>& work_dirs, const WorkDirIndex& index,
+                                    std::vector<bool>& covered, const std::vector<records::Item>& items,
+                                    const std::atomic<bool>& cancel, SpaceProgress& progress) {
   for (size_t k = 0; k < work_dirs.size(); ++k) {
     if (main.cancelled) {
       main.skipped = saturating_add(main.skipped, work_dirs.size() - k);
@@ -52,8 +51,7 @@ Result<void> walk_work_dirs_in_turn(SpaceTree& main, const std::vector<WorkDir>&
         TreeBuilder builder(sub, lookup, budget);
         builder.progress = &progress;
         builder.progress_base = base;
-        WalkResult walked =
-            walk_root(root, cancel, [&](const WalkEvent& event) { return apply_event(builder, event); });
+        WalkResult walked = walk_root(root, cancel, [&](const WalkEvent& event) { return apply_event(builder, event); });
         if (walked.outcome == WalkOutcome::Failed) {
           sub.skipped = saturating_add(sub.skipped, 1);
           sub.nodes[0].complete = false;
@@ -86,17 +84,17 @@ Result<void> walk_work_dirs_in_parallel(SpaceTree& main, const std::vector<WorkD
       std::vector<std::filesystem::path> share = walker_share(work_dirs, t);
       WalkerSender sender = receiver.make_sender();
       try {
-        threads.push_back(start_walker([share = std::move(share), sender = std::move(sender), &items, &cancel,
-                                        &file_counter]() mutable {
-          WalkerSender own = std::move(sender);
-          try {
-            walk_worker(std::move(share), own, items, cancel, file_counter);
-          } catch (const std::exception& e) {
-            (void)own.send(WalkerFailed{Error(e.what())});
-          } catch (...) {
-            (void)own.send(WalkerFailed{Error("unknown failure")});
-          }
-        }));
+        threads.push_back(start_walker(
+            [share = std::move(share), sender = std::move(sender), &items, &cancel, &file_counter]() mutable {
+              WalkerSender own = std::move(sender);
+              try {
+                walk_worker(std::move(share), own, items, cancel, file_counter);
+              } catch (const std::exception& e) {
+                (void)own.send(WalkerFailed{Error(e.what())});
+              } catch (...) {
+                (void)own.send(WalkerFailed{Error("unknown failure")});
+              }
+            }));
       } catch (const std::system_error& e) {
         // The lambda (and with it the sender) is gone with the failed start.
         if (!failure) failure = platform::os_error(e.code().value());
@@ -163,8 +161,7 @@ Result<SpaceTree> analyze_sources(const std::vector<std::filesystem::path>& root
     TreeBuilder builder(main, lookup, kMaxNodes);
     builder.work_dirs = &work_dirs;
     builder.progress = &progress;
-    WalkResult walked =
-        walk_root(root, cancel, [&](const WalkEvent& event) { return apply_top_event(builder, event); });
+    WalkResult walked = walk_root(root, cancel, [&](const WalkEvent& event) { return apply_top_event(builder, event); });
     if (walked.outcome == WalkOutcome::Failed) {
       main.skipped = saturating_add(main.skipped, 1);
       main.nodes[0].complete = false;

@@ -35,8 +35,7 @@ std::vector<std::filesystem::path> walker_share(const std::vector<WorkDir>& work
 
 Result<SpaceTree> analyze_sources(const std::vector<std::filesystem::path>& roots,
                                   const std::vector<records::Item>& items, const std::atomic<bool>& cancel,
-                                  SpaceProgress& progress,
-                                  const WalkerThreadStart& start_walker = start_walker_thread);
+                                  SpaceProgress& progress, const WalkerThreadStart& start_walker = start_walker_thread);
 
 Result<SpaceTree> analyze_directory(const std::filesystem::path& directory, const std::vector<records::Item>& items,
                                     const std::atomic<bool>& cancel, SpaceProgress& progress);

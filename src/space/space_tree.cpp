@@ -11,8 +11,7 @@ namespace larkspan::space {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kFolderNames = {"saves", "resourcepacks", "mods", "shaderpacks",
-                                                          "datapacks"};
+constexpr std::array<std::string_view, 5> kFolderNames = {"saves", "resourcepacks", "mods", "shaderpacks", "datapacks"};
 
 bool equals_ascii_lowercase(std::string_view component, std::string_view lower_name) {
   if (component.size() != lower_name.size()) return false;

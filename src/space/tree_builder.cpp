@@ -67,9 +67,7 @@ bool apply(TreeBuilder& b, const WalkEvent& event, Sink&& serve_progress) {
       if (tree.files % 1024 == 0) serve_progress();
       return true;
     }
-    case WalkEventKind::DirLeft:
-      b.open_dirs.erase(event.id);
-      return true;
+    case WalkEventKind::DirLeft: b.open_dirs.erase(event.id); return true;
     case WalkEventKind::Skipped: {
       tree.skipped = saturating_add(tree.skipped, 1);
       const OpenDir* dir = open_dir(b, event.parent);

@@ -26,13 +26,14 @@ struct WorkerProgress {
 
 // A directory the walk has entered and not yet left.
 struct OpenDir {
-  uint64_t depth = 0;  // below the root
-  uint64_t node = 0;   // its node, or the node its contents count on
+  uint64_t depth = 0;                             // below the root
+  uint64_t node = 0;                              // its node, or the node its contents count on
   SpaceCategory category = SpaceCategory::Other;  // classify_path of its path
 };
 
 struct TreeBuilder {
-  TreeBuilder(SpaceTree& tree, const ItemLookup& lookup, uint64_t budget) : tree(tree), lookup(lookup), budget(budget) {}
+  TreeBuilder(SpaceTree& tree, const ItemLookup& lookup, uint64_t budget)
+      : tree(tree), lookup(lookup), budget(budget) {}
 
   std::unordered_map<uint64_t, OpenDir> open_dirs;  // by walk id
   SpaceTree& tree;

@@ -7,8 +7,7 @@ namespace larkspan::space {
 
 namespace {
 
-void split(std::span<const TileEntry> entries, float x, float y, float width, float height,
-           std::vector<TileRect>& out) {
+void split(std::span<const TileEntry> entries, float x, float y, float width, float height, std::vector<TileRect>& out) {
   for (;;) {
     if (entries.empty()) return;
     if (entries.size() == 1) {

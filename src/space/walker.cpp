@@ -40,8 +40,8 @@ void walk_worker(std::vector<std::filesystem::path> work_dirs, WalkerSender send
   for (size_t i = 0; i < dirs.size(); ++i) {
     TreeBuilder builder(tree, lookup, kWalkerBudget);
     builder.worker = &progress;
-    WalkResult walked =
-        walk_root(dirs[i], cancel, [&](const WalkEvent& event) { return apply_event_in_worker(builder, event); });
+    WalkResult walked = walk_root(dirs[i], cancel,
+                                  [&](const WalkEvent& event) { return apply_event_in_worker(builder, event); });
     if (walked.outcome == WalkOutcome::Failed) {
       tree.skipped = saturating_add(tree.skipped, 1);
       tree.nodes[0].complete = false;

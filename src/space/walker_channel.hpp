@@ -22,8 +22,8 @@ struct Subtree {
   SpaceTree tree;  // summed
 };
 struct SkippedRoot {
-  Error error;          // why the walker's work directories could not be prepared
-  uint64_t paths = 0;   // how many work directories it was given; none of them was walked
+  Error error;         // why the walker's work directories could not be prepared
+  uint64_t paths = 0;  // how many work directories it was given; none of them was walked
 };
 // A walker that ended on an unexpected failure; the run is abandoned once the others have ended.
 struct WalkerFailed {

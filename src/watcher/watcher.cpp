@@ -61,9 +61,8 @@ void map_path(Watcher& watcher, const std::filesystem::path& path, bool removal,
     return;
   }
   const std::string key = paths::compare_key(path);
-  if (removal && std::any_of(watcher.roots.begin(), watcher.roots.end(), [&](const std::filesystem::path& root) {
-        return paths::compare_key(root) == key;
-      })) {
+  if (removal && std::any_of(watcher.roots.begin(), watcher.roots.end(),
+                             [&](const std::filesystem::path& root) { return paths::compare_key(root) == key; })) {
     watcher.needs_restart = true;
     watcher.full_refresh = true;
     watcher.needs_retry = true;
@@ -130,7 +129,8 @@ Result<std::vector<std::string>> rebuild(Watcher& watcher, const std::vector<std
   std::vector<std::filesystem::path> roots;
   for (const auto& entry : canonical) {
     const std::filesystem::path& path = entry.second;
-    if (std::none_of(roots.begin(), roots.end(), [&](const std::filesystem::path& kept) { return is_within(kept, path); })) {
+    if (std::none_of(roots.begin(), roots.end(),
+                     [&](const std::filesystem::path& kept) { return is_within(kept, path); })) {
       roots.push_back(path);
     }
   }
@@ -161,7 +161,8 @@ Result<std::vector<std::string>> rebuild(Watcher& watcher, const std::vector<std
 
   watcher.identities.clear();
   for (const std::filesystem::path& root : watcher.roots) {
-    if (std::optional<FileIdentity> identity = file_identity(root)) watcher.identities[paths::compare_key(root)] = *identity;
+    if (std::optional<FileIdentity> identity = file_identity(root))
+      watcher.identities[paths::compare_key(root)] = *identity;
   }
   watcher.pending.clear();
 

@@ -12,8 +12,8 @@ namespace {
 std::string mod_jar(int number) {
   testing::ZipWriter zip;
   const std::string id = "mod" + std::to_string(number);
-  zip.add("fabric.mod.json",
-          R"({"schemaVersion":1,"id":")" + id + R"(","version":"1.0.0","name":"Mod )" + std::to_string(number) + R"("})");
+  zip.add("fabric.mod.json", R"({"schemaVersion":1,"id":")" + id + R"(","version":"1.0.0","name":"Mod )" +
+                                 std::to_string(number) + R"("})");
   return zip.build();
 }
 

@@ -78,8 +78,8 @@ ControllerHarness::ControllerHarness(Options options)
   commands_.emplace(command_sender);
   events_.emplace(std::move(event_receiver));
   if (options.list_waiting) send(command::ReloadItems{1, ItemQuery{}});
-  ControllerStart start{command_sender, std::move(event_sender), std::move(command_receiver), index_path(), cancel_,
-                        closing_,       desktop_};
+  ControllerStart start{
+      command_sender, std::move(event_sender), std::move(command_receiver), index_path(), cancel_, closing_, desktop_};
   thread_ = std::thread(controller_thread, std::move(start));
 }
 

@@ -178,10 +178,10 @@ TEST(ControllerLaunchTest, AnEndedLauncherIsReapedWhileTheControllerIsIdle) {
   const fs::path base = testing::canonical_temp(dir);
   const fs::path pid_file = base / "launcher.pid";
   // Still running when the controller looks at it after the launch wait; ends soon after.
-  const fs::path launcher = make_executable(
-      base / "PCL" / "PCL.exe", "#!/usr/bin/sh\necho $$ > '" + pid_file.string() + "'\nsleep 0.5\nexit 0\n");
-  auto saved =
-      save(h, LauncherInstallation{"", LauncherKind::Pcl2, launcher, launcher.parent_path(), root, std::nullopt, 0});
+  const fs::path launcher = make_executable(base / "PCL" / "PCL.exe",
+                                            "#!/usr/bin/sh\necho $$ > '" + pid_file.string() + "'\nsleep 0.5\nexit 0\n");
+  auto saved = save(h, LauncherInstallation{"", LauncherKind::Pcl2, launcher, launcher.parent_path(), root,
+                                            std::nullopt, 0});
   const auto* installation = std::get_if<LauncherInstallation>(&saved);
   ASSERT_NE(installation, nullptr) << std::get<std::string>(saved);
 

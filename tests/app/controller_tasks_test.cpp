@@ -71,8 +71,7 @@ TEST(ControllerTasksTest, EachTaskReportsProgressAndItsResultAndReleasesTheTaskF
   ASSERT_NE(h.wait_for<event::HistoryText>([](const auto& t) { return t.text != operations::kEmptyHistoryText; }),
             nullptr);
   ASSERT_NE(h.wait_for<event::OperationReset>(), nullptr);
-  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("备份：1 / 1 项完成；"); }),
-            nullptr);
+  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("备份：1 / 1 项完成；"); }), nullptr);
   ASSERT_NE(h.wait_for<event::Issue>(), nullptr);
   ASSERT_TRUE(h.wait_idle());
   bool backed_up = false;

@@ -70,9 +70,8 @@ TEST(ControllerTest, StartsWithTheStoredSettingsAndAddsASourceThatIsRefreshedAna
   ASSERT_NE(h.wait_status("正在发现目录…"), nullptr);
   ASSERT_NE(h.wait_for<event::Progress>(), nullptr);
   ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("扫描完成："); }), nullptr);
-  ASSERT_NE(h.wait_for<event::SpaceStatus>([&](const auto& s) {
-    return s.text == "正在自动分析新增目录…" && s.generation == request;
-  }),
+  ASSERT_NE(h.wait_for<event::SpaceStatus>(
+                [&](const auto& s) { return s.text == "正在自动分析新增目录…" && s.generation == request; }),
             nullptr);
   const auto* tree = h.wait_for<event::SpaceResult>([&](const auto& r) { return r.generation == request; });
   ASSERT_NE(tree, nullptr);
@@ -178,8 +177,7 @@ TEST(ControllerTest, AFailedSettingsSaveLeavesTheLiveSettingsUnchanged) {
   h.send(command::AddSource{records::SourceKind::Custom, std::nullopt});
   ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("操作失败："); }), nullptr);
   h.send(command::SetWatching{false});
-  const auto* changed =
-      h.wait_for<event::SettingsChanged>([](const auto& s) { return !s.settings.watch_enabled; });
+  const auto* changed = h.wait_for<event::SettingsChanged>([](const auto& s) { return !s.settings.watch_enabled; });
   ASSERT_NE(changed, nullptr);
   EXPECT_TRUE(changed->settings.sources.empty());
   EXPECT_FALSE(changed->settings.watch_enabled);
@@ -304,8 +302,9 @@ TEST(ControllerTest, TrashLeftoversAreTidiedAtStartAndBeforeTheHistoryIsRead) {
   dir.mkdir("xdg/Trash/info");
   const larkspan::testing::ScopedEnv data_home("XDG_DATA_HOME", (dir.path() / "xdg").string());
   const auto leave_draft = [&](const std::string& item) {
-    const std::filesystem::path draft =
-        dir.write("xdg/Trash/.larkspan-draft-" + item, "[Trash Info]\nPath=/x/" + item + "\nDeletionDate=2024-01-01T00:00:00\n");
+    const std::filesystem::path draft = dir.write("xdg/Trash/.larkspan-draft-" + item,
+                                                  "[Trash Info]\nPath=/x/" + item +
+                                                      "\nDeletionDate=2024-01-01T00:00:00\n");
     std::filesystem::create_hard_link(draft, trash / "info" / (item + ".trashinfo"));
     return draft;
   };
@@ -346,7 +345,8 @@ TEST(ControllerTest, JournalDraftsLeftByAKilledWriteAreTidiedAtStart) {
   h.send(command::SetWatching{false});  // handled after the start-up steps
   ASSERT_NE(h.wait_status("目录监控已关闭，可使用 F5 手动刷新"), nullptr);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(journal)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(journal))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".folder.tmp", "1700000000-1-0.json", "notes.tmp"}));
 }
@@ -417,24 +417,30 @@ TEST(ControllerTest, WhileATaskRunsSetupChangesAndSecondTasksAreRefusedAndWhileC
 
   auto events = h.since_mark();
   EXPECT_EQ(count_events<event::Status>(events, [&](const auto& s) { return s.text == setup_refused; }), 5u);
-  EXPECT_EQ(count_events<event::SpaceStatus>(events, [](const auto& s) {
-              return s.generation == 5 && s.text == "当前任务尚未结束，请完成或取消后重新分析";
-            }),
+  EXPECT_EQ(count_events<event::SpaceStatus>(events,
+                                             [](const auto& s) {
+                                               return s.generation == 5 &&
+                                                      s.text == "当前任务尚未结束，请完成或取消后重新分析";
+                                             }),
             1u);
-  EXPECT_EQ(count_events<event::SpaceStatus>(events, [](const auto& s) {
-              return s.generation == 5 && s.text == "空间分析失败：请等待或取消当前任务";
-            }),
+  EXPECT_EQ(count_events<event::SpaceStatus>(events,
+                                             [](const auto& s) {
+                                               return s.generation == 5 &&
+                                                      s.text == "空间分析失败：请等待或取消当前任务";
+                                             }),
             1u);
   EXPECT_EQ(count_events<event::Status>(events, [](const auto& s) { return s.text == "操作失败：请等待或取消当前任务"; }),
             2u);  // the analysis and the preview
   EXPECT_EQ(count_events<event::Status>(events,
                                         [](const auto& s) { return s.text == "操作失败：请等待或取消当前扫描任务"; }),
             1u);
-  EXPECT_EQ(count_events<event::Status>(
-                events, [](const auto& s) { return s.text == "操作失败：索引正在变化，请重新预览后再执行"; }),
+  EXPECT_EQ(count_events<event::Status>(events,
+                                        [](const auto& s) {
+                                          return s.text == "操作失败：索引正在变化，请重新预览后再执行";
+                                        }),
             1u);
-  EXPECT_EQ(count_events<event::Status>(
-                events, [](const auto& s) { return s.text == "操作失败：请先取消扫描再修改目录配置"; }),
+  EXPECT_EQ(count_events<event::Status>(events,
+                                        [](const auto& s) { return s.text == "操作失败：请先取消扫描再修改目录配置"; }),
             1u);
   EXPECT_EQ(count_events<event::OperationMessage>(events), 2u);  // the preview and the execution
   // The second Refresh was dropped silently: one task start only, and no task end yet.
@@ -450,8 +456,8 @@ TEST(ControllerTest, WhileATaskRunsSetupChangesAndSecondTasksAreRefusedAndWhileC
   h.send(command::CopyToClipboard{"still"});
   ASSERT_NE(h.wait_status("已复制到剪贴板"), nullptr);
   events = h.since_mark();
-  EXPECT_EQ(count_events<event::Status>(
-                events, [](const auto& s) { return s.text == "操作失败：窗口正在关闭，未开始新的任务"; }),
+  EXPECT_EQ(count_events<event::Status>(events,
+                                        [](const auto& s) { return s.text == "操作失败：窗口正在关闭，未开始新的任务"; }),
             3u);
   EXPECT_EQ(count_events<event::OperationMessage>(events), 2u);
 

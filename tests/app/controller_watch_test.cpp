@@ -146,10 +146,10 @@ TEST(ControllerWatchTest, SourcesThatCannotBeWatchedAreIssuesTheOthersAreWatched
   const auto missing = dir.path() / "gone";
   dir.write("plain.txt", "not a folder");
   const auto file = dir.path() / "plain.txt";
-  ControllerHarness h(ControllerHarness::Options{
-      .sources = {records::Source{missing, records::SourceKind::Custom, std::nullopt},
-                  records::Source{file, records::SourceKind::Custom, std::nullopt},
-                  records::Source{root, records::SourceKind::Root, std::nullopt}}});
+  ControllerHarness h(
+      ControllerHarness::Options{.sources = {records::Source{missing, records::SourceKind::Custom, std::nullopt},
+                                             records::Source{file, records::SourceKind::Custom, std::nullopt},
+                                             records::Source{root, records::SourceKind::Root, std::nullopt}}});
   const auto* unwatched = h.wait_for<event::Issue>(
       [&](const auto& i) { return i.text.starts_with("无法监控 " + missing.string() + "："); });
   ASSERT_NE(unwatched, nullptr);
@@ -176,10 +176,10 @@ TEST(ControllerWatchTest, TheFirstListIsAnsweredBeforeTheWatcherRegistersTheFold
   testing::TempDir dir;
   const auto root = make_root(dir, "mc", 1);
   const auto missing = dir.path() / "gone";
-  ControllerHarness h(ControllerHarness::Options{
-      .sources = {records::Source{missing, records::SourceKind::Custom, std::nullopt},
-                  records::Source{root, records::SourceKind::Root, std::nullopt}},
-      .list_waiting = true});
+  ControllerHarness h(
+      ControllerHarness::Options{.sources = {records::Source{missing, records::SourceKind::Custom, std::nullopt},
+                                             records::Source{root, records::SourceKind::Root, std::nullopt}},
+                                 .list_waiting = true});
   ASSERT_NE(h.wait_for<event::Issue>([&](const auto& i) { return i.text.starts_with("无法监控 " + missing.string()); }),
             nullptr);
   std::vector<std::string> order;

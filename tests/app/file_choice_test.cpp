@@ -37,8 +37,7 @@ TEST(FileChoiceFor, EachPurposeOffersItsFilesThenAllFiles) {
       {FilePurpose::LauncherProgram, LauncherKind::Pcl2, false, Filters{{"EXE", {"*.exe"}}, all}},
       {FilePurpose::LauncherProgram, LauncherKind::PclCe, false, Filters{{"EXE", {"*.exe"}}, all}},
       {FilePurpose::LauncherProgram, LauncherKind::Hmcl, false, Filters{{"EXE / JAR", {"*.exe", "*.jar"}}, all}},
-      {FilePurpose::LauncherProgram, LauncherKind::Hmcl, true,
-       Filters{{"EXE / JAR", {"*.exe", "*.jar"}}, all_english}},
+      {FilePurpose::LauncherProgram, LauncherKind::Hmcl, true, Filters{{"EXE / JAR", {"*.exe", "*.jar"}}, all_english}},
       {FilePurpose::Java, LauncherKind::Hmcl, false, Filters{java, all}},
       {FilePurpose::Java, LauncherKind::Pcl2, true, Filters{java, all_english}},
       {FilePurpose::Script, LauncherKind::Hmcl, false, Filters{{"Shell 脚本", {"*.sh", "*"}}, all}},
@@ -71,9 +70,9 @@ std::string message_of(const Status& status) { return status.ok() ? std::string(
 
 TEST(FileChoiceFor, TheFirstFilterOffersTheFilesTheChecksAccept) {
   testing::LauncherLayout layout;
-  const char* names[] = {"Launcher.EXE", "pcl.exe",  "HMCL.jar",   "hmcl.Jar",  "hmcl-3.5.zip", "PCL2",
-                         "start.sh",     "run.bat",  "Start.CMD",  "run.bat.txt", "java",       "JAVAW.EXE",
-                         "javaw64.exe",  "java.jar", "launcher.exe.bak"};
+  const char* names[] = {"Launcher.EXE", "pcl.exe",   "HMCL.jar",    "hmcl.Jar",  "hmcl-3.5.zip",
+                         "PCL2",         "start.sh",  "run.bat",     "Start.CMD", "run.bat.txt",
+                         "java",         "JAVAW.EXE", "javaw64.exe", "java.jar",  "launcher.exe.bak"};
   const fs::path dir = layout.base / "files";
   const std::string kProgram = "PCL2 / PCL CE 只接受 EXE；HMCL 接受 EXE 或 JAR";
   const std::string kJava = "请选择 Java 可执行文件";

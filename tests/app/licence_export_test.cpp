@@ -53,8 +53,7 @@ TEST(LicenceExport, CreatesKeepsIdenticalAndRefusesDifferentOrLinkedFiles) {
   dir.write(file_name, "edited");
   Result<std::filesystem::path> refused = export_notices(data);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message(),
-            "已有许可文件内容不同，请先手动移动该文件后重试：" + (data / file_name).string());
+  EXPECT_EQ(refused.error().message(), "已有许可文件内容不同，请先手动移动该文件后重试：" + (data / file_name).string());
   EXPECT_EQ(testing::read_file(*first), "edited");
 
   testing::TempDir other;

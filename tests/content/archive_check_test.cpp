@@ -60,7 +60,8 @@ TEST(ArchiveCheck, EndRecordRefusals) {
       {"entries 0xFFFF", [](ZipWriter& z) { z.end_total_entries = 0xFFFF; }, archive_text::kCountOrZip64Missing},
       {"disk entries differ", [](ZipWriter& z) { z.end_disk_entries = 2; }, archive_text::kCountOrZip64Missing},
       {"size 0xFFFFFFFF", [](ZipWriter& z) { z.end_directory_size = 0xFFFFFFFFu; }, archive_text::kCountOrZip64Missing},
-      {"offset 0xFFFFFFFF", [](ZipWriter& z) { z.end_directory_offset = 0xFFFFFFFFu; }, archive_text::kCountOrZip64Missing},
+      {"offset 0xFFFFFFFF", [](ZipWriter& z) { z.end_directory_offset = 0xFFFFFFFFu; },
+       archive_text::kCountOrZip64Missing},
       {"40001 entries", [](ZipWriter& z) { z.end_total_entries = 40001; }, archive_text::kOverLimit},
       {"offset off by one", [](ZipWriter& z) { z.end_directory_offset = 1; }, archive_text::kDirectoryRange},
       {"count above records", [](ZipWriter& z) { z.end_total_entries = 2; }, archive_text::kRecordIncomplete},
@@ -93,7 +94,8 @@ TEST(ArchiveCheck, Zip64Records) {
       {"valid", [](ZipWriter&) {}, "<passed>"},
       {"two disks", [](ZipWriter& z) { z.zip64_locator_disks = 2; }, archive_text::kSplitZip64},
       {"record on disk 1", [](ZipWriter& z) { z.zip64_locator_disk = 1; }, archive_text::kSplitZip64},
-      {"record past locator", [](ZipWriter& z) { z.zip64_record_offset = 0xFFFFFFFFFFFFFFF0ull; }, archive_text::kZip64OutOfRange},
+      {"record past locator", [](ZipWriter& z) { z.zip64_record_offset = 0xFFFFFFFFFFFFFFF0ull; },
+       archive_text::kZip64OutOfRange},
       {"gap before locator", [](ZipWriter& z) { z.zip64_gap = 1; }, archive_text::kZip64Damaged},
       {"disk entries differ", [](ZipWriter& z) { z.zip64_disk_entries = 5; }, archive_text::kZip64Damaged},
       {"40001 entries", [](ZipWriter& z) { z.zip64_total_entries = 40001; }, archive_text::kOverLimit},
@@ -169,8 +171,8 @@ TEST(ArchiveCheck, CentralRecordRefusals) {
 }
 
 TEST(ArchiveCheck, EntryNames) {
-  const std::vector<std::string> unsafe = {"/x", "../x", "a/./b", "a/..", "C:x", "a\\b", std::string("a\0b", 3),
-                                           "", ".", "x/../y", std::string(1025, 'n')};
+  const std::vector<std::string> unsafe = {
+      "/x", "../x", "a/./b", "a/..", "C:x", "a\\b", std::string("a\0b", 3), "", ".", "x/../y", std::string(1025, 'n')};
   for (const std::string& name : unsafe) {
     ZipWriter zip;
     zip.add(name, "1");

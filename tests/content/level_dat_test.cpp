@@ -36,11 +36,15 @@ std::string compound(const std::vector<std::string>& entries) {
   for (const std::string& e : entries) out += e;
   return out + std::string(1, '\0');
 }
-std::string level(const std::vector<std::string>& root_entries) { return std::string("\x0A", 1) + text("") + compound(root_entries); }
+std::string level(const std::vector<std::string>& root_entries) {
+  return std::string("\x0A", 1) + text("") + compound(root_entries);
+}
 std::string data(const std::vector<std::string>& entries) { return entry(10, "Data", compound(entries)); }
 std::string name(std::string_view s) { return entry(8, "LevelName", text(s)); }
 std::string played(int64_t ms) { return entry(4, "LastPlayed", be(static_cast<uint64_t>(ms), 8)); }
-std::string version(std::string_view s) { return entry(10, "Version", compound({entry(3, "Id", be(1, 4)), entry(8, "Name", text(s))})); }
+std::string version(std::string_view s) {
+  return entry(10, "Version", compound({entry(3, "Id", be(1, 4)), entry(8, "Name", text(s))}));
+}
 
 constexpr int64_t kPlayed = 1646045967057;
 
@@ -111,7 +115,8 @@ TEST(LevelFile, FailuresOfEachFile) {
       {"gzip inside gzip", twice_gzipped, "level.dat: NBT data looks gzip-compressed"},
       {"empty file", "", "level.dat: unexpected end of NBT data"},
       {"truncated gzip", gzip_compress(complete_level()).substr(0, 40), "level.dat: gzip stream ends early"},
-      {"broken gzip", std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 13), "level.dat: gzip stream is corrupt"},
+      {"broken gzip", std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 13),
+       "level.dat: gzip stream is corrupt"},
   };
   for (const Case& c : cases) {
     TempDir world;
@@ -121,7 +126,9 @@ TEST(LevelFile, FailuresOfEachFile) {
     EXPECT_EQ(summary.name, "Backup") << c.what;
     EXPECT_EQ(summary.metadata_status, "level.dat_old；时间采用文件系统修改时间") << c.what;
 
-    const std::string failure = decode_level_file(c.bytes) ? std::string("<ok>") : "level.dat: " + decode_level_file(c.bytes).error().message();
+    const std::string failure = decode_level_file(c.bytes)
+                                    ? std::string("<ok>")
+                                    : "level.dat: " + decode_level_file(c.bytes).error().message();
     EXPECT_EQ(failure.rfind(c.failure, 0), 0u) << c.what << ": " << failure;
   }
 }
@@ -138,7 +145,8 @@ TEST(LevelFile, OtherKeysMayRepeatAndAreSkipped) {
 TEST(LevelFile, InflatedSizeLimit) {
   // A level whose uncompressed NBT is exactly `total` bytes long, padded with a byte array.
   const auto padded_level = [](size_t total) {
-    const std::string head = std::string("\x0A", 1) + text("") + entry(10, "Data", "") + name("Big") + entry(7, "pad", "");
+    const std::string head = std::string("\x0A", 1) + text("") + entry(10, "Data", "") + name("Big") +
+                             entry(7, "pad", "");
     const size_t fixed = head.size() + 4 + 2;  // array length, end of Data, end of root
     std::string bytes = head + be(total - fixed, 4) + std::string(total - fixed, '\0') + std::string(2, '\0');
     EXPECT_EQ(bytes.size(), total);
@@ -163,7 +171,8 @@ TEST(LevelFile, FileSizeCapAndNonRegularFiles) {
   ASSERT_EQ(::mkfifo((world.path() / "level.dat_old").c_str(), 0600), 0);
   const LevelSummary summary = read_level_dat(world.path());  // must not block on the FIFO
   EXPECT_FALSE(summary.name);
-  EXPECT_NE(summary.metadata_status.find("；level.dat: 文件超出元数据读取上限："), std::string::npos) << summary.metadata_status;
+  EXPECT_NE(summary.metadata_status.find("；level.dat: 文件超出元数据读取上限："), std::string::npos)
+      << summary.metadata_status;
   EXPECT_NE(summary.metadata_status.find("；level.dat_old: "), std::string::npos);
 
   TempDir linked;
@@ -203,8 +212,11 @@ TEST(LevelSummaryRules, NameTimeAndVersion) {
 }
 
 TEST(LevelSummaryRules, IntegerWidthsAndVersionName) {
-  for (const auto& [type, bytes, value] : std::vector<std::tuple<uint8_t, std::string, int64_t>>{
-           {1, be(0x7F, 1), 127}, {2, be(0xFFFF, 2), -1}, {3, be(1646045967u & 0x7FFFFFFF, 4), 1646045967}, {4, be(kPlayed, 8), kPlayed}}) {
+  for (const auto& [type, bytes, value] :
+       std::vector<std::tuple<uint8_t, std::string, int64_t>>{{1, be(0x7F, 1), 127},
+                                                              {2, be(0xFFFF, 2), -1},
+                                                              {3, be(1646045967u & 0x7FFFFFFF, 4), 1646045967},
+                                                              {4, be(kPlayed, 8), kPlayed}}) {
     Result<LevelData> parsed = decode_level_file(level({data({entry(type, "LastPlayed", bytes)})}));
     ASSERT_TRUE(parsed) << parsed.error().message();
     EXPECT_EQ(parsed->last_played, value);
@@ -228,12 +240,12 @@ TEST(LevelFile, RealJavaLevelDat) {
 
 TEST(LevelFile, RealFilesThatAreNotJavaLevels) {
   // Each must give an error, never a crash or an over-read.
-  for (const char* relative : {"prismarine-nbt/sample/bigtest.nbt", "prismarine-nbt/sample/bigtest.nbt.gz",
-                               "prismarine-nbt/sample/level.dat", "prismarine-nbt/sample/emptyComp.nbt",
-                               "prismarine-nbt/hello_world.nbt", "Querz-NBT/src/test/resources/invalid_compression.dat",
-                               "Querz-NBT/src/test/resources/invalid_data_tag.dat",
-                               "Querz-NBT/src/test/resources/max_depth_reached.dat",
-                               "Querz-NBT/src/test/resources/net/querz/nbt/io/everything.nbt"}) {
+  for (const char* relative :
+       {"prismarine-nbt/sample/bigtest.nbt", "prismarine-nbt/sample/bigtest.nbt.gz", "prismarine-nbt/sample/level.dat",
+        "prismarine-nbt/sample/emptyComp.nbt", "prismarine-nbt/hello_world.nbt",
+        "Querz-NBT/src/test/resources/invalid_compression.dat", "Querz-NBT/src/test/resources/invalid_data_tag.dat",
+        "Querz-NBT/src/test/resources/max_depth_reached.dat",
+        "Querz-NBT/src/test/resources/net/querz/nbt/io/everything.nbt"}) {
     LARKSPAN_REQUIRE_TESTDATA(relative, path);
     Result<LevelData> parsed = decode_level_file(testing::read_file(path));
     EXPECT_FALSE(parsed) << relative;
@@ -243,7 +255,9 @@ TEST(LevelFile, RealFilesThatAreNotJavaLevels) {
 
   LARKSPAN_REQUIRE_TESTDATA("PrismLauncher/tests/testdata/WorldSaveParse/minecraft_save_3/world_3", empty_world);
   const LevelSummary summary = read_level_dat(empty_world);
-  EXPECT_EQ(summary.metadata_status.rfind("替代信息：目录名 / 文件系统修改时间；level.dat: unexpected end of NBT data；level.dat_old: ", 0), 0u)
+  EXPECT_EQ(summary.metadata_status.rfind(
+                "替代信息：目录名 / 文件系统修改时间；level.dat: unexpected end of NBT data；level.dat_old: ", 0),
+            0u)
       << summary.metadata_status;
 }
 

@@ -168,13 +168,10 @@ TEST(ParseMetadata, SeventeenProblemsKeepSixteenNotes) {
 
 TEST(ArchiveIcon, HeaderChecks) {
   const std::pair<std::string, bool> cases[] = {
-      {png(16, 16), true},
-      {png(1024, 1024), true},
-      {png(1025, 1), false},
-      {png(1, 0), false},
+      {png(16, 16), true},      {png(1024, 1024), true},
+      {png(1025, 1), false},    {png(1, 0), false},
       {png(16, 16, 32), false},  // exactly 32 bytes
-      {png(16, 16, 33), true},
-      {"not a png at all, but long enough to pass the length test", false},
+      {png(16, 16, 33), true},  {"not a png at all, but long enough to pass the length test", false},
   };
   for (const auto& [bytes, ok] : cases) EXPECT_EQ(looks_like_icon_png(bytes), ok);
 

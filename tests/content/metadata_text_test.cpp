@@ -17,14 +17,24 @@ TEST(CleanText, DropsControlCharactersAndTrims) {
   const std::vector<Case> cases = {
       {"  A\r\nB  ", 100, "A\nB"},
       {"a\tb", 100, "a\tb"},
-      {"x\x01y\x7f" "z", 100, "xyz"},
-      {"\xc2\x85" "a\xc2\x9f", 100, "a"},       // C1 controls U+0085 and U+009F
-      {"\xe3\x80\x80" "word\xc2\xa0", 100, "word"},  // U+3000 and U+00A0 are trimmed
+      {"x\x01y\x7f"
+       "z",
+       100, "xyz"},
+      {"\xc2\x85"
+       "a\xc2\x9f",
+       100, "a"},  // C1 controls U+0085 and U+009F
+      {"\xe3\x80\x80"
+       "word\xc2\xa0",
+       100, "word"},  // U+3000 and U+00A0 are trimmed
       {"   ", 100, std::nullopt},
       {"", 10, std::nullopt},
       {"abcdef", 3, "abc"},
       {"\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97", 2, "\xe4\xb8\xad\xe6\x96\x87"},  // characters, not bytes
-      {"\xff" "a", 10, "\xef\xbf\xbd" "a"},     // invalid UTF-8 becomes U+FFFD
+      {"\xff"
+       "a",
+       10,
+       "\xef\xbf\xbd"
+       "a"},  // invalid UTF-8 becomes U+FFFD
   };
   for (const Case& c : cases) {
     EXPECT_EQ(clean_text(c.input, c.max), c.expected) << c.input;

@@ -60,7 +60,8 @@ TEST(FabricModJson, StructuralFailuresAddNothing) {
 TEST(FabricModJson, DependsValuesWrittenAsJsonAndOverlongSkipped) {
   CollectedMetadata c;
   ASSERT_TRUE(read_fabric_mod_json(R"({"id":"m","version":"1","depends":{"java":">=17","fabricloader":[">=0.14", "<1"],
-      "minecraft":")" + std::string(600, 'x') + R"("}})",
+      "minecraft":")" + std::string(600, 'x') +
+                                       R"("}})",
                                    c)
                   .ok());
   EXPECT_EQ(c.compatibility, (Lines{R"(fabricloader: [">=0.14","<1"])", R"(java: ">=17")"}));
@@ -99,7 +100,8 @@ TEST(FabricModJson, FirstModWithAnIconWins) {
 
 TEST(FabricModJson, OnlyTheFirst256ModsAreRead) {
   std::string bytes = "[";
-  for (int i = 0; i < 300; ++i) bytes += std::string(i ? "," : "") + R"({"id":"m)" + std::to_string(i) + R"(","version":"1"})";
+  for (int i = 0; i < 300; ++i)
+    bytes += std::string(i ? "," : "") + R"({"id":"m)" + std::to_string(i) + R"(","version":"1"})";
   bytes += "]";
   CollectedMetadata c;
   ASSERT_TRUE(read_fabric_mod_json(bytes, c).ok());
@@ -192,8 +194,10 @@ TEST(ModsToml, DeepNestingIsRefusedBeforeParsing) {
   ASSERT_TRUE(read_mods_toml("# a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z.a.b.c.d.e.f.g.h\n"
                              "x=[1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5,1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5,1.5,2.5,3.5,"
                              "4.5,5.5,6.5,7.5,8.5,9.5,1.5,2.5,3.5,4.5,5.5,6.5,7.5]\n"
-                             "s=\"" + std::string(100, '.') + "[[[[\"\n"
-                             "[[mods]]\nmodId=\"a\"\n",
+                             "s=\"" +
+                                 std::string(100, '.') +
+                                 "[[[[\"\n"
+                                 "[[mods]]\nmodId=\"a\"\n",
                              "Forge", c)
                   .ok());
 }
@@ -279,8 +283,9 @@ namespace {
 
 // Reproducers found by fuzzing the TOML reader: each must end in a clean error or a clean reading.
 TEST(ModsToml, FuzzRegressions) {
-  for (std::string_view bytes : {std::string_view("[\0", 2), std::string_view("\xce\xa6"), std::string_view("x = 1\xc3\xa9"),
-                                 std::string_view("\"\"\"\\\xc3\xa9\"\"\""), std::string_view("[\n"), std::string_view("a=1\n[=")}) {
+  for (std::string_view bytes :
+       {std::string_view("[\0", 2), std::string_view("\xce\xa6"), std::string_view("x = 1\xc3\xa9"),
+        std::string_view("\"\"\"\\\xc3\xa9\"\"\""), std::string_view("[\n"), std::string_view("a=1\n[=")}) {
     CollectedMetadata c;
     EXPECT_FALSE(read_mods_toml(bytes, "Forge", c).ok());
   }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "content/nbt_reader.hpp"
-#include "support/testdata.hpp"
 #include "support/temp_dir.hpp"
+#include "support/testdata.hpp"
 
 namespace larkspan::content::nbt {
 namespace {
@@ -24,13 +24,18 @@ TEST(NbtStrings, ModifiedUtf8IsDecoded) {
   const Case cases[] = {
       {"plain", "plain"},
       {"\xC3\xA5\xE4\xB8\x96", "å世"},
-      {std::string("a\xC0\x80" "b"), std::string("a\0b", 3)},                  // the two-byte NUL
-      {"\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},                        // a surrogate pair: U+1F600
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                                // plain four-byte UTF-8
-      {"\xED\xA0\xBDx", "\xEF\xBF\xBDx"},                                      // unpaired high surrogate
-      {"\xED\xB8\x80", "\xEF\xBF\xBD"},                                        // unpaired low surrogate
-      {"\xFF" "a\xC3", "\xEF\xBF\xBD" "a\xEF\xBF\xBD"},                       // stray and truncated bytes
-      {"\xC1\x81", "\xEF\xBF\xBD"},                                            // overlong
+      {std::string("a\xC0\x80"
+                   "b"),
+       std::string("a\0b", 3)},                          // the two-byte NUL
+      {"\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},  // a surrogate pair: U+1F600
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},          // plain four-byte UTF-8
+      {"\xED\xA0\xBDx", "\xEF\xBF\xBDx"},                // unpaired high surrogate
+      {"\xED\xB8\x80", "\xEF\xBF\xBD"},                  // unpaired low surrogate
+      {"\xFF"
+       "a\xC3",
+       "\xEF\xBF\xBD"
+       "a\xEF\xBF\xBD"},             // stray and truncated bytes
+      {"\xC1\x81", "\xEF\xBF\xBD"},  // overlong
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode_java_string(c.bytes), c.text);
@@ -53,7 +58,10 @@ TEST(NbtReader, HostileLengthsEndQuickly) {
       {"long array past the end", be32(0x20000000), kLongArray, false},
       {"negative array length", be32(0xFFFFFFFF), kIntArray, false},
       {"negative list length", std::string("\x01") + be32(0x80000000), kList, false},
-      {"string past the end", "\xFF\xFF" "abc", kString, false},
+      {"string past the end",
+       "\xFF\xFF"
+       "abc",
+       kString, false},
       {"unknown element type", std::string("\x0D") + be32(1), kList, false},
   };
   for (const Case& c : cases) {

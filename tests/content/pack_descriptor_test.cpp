@@ -33,8 +33,8 @@ TEST(PackDescriptor, FormatValuesAreWrittenCompactlyWithSortedKeys) {
 
 TEST(PackDescriptor, OverlongFormatValueBecomesANote) {
   const std::string long_value = std::string(600, 'v');
-  const CollectedMetadata c =
-      read(R"({"pack":{"pack_format":")" + long_value + R"(","supported_formats":[1,3],"max_format":4}})");
+  const CollectedMetadata c = read(R"({"pack":{"pack_format":")" + long_value +
+                                   R"(","supported_formats":[1,3],"max_format":4}})");
   EXPECT_EQ(c.notes, Lines{"pack_format 字段过长，未展示"});
   EXPECT_EQ(c.compatibility, (Lines{"supported_formats = [1,3]", "max_format = 4"}));
   // 511 characters plus two quotes is 513 bytes: too long; 510 plus quotes fits.

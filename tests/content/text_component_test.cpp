@@ -21,7 +21,7 @@ TEST(FlattenText, Components) {
       {R"({"translate":"k","fallback":"F"})", "F"},
       {R"({"text":"A","translate":"k"})", "A"},
       {R"({"translate":"k","with":[1,"z"]})", "[翻译键：k]  z"},  // the space comes even for nothing
-      {R"({"translate":"  \u0001 "})", ""},                        // a key that cleans to nothing
+      {R"({"translate":"  \u0001 "})", ""},                       // a key that cleans to nothing
       {R"({"translate":5,"extra":"e"})", "e"},
       {R"({"text":{"text":"deep"}})", "deep"},
       {R"(12)", ""},

@@ -15,7 +15,8 @@ const std::string kRead(kVersionJsonRead);
 
 std::string with_libraries(const std::vector<std::string>& names) {
   std::string json = R"({"id":"v","libraries":[)";
-  for (std::size_t i = 0; i < names.size(); ++i) json += (i ? "," : "") + std::string(R"({"name":")") + names[i] + "\"}";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    json += (i ? "," : "") + std::string(R"({"name":")") + names[i] + "\"}";
   return json + "]}";
 }
 
@@ -78,7 +79,8 @@ TEST(VersionJson, FieldsAndTypes) {
   EXPECT_EQ(fabric.game_version, "1.21.4");
   EXPECT_EQ(fabric.loader, "Fabric");
 
-  VersionSummary numeric = summarize_version_json(R"({"id":5,"inheritsFrom":null,"libraries":{"name":"net.fabricmc:fabric-loader:1"}})");
+  VersionSummary numeric = summarize_version_json(
+      R"({"id":5,"inheritsFrom":null,"libraries":{"name":"net.fabricmc:fabric-loader:1"}})");
   EXPECT_EQ(numeric.metadata_status, kRead);
   EXPECT_EQ(numeric.version_id, std::nullopt);
   EXPECT_EQ(numeric.loader, std::nullopt);

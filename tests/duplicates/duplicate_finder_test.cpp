@@ -227,8 +227,7 @@ TEST(FindDuplicates, CancellingKeepsTheGroupsFinishedBeforeIt) {
   const std::string big = pattern_bytes(600000);
   std::vector<Item> items = {item(ItemKind::Mod, dir.write("a.jar", "tiny")),
                              item(ItemKind::Mod, dir.write("b.jar", "tiny")),
-                             item(ItemKind::Mod, dir.write("c.jar", big)),
-                             item(ItemKind::Mod, dir.write("d.jar", big)),
+                             item(ItemKind::Mod, dir.write("c.jar", big)), item(ItemKind::Mod, dir.write("d.jar", big)),
                              item(ItemKind::Mod, dir.path() / "missing.jar")};
   std::atomic<bool> cancel{false};
   Events events;

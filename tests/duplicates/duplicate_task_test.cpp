@@ -41,7 +41,8 @@ TEST(DuplicateRows, NumberGroupsInOrderAndKeepEveryOtherField) {
   scan.cancelled = true;
   scan.files_hashed = 9;
   scan.bytes_hashed = 3 * 1024 * 1024 / 2;
-  EXPECT_EQ(duplicate_report(scan, rows.size()), "3 个重复候选组 / 7 个条目；已完整哈希 9 个文件、1.5 MiB。任务已取消，结果不完整");
+  EXPECT_EQ(duplicate_report(scan, rows.size()),
+            "3 个重复候选组 / 7 个条目；已完整哈希 9 个文件、1.5 MiB。任务已取消，结果不完整");
 }
 
 TEST(DuplicateScanTask, SendsIssuesThenTheResultThenTheStatus) {
@@ -70,7 +71,8 @@ TEST(DuplicateScanTask, SendsIssuesThenTheResultThenTheStatus) {
   EXPECT_NE(std::get<Issue>(tail[0]).text.find("gone.jar："), std::string::npos);
   const auto& result = std::get<DuplicateResult>(tail[1]);
   EXPECT_TRUE(result.rows.empty());
-  EXPECT_EQ(result.text, "0 个重复候选组 / 0 个条目；已完整哈希 2 个文件、10.0 B。只读检测；未删除文件。内容变化后请重新检测");
+  EXPECT_EQ(result.text,
+            "0 个重复候选组 / 0 个条目；已完整哈希 2 个文件、10.0 B。只读检测；未删除文件。内容变化后请重新检测");
   EXPECT_EQ(std::get<Status>(tail[2]).text, result.text);
 }
 

@@ -15,7 +15,8 @@ TEST(ReaderWording, ChineseTextsShowTheReadersMessagesInChinese) {
        "替代信息：目录名 / 文件系统修改时间；level.dat: NBT 数据意外结束；level.dat_old: 路径不可访问：/w"},
       {"launcher_profiles.json 无法解析：trailing comma at line 12 column 3",
        "launcher_profiles.json 无法解析：多余的逗号（第 12 行第 3 列）"},
-      {"pack.mcmeta 无法解析：expected `,` or `}` at line 2 column 40", "pack.mcmeta 无法解析：此处应为“,”或“}”（第 2 行第 40 列）"},
+      {"pack.mcmeta 无法解析：expected `,` or `}` at line 2 column 40",
+       "pack.mcmeta 无法解析：此处应为“,”或“}”（第 2 行第 40 列）"},
       // No message of a reader: unchanged, a position phrase without numbers included.
       {"扫描完成：3 个条目", "扫描完成：3 个条目"},
       {"at line column", "at line column"},

@@ -29,9 +29,8 @@ std::size_t count(std::string_view text, std::string_view piece) {
 }
 
 std::size_t code_points(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::vector<std::string> lines_of(std::string_view text) {
@@ -121,11 +120,12 @@ TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
     }
   }
   EXPECT_EQ(total, 214u);
-  std::map<std::string, int> expected{{"{}", 151},     {"{error}", 10},  {"{e}", 6},        {"{error:#}", 7},
-                                      {"{e:#}", 4},    {"{name}", 4},   {"{files}", 3},    {"{id}", 3},
-                                      {"{exit}", 2},   {"{:08X}", 2},   {"{path}", 2},     {"{ownership}", 2},
-                                      {"{version}", 2}, {"{field}", 1}, {"{key}", 1},      {"{loader}", 1},
-                                      {"{message}", 1}, {"{seconds}", 1}, {"{directory}", 1}, {"{text}", 9}, {"{list}", 1}};
+  std::map<std::string, int> expected{{"{}", 151},      {"{error}", 10},  {"{e}", 6},         {"{error:#}", 7},
+                                      {"{e:#}", 4},     {"{name}", 4},    {"{files}", 3},     {"{id}", 3},
+                                      {"{exit}", 2},    {"{:08X}", 2},    {"{path}", 2},      {"{ownership}", 2},
+                                      {"{version}", 2}, {"{field}", 1},   {"{key}", 1},       {"{loader}", 1},
+                                      {"{message}", 1}, {"{seconds}", 1}, {"{directory}", 1}, {"{text}", 9},
+                                      {"{list}", 1}};
   EXPECT_EQ(by_text, expected);
   EXPECT_EQ(flagged, 39u);
   EXPECT_EQ(flagged_templates, 37u);
@@ -139,8 +139,10 @@ TEST(TableDocument, HoldsThePlaceholdersLineFeedsAndLengthsItDeclares) {
 
 // Tokens that must survive translation: numbers, file names, key names and launcher names.
 std::vector<std::string> fixed_tokens(const std::string& key) {
-  static const Regex token = std::move(Regex::compile(
-      R"([0-9]+|[A-Za-z0-9_]+(\.[A-Za-z0-9_]+)+|PCL2|PCL CE|HMCL|F[0-9]+|Ctrl\+[A-Za-z]+|Delete)")).value();
+  static const Regex token =
+      std::move(
+          Regex::compile(R"([0-9]+|[A-Za-z0-9_]+(\.[A-Za-z0-9_]+)+|PCL2|PCL CE|HMCL|F[0-9]+|Ctrl\+[A-Za-z]+|Delete)"))
+          .value();
   std::string without = key;
   std::string stripped;
   std::size_t offset = 0;

@@ -27,8 +27,7 @@ TEST_P(TranslateEnglish, GivesTheEnglishForm) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, TranslateEnglish,
     ::testing::Values(
-        Case{"language names map to themselves", "中文", "中文"},
-        Case{"English maps to itself", "English", "English"},
+        Case{"language names map to themselves", "中文", "中文"}, Case{"English maps to itself", "English", "English"},
         Case{"exact key", "扫描已取消", "Scan cancelled"},
         Case{"exact key wins over the template {}完成", "已完成", "Completed"},
         Case{"exact key wins over the template with {} adapter", "启动器安装类型与 HMCL 适配器不一致",
@@ -57,27 +56,30 @@ INSTANTIATE_TEST_SUITE_P(
              "Planned source: /a\nPlanned target: /b\n"},
         Case{"equal fixed text: earlier in the document wins", "源：x完成", "Source: x完成"},
         Case{"line by line with empty lines kept", "自动识别\n\n不是键\n", "Auto-detect\n\n不是键\n"},
-        Case{"line by line through templates", "扫描已取消\n扫描完成：5 个条目", "Scan cancelled\nScan complete: 5 items"},
+        Case{"line by line through templates", "扫描已取消\n扫描完成：5 个条目",
+             "Scan cancelled\nScan complete: 5 items"},
         Case{"a carriage return stays in its piece", "扫描已取消\r\n扫描已取消", "扫描已取消\r\nScan cancelled"},
-        Case{"leading and trailing line feeds of a key", "\n来源离线：当前显示缓存", "\nSource offline: showing cached data"},
-        Case{"fragment keeps its edge space", " 项", " items"},
-        Case{"empty text", "", ""},
-        Case{"a single line feed", "\n", "\n"},
-        Case{"text already in English", "Scan cancelled", "Scan cancelled"},
+        Case{"leading and trailing line feeds of a key", "\n来源离线：当前显示缓存",
+             "\nSource offline: showing cached data"},
+        Case{"fragment keeps its edge space", " 项", " items"}, Case{"empty text", "", ""},
+        Case{"a single line feed", "\n", "\n"}, Case{"text already in English", "Scan cancelled", "Scan cancelled"},
         Case{"unknown Chinese text", "这不是界面文本", "这不是界面文本"},
         Case{"key with a trailing space is not trimmed", "扫描已取消 ", "扫描已取消 "},
         Case{"a refused command names its value", "未知的目录类型：7", "Unknown directory kind: 7"},
-        Case{"unreadable settings kept aside", "设置无法读取，已改用默认设置；原设置已原样保存在：/d/settings-unreadable-1.json",
+        Case{"unreadable settings kept aside",
+             "设置无法读取，已改用默认设置；原设置已原样保存在：/d/settings-unreadable-1.json",
              "The settings could not be read; the default settings are in use. The original settings were kept "
              "unchanged in: /d/settings-unreadable-1.json"},
         Case{"unreadable settings not kept, the reason translated",
              "设置无法读取，已改用默认设置；原设置未能另存：文件已存在且内容不同：/d/s.json",
              "The settings could not be read; the default settings are in use. The original settings could not be "
              "kept: A file with other content already exists: /d/s.json"},
-        Case{"a damaged index set aside", "索引文件已损坏，已新建索引；旧文件（含收藏、标签和设置）保留在：/d/index-damaged-1.db",
+        Case{"a damaged index set aside",
+             "索引文件已损坏，已新建索引；旧文件（含收藏、标签和设置）保留在：/d/index-damaged-1.db",
              "The index file was damaged and a new index was created; the old file, with your favorites, tags and "
              "settings, is kept at: /d/index-damaged-1.db"},
-        Case{"a recycle whose flush failed", "项目已安全移入回收站；但此目录未能写入磁盘：/t/files: Input/output error (os error 5)",
+        Case{"a recycle whose flush failed",
+             "项目已安全移入回收站；但此目录未能写入磁盘：/t/files: Input/output error (os error 5)",
              "The item is safely in the Trash, but this folder could not be flushed to disk: /t/files: "
              "Input/output error (os error 5)"},
         Case{"a refused Java path names the link", "Java 路径上的链接不属于 root 或当前用户：/tmp/x/java",
@@ -99,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a world without name or time", "level.dat_old；名称采用目录名；时间采用文件系统修改时间",
              "level.dat_old; using folder name; using filesystem modification time"},
         Case{"a root instance holding a link",
-             "实际游戏目录；大小为逻辑字节，根目录不包含 versions，独立目录不包含顶层 JSON/JAR；大小为下限：部分文件不可访问或跳过链接",
+             "实际游戏目录；大小为逻辑字节，根目录不包含 versions，独立目录不包含顶层 "
+             "JSON/JAR；大小为下限：部分文件不可访问或跳过链接",
              "Actual game directory; sizes are logical bytes, roots exclude versions, isolated directories exclude "
              "top-level JSON/JAR; size is a lower bound: inaccessible files or links skipped"},
         Case{"a size that could not be measured", "level.dat；大小计算失败：扫描已取消",
@@ -123,14 +126,18 @@ INSTANTIATE_TEST_SUITE_P(
              "此版本仅在 Windows 验证了不覆盖提交，其他平台未开放写操作: Invalid argument (os error 22)",
              "This file system cannot rename without replacing an entry; writes are refused: Invalid argument (os "
              "error 22)"},
-        Case{"a failure line with a system error", "文件操作失败：回收站操作未完成；请检查原路径，未执行永久删除: "
-                                                   "Permission denied (os error 13)；请查看操作记录和真实路径",
+        Case{"a failure line with a system error",
+             "文件操作失败：回收站操作未完成；请检查原路径，未执行永久删除: "
+             "Permission denied (os error 13)；请查看操作记录和真实路径",
              "File operation failed: Recycling incomplete; check the original path: Permission denied (os error "
              "13); review the history and actual paths"},
         Case{"the history's recycled line", "/g/a → 回收站", "/g/a → Trash"},
-        Case{"the history's plan", "计划源：/g/a\n计划目标：Windows 回收站\n", "Planned source: /g/a\nPlanned target: Trash\n"},
-        Case{"a file manager that cannot be opened", "无法打开文件管理器：/g/a", "Could not open the file manager: /g/a"},
-        Case{"no program to show a path with", "操作失败：无法启动文件管理器辅助程序 xdg-open: No such file or directory (os error 2)",
+        Case{"the history's plan", "计划源：/g/a\n计划目标：Windows 回收站\n",
+             "Planned source: /g/a\nPlanned target: Trash\n"},
+        Case{"a file manager that cannot be opened", "无法打开文件管理器：/g/a",
+             "Could not open the file manager: /g/a"},
+        Case{"no program to show a path with",
+             "操作失败：无法启动文件管理器辅助程序 xdg-open: No such file or directory (os error 2)",
              "Operation failed: Could not start the file manager helper program xdg-open: No such file or directory "
              "(os error 2)"},
         Case{"the clipboard", "剪贴板不可用", "Clipboard unavailable"},
@@ -139,8 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Translate, ChineseShowsTheLinuxFactBeforeASystemError) {
   EXPECT_EQ(translate("此版本仅在 Windows 验证了不覆盖提交，其他平台未开放写操作: Invalid argument (os error 22)", false),
             "此文件系统不支持不覆盖的重命名，未开放写操作: Invalid argument (os error 22)");
-  EXPECT_EQ(translate("文件操作失败：此版本仅在 Windows 验证了不覆盖提交，其他平台未开放写操作: x；请查看操作记录和真实路径", false),
-            "文件操作失败：此文件系统不支持不覆盖的重命名，未开放写操作: x；请查看操作记录和真实路径");
+  EXPECT_EQ(
+      translate("文件操作失败：此版本仅在 Windows 验证了不覆盖提交，其他平台未开放写操作: x；请查看操作记录和真实路径",
+                false),
+      "文件操作失败：此文件系统不支持不覆盖的重命名，未开放写操作: x；请查看操作记录和真实路径");
 }
 
 TEST(Translate, ManyJoinedPartsCostNoMoreThanTheirLength) {

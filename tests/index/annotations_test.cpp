@@ -87,7 +87,8 @@ TEST_F(Annotations, SavingAndOpeningKeepEachOthersValues) {
   auto a = world("/mc/saves/a");
   store({a});
   ASSERT_TRUE(mark_opened(index(), a.id).ok());
-  EXPECT_EQ(single_text(index(), "SELECT favorite||' '||tags_json||' '||search||'|'||(last_opened_ms>0) FROM annotations"),
+  EXPECT_EQ(single_text(index(),
+                        "SELECT favorite||' '||tags_json||' '||search||'|'||(last_opened_ms>0) FROM annotations"),
             "0 [] |1");
   const std::string opened = single_text(index(), "SELECT last_opened_ms FROM annotations");
 
@@ -116,7 +117,8 @@ class Carry : public IndexTest {
                         "FROM annotations ORDER BY item_id");
   }
   std::vector<std::string> tag_rows() {
-    return column_texts(index(), "SELECT item_id||' '||tag||' '||tag_key FROM annotation_tags ORDER BY item_id,tag_key");
+    return column_texts(index(),
+                        "SELECT item_id||' '||tag||' '||tag_key FROM annotation_tags ORDER BY item_id,tag_key");
   }
 };
 
@@ -189,8 +191,8 @@ TEST_F(Carry, ChildrenWhosePathSpellsTheOldPathDifferentlyKeepTheirOwnPlaces) {
   mark(a, true, {"a"});
   mark(b, false, {"b"});
   ASSERT_TRUE(carry_annotations(index(), old_path, "/mc/saves/New").ok());
-  EXPECT_EQ(marks(), (std::vector<std::string>{"world:/mc/saves/New/a 1 [\"a\"] -",
-                                               "world:/mc/saves/New/b 0 [\"b\"] -"}));
+  EXPECT_EQ(marks(),
+            (std::vector<std::string>{"world:/mc/saves/New/a 1 [\"a\"] -", "world:/mc/saves/New/b 0 [\"b\"] -"}));
 }
 
 TEST_F(Carry, ATargetWithDamagedTagsRollsBack) {

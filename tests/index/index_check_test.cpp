@@ -47,10 +47,11 @@ mode_t mode_of(const fs::path& path) {
 void write_index_with_rows(const fs::path& path) {
   Result<Index> index = open(path);
   ASSERT_TRUE(index.ok());
-  ASSERT_TRUE(index->connection()
-                  .exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<2999) "
-                        "INSERT INTO annotations(item_id,favorite) SELECT 'world:/w/'||i||printf('%.200c','x'),1 FROM n")
-                  .ok());
+  ASSERT_TRUE(
+      index->connection()
+          .exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<2999) "
+                "INSERT INTO annotations(item_id,favorite) SELECT 'world:/w/'||i||printf('%.200c','x'),1 FROM n")
+          .ok());
 }
 
 // Overwrites the start of every page from the third on, as a failing disk or a bad copy would.
@@ -104,7 +105,9 @@ TEST(IndexCheck, ADamagedIndexIsMovedAsideAndAFreshOneMade) {
          run_sql(path, "PRAGMA user_version=-1");
        }},
       {"an items table of another shape",
-       [](const fs::path& path) { run_sql(path, "CREATE TABLE items(id TEXT PRIMARY KEY, json TEXT); PRAGMA user_version=2"); }},
+       [](const fs::path& path) {
+         run_sql(path, "CREATE TABLE items(id TEXT PRIMARY KEY, json TEXT); PRAGMA user_version=2");
+       }},
       {"not a database, with journal files",
        [](const fs::path& path) {
          std::ofstream(path) << std::string(8192, 'j');

@@ -70,13 +70,16 @@ TEST_F(ItemStore, LargeBatchesWithRepeatedIdsMatchARowByRowStore) {
   EXPECT_EQ(single_text(index(), "SELECT name FROM items WHERE id='world:/mc/saves/W7'"), "first 7");
 
   std::vector<records::Item> second;
-  for (int i = 150; i < 450; ++i) second.push_back(world("/mc/saves/W" + std::to_string(i), "second " + std::to_string(i)));
+  for (int i = 150; i < 450; ++i)
+    second.push_back(world("/mc/saves/W" + std::to_string(i), "second " + std::to_string(i)));
   second.push_back(world("/mc/saves/W400", "repeated 400"));
   ASSERT_TRUE(store_items(index(), second, 2).ok());
-  EXPECT_EQ(column_texts(index(), "SELECT generation||' '||COUNT(*) FROM items GROUP BY generation ORDER BY generation"),
+  EXPECT_EQ(column_texts(index(),
+                         "SELECT generation||' '||COUNT(*) FROM items GROUP BY generation ORDER BY generation"),
             (std::vector<std::string>{"1 150", "2 300"}));
-  EXPECT_EQ(column_texts(index(), "SELECT name FROM items WHERE id IN ('world:/mc/saves/W200','world:/mc/saves/W400') "
-                                  "ORDER BY id"),
+  EXPECT_EQ(column_texts(index(),
+                         "SELECT name FROM items WHERE id IN ('world:/mc/saves/W200','world:/mc/saves/W400') "
+                         "ORDER BY id"),
             (std::vector<std::string>{"first 200", "second 400"}));
   EXPECT_EQ(single_text(index(), "SELECT COUNT(*) FROM items WHERE json NOT LIKE '%'||name||'%'"), "0");
 }
@@ -127,8 +130,8 @@ TEST_F(ItemStore, SearchTextKeepsTheSeparatorsOfAbsentParts) {
   mod.version_id = "1.20.1-Fabric";
   mod.game_version = "1.20.1";
   mod.loader = "fabric";  // not searched
-  mod.content = records::ContentMetadata{"Fast RENDERING", std::nullopt, "0.5", {"JellySquid", "Other"}, {"Fabric"},
-                                         {"minecraft 1.20"}, "icon.png"};
+  mod.content = records::ContentMetadata{"Fast RENDERING", std::nullopt,       "0.5",     {"JellySquid", "Other"},
+                                         {"Fabric"},       {"minecraft 1.20"}, "icon.png"};
   EXPECT_EQ(item_search_text(mod),
             "sodium a.jar /mc/mods/a.jar /mc 未识别实例 1.20.1-fabric 1.20.1 fast rendering  0.5 jellysquid other "
             "fabric minecraft 1.20");
@@ -166,7 +169,7 @@ TEST_F(ItemStore, OfflineSourcesBecomeCachedRows) {
   EXPECT_EQ((*back)->metadata_status, "缓存条目：来源目录不可访问；保留历史索引，重新连接后刷新");
   EXPECT_TRUE((*back)->favorite);  // the marks stay in their own table
   EXPECT_EQ(single_text(index(), "SELECT json FROM items WHERE id='world:/mc/saves/A'")
-                .find("\"favorite\":false,\"tags\":[]") != std::string::npos,
+                    .find("\"favorite\":false,\"tags\":[]") != std::string::npos,
             true);
 
   // A later full refresh of the source removes every row it did not confirm, generation 0 included.

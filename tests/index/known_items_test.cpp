@@ -30,8 +30,8 @@ TEST_F(KnownItems, GivesEveryItemTheListQueryGivesWithItsIdKindSourceAndPath) {
   offline.source = "/usb/mc";
   offline.available = false;
   records::Item escaped = make_item(ItemKind::ResourcePack, "/mc/resourcepacks/\"quoted\" \\ and 世界.zip");
-  store({make_item(ItemKind::World, "/mc/saves/W"), make_item(ItemKind::DataPack, "/mc/saves/W/datapacks/dp"),
-         offline, escaped, make_item(ItemKind::Instance, "/mc/versions/1.20")});
+  store({make_item(ItemKind::World, "/mc/saves/W"), make_item(ItemKind::DataPack, "/mc/saves/W/datapacks/dp"), offline,
+         escaped, make_item(ItemKind::Instance, "/mc/versions/1.20")});
 
   auto known = read_known_items(index());
   ASSERT_TRUE(known.ok()) << known.error().chain();

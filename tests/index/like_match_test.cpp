@@ -77,8 +77,8 @@ class LikeMatch : public IndexTest {
   void expect_same(const Arg& value, const Arg& pattern, const Arg& escape) {
     const Outcome ours = evaluate(index().connection().handle(), value, pattern, escape);
     const Outcome expected = evaluate(builtin_, value, pattern, escape);
-    EXPECT_EQ(ours, expected) << "text [" << value.text << "] pattern [" << pattern.text << "] escape ["
-                              << escape.text << "]";
+    EXPECT_EQ(ours, expected) << "text [" << value.text << "] pattern [" << pattern.text << "] escape [" << escape.text
+                              << "]";
   }
 
   sqlite3* builtin_ = nullptr;
@@ -87,15 +87,69 @@ class LikeMatch : public IndexTest {
 TEST_F(LikeMatch, AgreesWithSqliteOnChosenCases) {
   const std::string bs = "\\";
   const std::vector<std::string> texts = {
-      "", "dragon forest", "Dragon FOREST keep", "the dragon  forest", "50% done", "500 blocks", "a_b", "axb",
-      "back\\slash", "привет мир", "Привет Мир", "élan", "Élan", "ab\xFF" "cd", "\xC3", "\xC3\xA9t\xC3\xA9",
-      "\x80" "abc", std::string("ab\0cd", 5), "%", "_", "\\", "aaa", "ab",
+      "",
+      "dragon forest",
+      "Dragon FOREST keep",
+      "the dragon  forest",
+      "50% done",
+      "500 blocks",
+      "a_b",
+      "axb",
+      "back\\slash",
+      "привет мир",
+      "Привет Мир",
+      "élan",
+      "Élan",
+      "ab\xFF"
+      "cd",
+      "\xC3",
+      "\xC3\xA9t\xC3\xA9",
+      "\x80"
+      "abc",
+      std::string("ab\0cd", 5),
+      "%",
+      "_",
+      "\\",
+      "aaa",
+      "ab",
   };
   const std::vector<std::string> patterns = {
-      "%%", "%", "", "%dragon forest%", "%DRAGON%", "%dragon%forest%", "dragon%", "%forest", "%50\\%%",
-      "%a\\_b%", "%k\\\\s%", "%мир%", "%МИР%", "%élan%", "%ÉLAN%", "%\xFF%", "%\xC3%", "%b\xFF" "c%", "_",
-      "__", "%_%", "a_", "%a", "a%", "\\%", "%\\", "%\\%", "%ab\\", "%cd%", "%b%", "%%ab%%", "%a%b%",
-      "%\xC3\xA9%", "%t\xC3\xA9%", "%\x80%",
+      "%%",
+      "%",
+      "",
+      "%dragon forest%",
+      "%DRAGON%",
+      "%dragon%forest%",
+      "dragon%",
+      "%forest",
+      "%50\\%%",
+      "%a\\_b%",
+      "%k\\\\s%",
+      "%мир%",
+      "%МИР%",
+      "%élan%",
+      "%ÉLAN%",
+      "%\xFF%",
+      "%\xC3%",
+      "%b\xFF"
+      "c%",
+      "_",
+      "__",
+      "%_%",
+      "a_",
+      "%a",
+      "a%",
+      "\\%",
+      "%\\",
+      "%\\%",
+      "%ab\\",
+      "%cd%",
+      "%b%",
+      "%%ab%%",
+      "%a%b%",
+      "%\xC3\xA9%",
+      "%t\xC3\xA9%",
+      "%\x80%",
   };
   const std::vector<std::string> escapes = {bs, "%", "_", "x", "é"};
   for (const auto& t : texts) {
@@ -121,8 +175,8 @@ TEST_F(LikeMatch, AgreesWithSqliteOnNullsErrorsAndOtherTypes) {
 
 TEST_F(LikeMatch, AgreesWithSqliteOnRandomTextsAndPatterns) {
   // A small alphabet in which wildcards, escapes, case pairs and broken UTF-8 meet often.
-  const std::vector<std::string> pieces = {"a", "A", "b", "B", "%", "_", "\\", "é", "É", "\xC3", "\xFF",
-                                           "\x80", " ", "ab", "ba"};
+  const std::vector<std::string> pieces = {"a", "A",    "b",    "B",    "%", "_",  "\\", "é",
+                                           "É", "\xC3", "\xFF", "\x80", " ", "ab", "ba"};
   std::mt19937 random(7);
   auto make = [&](int max_pieces) {
     std::string s;

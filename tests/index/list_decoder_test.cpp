@@ -47,7 +47,8 @@ TEST(ListDecoder, KeepsRowOrderAndLeavesOutDamagedRowsWithAnyNumberOfHelpers) {
       SCOPED_TRACE(std::to_string(helpers) + (form == ListDecoder::Form::Items ? " items" : " listed"));
       ListDecoder decoder(helpers, form);
       for (size_t i = 0; i < rows.size(); ++i) {
-        decoder.add_row(rows[i].json, i % 2 == 0, rows[i].tags_json, i % 5 == 0 ? std::optional<int64_t>(i) : std::nullopt);
+        decoder.add_row(rows[i].json, i % 2 == 0, rows[i].tags_json,
+                        i % 5 == 0 ? std::optional<int64_t>(i) : std::nullopt);
       }
       Result<std::vector<records::Item>> items = std::vector<records::Item>{};
       if (form == ListDecoder::Form::Items) {
@@ -63,8 +64,7 @@ TEST(ListDecoder, KeepsRowOrderAndLeavesOutDamagedRowsWithAnyNumberOfHelpers) {
         const int i = std::stoi(item.name.substr(5));
         EXPECT_EQ(item.favorite, i % 2 == 0) << i;
         EXPECT_EQ(item.last_opened_ms, i % 5 == 0 ? std::optional<int64_t>(i) : std::nullopt) << i;
-        EXPECT_EQ(item.tags, i % 3 == 0 ? std::vector<std::string>{"Tag " + std::to_string(i)}
-                                        : std::vector<std::string>{})
+        EXPECT_EQ(item.tags, i % 3 == 0 ? std::vector<std::string>{"Tag " + std::to_string(i)} : std::vector<std::string>{})
             << i;
       }
     }
@@ -83,7 +83,8 @@ TEST(ListDecoder, TextsWithEscapesReadBackAsTheRecordsHeldThem) {
     item.metadata_status = "状态\n" + std::to_string(i % 3);
     item.version_id = "v\"" + std::to_string(i);
     item.icon = std::filesystem::path("/icons/\"" + std::to_string(i) + "\".png");
-    item.content = records::ContentMetadata{"desc\n" + std::to_string(i), "id\"", "2.0", {"a\\", "b"}, {}, {}, "p\".png"};
+    item.content =
+        records::ContentMetadata{"desc\n" + std::to_string(i), "id\"", "2.0", {"a\\", "b"}, {}, {}, "p\".png"};
     written.push_back(std::move(item));
   }
   ListDecoder decoder(2, ListDecoder::Form::Listed);

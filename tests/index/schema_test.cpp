@@ -14,14 +14,19 @@ namespace {
 using testing::column_texts;
 using testing::single_text;
 
-const std::vector<std::string> kSchemaObjects = {
-    "index:annotation_tags_key", "index:annotations_recent", "index:items_game", "index:items_kind_size",
-    "index:items_kind_time",     "index:items_source",       "table:annotation_tags", "table:annotations",
-    "table:items",               "table:settings"};
+const std::vector<std::string> kSchemaObjects = {"index:annotation_tags_key",
+                                                 "index:annotations_recent",
+                                                 "index:items_game",
+                                                 "index:items_kind_size",
+                                                 "index:items_kind_time",
+                                                 "index:items_source",
+                                                 "table:annotation_tags",
+                                                 "table:annotations",
+                                                 "table:items",
+                                                 "table:settings"};
 
 std::vector<std::string> schema_objects(Index& index) {
-  return column_texts(index,
-                      "SELECT type||':'||name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY 1");
+  return column_texts(index, "SELECT type||':'||name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY 1");
 }
 
 // Writes a database file with plain SQLite, as an older or newer program would have left it.
@@ -54,7 +59,8 @@ TEST(IndexOpen, ANewFileTakesLargePagesAndAnExistingFileKeepsItsOwn) {
     EXPECT_EQ(single_text(*fresh, "PRAGMA page_size"), "65536");
   }
   // A file an earlier start created with the default page size, with and without a schema version.
-  write_raw(dir.path() / "old.db", "PRAGMA page_size=4096; CREATE TABLE settings (id INTEGER PRIMARY KEY CHECK(id=1), json TEXT NOT NULL);");
+  write_raw(dir.path() / "old.db",
+            "PRAGMA page_size=4096; CREATE TABLE settings (id INTEGER PRIMARY KEY CHECK(id=1), json TEXT NOT NULL);");
   auto old = open(dir.path() / "old.db");
   ASSERT_TRUE(old.ok()) << old.error().message();
   EXPECT_EQ(single_text(*old, "PRAGMA page_size"), "4096");
@@ -124,9 +130,9 @@ TEST(IndexOpen, RefusesANewerOrNegativeVersionAndLeavesTheFileAsItWas) {
     sql::Failure failure;
     auto index = open(path, OpenOptions{&failure, nullptr});
     ASSERT_FALSE(index.ok());
-    EXPECT_EQ(index.error().message(),
-              std::string("索引格式版本 ") + version +
-                  (negative ? " 无效，不是本程序写入的索引" : " 高于此程序支持的版本 2；请使用更新的程序，不会覆盖现有索引"));
+    EXPECT_EQ(index.error().message(), std::string("索引格式版本 ") + version +
+                                           (negative ? " 无效，不是本程序写入的索引"
+                                                     : " 高于此程序支持的版本 2；请使用更新的程序，不会覆盖现有索引"));
     EXPECT_EQ(failure.damaged(), negative) << "only a version no program writes counts as damage";
     EXPECT_EQ(larkspan::testing::read_file(path), bytes);
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));

@@ -20,8 +20,8 @@ class StatementCacheTest : public ::testing::Test {
     auto opened = Connection::open(path().native());
     ASSERT_TRUE(opened.ok()) << opened.error().message();
     connection_.emplace(std::move(*opened));
-    auto created =
-        connection_->exec("PRAGMA journal_mode=WAL; CREATE TABLE t(n INTEGER); INSERT INTO t VALUES(1),(2),(3);");
+    auto created = connection_->exec(
+        "PRAGMA journal_mode=WAL; CREATE TABLE t(n INTEGER); INSERT INTO t VALUES(1),(2),(3);");
     ASSERT_TRUE(created.ok()) << created.error().message();
   }
   std::filesystem::path path() const { return dir_.path() / "cache.db"; }

@@ -20,8 +20,8 @@ TEST(TextFold, LowerCaseUsesTheFullUnicodeMapping) {
       {"MyWorld 1.20", "myworld 1.20"},
       {"ПРИВЕТ Мир", "привет мир"},
       {"ÉCOLE Ärger", "école ärger"},
-      {"İ", "i\xCC\x87"},                     // U+0130 becomes i and a combining dot
-      {"ΟΔΟΣ Σ", "οδος σ"},                   // final sigma at a word end, plain sigma alone
+      {"İ", "i\xCC\x87"},    // U+0130 becomes i and a combining dot
+      {"ΟΔΟΣ Σ", "οδος σ"},  // final sigma at a word end, plain sigma alone
       {"中文名称", "中文名称"},
   };
   for (const Case& c : cases) EXPECT_EQ(lower_case(c.text), c.lowered) << c.text;
@@ -61,8 +61,26 @@ TEST(TextFold, LowerCaseAgreesWithTheFullMappingForEveryCodePoint) {
 }
 
 TEST(TextFold, LowerCaseAgreesWithTheFullMappingOnMixedAndBrokenTexts) {
-  const std::vector<std::string> pieces = {"A", "z", " ", ".", "'", "Σ", "σ", "ς", "ΟΔΟΣ", "İ", "I", "Ё", "模组",
-                                           "\xC3", "\xFF", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "Ⱥ", "ẞ", "\xCC\x81"};
+  const std::vector<std::string> pieces = {"A",
+                                           "z",
+                                           " ",
+                                           ".",
+                                           "'",
+                                           "Σ",
+                                           "σ",
+                                           "ς",
+                                           "ΟΔΟΣ",
+                                           "İ",
+                                           "I",
+                                           "Ё",
+                                           "模组",
+                                           "\xC3",
+                                           "\xFF",
+                                           "\xED\xA0\x80",
+                                           "\xF0\x9F\x98\x80",
+                                           "Ⱥ",
+                                           "ẞ",
+                                           "\xCC\x81"};
   std::mt19937 random(11);
   for (int i = 0; i < 5000; ++i) {
     std::string text;
@@ -85,7 +103,9 @@ TEST(TextFold, TrimAndCount) {
   EXPECT_EQ(trim_white_space("\xE3\x80\x80标签\xC2\xA0"), "标签");  // ideographic space, no-break space
   EXPECT_EQ(trim_white_space("   "), "");
   EXPECT_EQ(scalar_count("标签ab"), 4u);
-  EXPECT_EQ(scalar_count("\xff" "a"), 2u);
+  EXPECT_EQ(scalar_count("\xff"
+                         "a"),
+            2u);
 }
 
 }  // namespace

@@ -122,12 +122,18 @@ class DetectLatestLaunch : public ::testing::Test {
     return "@echo off\r\nset APPDATA=C:\\Users\\Steve\\AppData\r\n" + java_line + "\r\necho done\r\n";
   }
   std::string java_line(const std::string& version, const std::string& game_dir) const {
-    return "\"C:\\Program Files\\Java\\bin\\javaw.exe\" -Xmx4G -cp libs net.minecraft.client.main.Main --username Steve "
-           "--version " + version + " --gameDir " + game_dir + " --accessToken 0123456789abcdef";
+    return "\"C:\\Program Files\\Java\\bin\\javaw.exe\" -Xmx4G -cp libs net.minecraft.client.main.Main --username "
+           "Steve "
+           "--version " +
+           version + " --gameDir " + game_dir + " --accessToken 0123456789abcdef";
   }
-  std::string good_script() const { return script(java_line("1.20.1-forge", "\"" + layout.custom_game_dir.string() + "\"")); }
+  std::string good_script() const {
+    return script(java_line("1.20.1-forge", "\"" + layout.custom_game_dir.string() + "\""));
+  }
 
-  fs::path in_working_dir(const std::string& bytes) const { return layout.dir.write(working_dir / "PCL" / "LatestLaunch.bat", bytes); }
+  fs::path in_working_dir(const std::string& bytes) const {
+    return layout.dir.write(working_dir / "PCL" / "LatestLaunch.bat", bytes);
+  }
   fs::path in_program_dir(const std::string& bytes) const {
     return layout.dir.write(layout.launcher_dir / "PCL" / "LatestLaunch.bat", bytes);
   }

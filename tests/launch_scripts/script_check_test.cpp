@@ -44,10 +44,12 @@ TEST(ValidateScript, OnlyShellScriptsInAnExistingWorkingDirectory) {
       {{make_executable(dir / "empty", ""), work}, kChoose},
       {{dir / "folder.sh", work}, kChoose},
       {{dir / "linked.sh", work}, "默认不跟随符号链接或重解析点：" + (dir / "linked.sh").string()},
-      {{dir / "gone.sh", work}, "路径不可访问：" + (dir / "gone.sh").string() + ": No such file or directory (os error 2)"},
+      {{dir / "gone.sh", work},
+       "路径不可访问：" + (dir / "gone.sh").string() + ": No such file or directory (os error 2)"},
       {{"start.sh", work}, "请选择绝对路径：start.sh"},
       {{dir / "start.sh", dir / "start.sh"}, "启动脚本工作目录不可用"},
-      {{dir / "start.sh", dir / "nowhere"}, "路径不可访问：" + (dir / "nowhere").string() + ": No such file or directory (os error 2)"},
+      {{dir / "start.sh", dir / "nowhere"},
+       "路径不可访问：" + (dir / "nowhere").string() + ": No such file or directory (os error 2)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(message_of(validate_script(c.script)), c.expected) << c.script.path;
@@ -104,8 +106,8 @@ class RunLinkedScript : public ::testing::Test {
  protected:
   LauncherLayout layout;
   records::Item version = layout.shared_version_item();
-  records::LaunchMapping mapping =
-      *launchers::bind_manually(layout.custom_instance_item(), layout.pcl2(), version, layout.custom_game_dir);
+  records::LaunchMapping mapping = *launchers::bind_manually(layout.custom_instance_item(), layout.pcl2(), version,
+                                                             layout.custom_game_dir);
   testing::RecordingStarter starter;
 };
 

@@ -154,7 +154,8 @@ TEST(SpawnLauncher, HmclJarStartsJavaWithDashJarInTheWorkingDirectory) {
 
 TEST(SpawnLauncher, WindowsProgramFailsWithTheSystemsError) {
   LauncherLayout layout;
-  const fs::path exe = make_executable(layout.base / "PCL" / "Plain Craft Launcher 2.exe", std::string("MZ\x90\0\3\0", 6));
+  const fs::path exe = make_executable(layout.base / "PCL" / "Plain Craft Launcher 2.exe",
+                                       std::string("MZ\x90\0\3\0", 6));
   Result<LaunchedProcess> process = spawn_launcher(LaunchCommand{exe, {}, layout.launcher_dir});
   ASSERT_FALSE(process.ok());
   EXPECT_EQ(process.error().chain(), "无法打开启动器：" + exe.string() + ": Exec format error (os error 8)");

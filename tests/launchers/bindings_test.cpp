@@ -35,10 +35,11 @@ TEST(BindManually, ChecksRunInOrder) {
   LauncherLayout layout;
   const fs::path a_file = testing::make_executable(layout.base / "games" / "file", "x");
   Item subject = layout.custom_instance_item();
-  Item other_root_version =
-      make_item(ItemKind::Version, layout.other_root, layout.other_version, std::nullopt, "1.20.1-forge");
+  Item other_root_version = make_item(ItemKind::Version, layout.other_root, layout.other_version, std::nullopt,
+                                      "1.20.1-forge");
   Item version_without_id = make_item(ItemKind::Version, layout.root, layout.shared_version);
-  Item subject_without_dir = make_item(ItemKind::Version, layout.root, layout.shared_version, std::nullopt, "1.20.1-forge");
+  Item subject_without_dir = make_item(ItemKind::Version, layout.root, layout.shared_version, std::nullopt,
+                                       "1.20.1-forge");
   records::LauncherInstallation foreign = layout.pcl2();
   foreign.root = layout.other_root;
   foreign.id = "launcher-other";
@@ -82,7 +83,9 @@ class ValidateBinding : public ::testing::Test {
   LaunchMapping mapping = *bind_manually(layout.custom_instance_item(), layout.pcl2(), version, layout.custom_game_dir);
 };
 
-TEST_F(ValidateBinding, AcceptsWhatBindManuallyBuilt) { EXPECT_EQ(message_of(validate_binding(mapping, layout.pcl2(), version)), "ok"); }
+TEST_F(ValidateBinding, AcceptsWhatBindManuallyBuilt) {
+  EXPECT_EQ(message_of(validate_binding(mapping, layout.pcl2(), version)), "ok");
+}
 
 TEST_F(ValidateBinding, RefusesWhatChangedSince) {
   const std::string kStale = "映射中的实例 ID 或真实版本路径已经失效";

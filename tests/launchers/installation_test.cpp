@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "launcher_fixtures.hpp"
-#include "support/plain_user.hpp"
 #include "launchers/file_names.hpp"
+#include "support/plain_user.hpp"
 
 namespace larkspan::launchers {
 namespace {
@@ -20,9 +20,16 @@ TEST(FileNames, ExtensionIsTheLowerCasedTextAfterTheLastDot) {
     const char* path;
     const char* extension;
   } cases[] = {
-      {"/a/Launcher.EXE", "exe"}, {"/a/HMCL.JAR", "jar"},  {"/a/hmcl-3.5.zip", "zip"}, {"/a/archive.tar.GZ", "gz"},
-      {"/a/.exe", ""},            {"/a/..", ""},           {"/a/PCL2", ""},           {"/a/trailing.", ""},
-      {"/a/..exe", "exe"},        {"/a/x.Ä", "\xC3\x84"},  // only ASCII letters are lowered
+      {"/a/Launcher.EXE", "exe"},
+      {"/a/HMCL.JAR", "jar"},
+      {"/a/hmcl-3.5.zip", "zip"},
+      {"/a/archive.tar.GZ", "gz"},
+      {"/a/.exe", ""},
+      {"/a/..", ""},
+      {"/a/PCL2", ""},
+      {"/a/trailing.", ""},
+      {"/a/..exe", "exe"},
+      {"/a/x.Ä", "\xC3\x84"},  // only ASCII letters are lowered
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lowercase_extension(c.path), c.extension) << c.path;
@@ -98,8 +105,8 @@ TEST_F(ValidateInstallation, JavaOfAnHmclJar) {
       {dir / "jdk" / "linked" / "java", "ok"},
       {dir / "jdk" / "linked" / "javaw64", "请选择 Java 可执行文件"},
       {dir / "jdk" / "linked" / "javaw", "指定的 Java 文件不可用"},
-      {dir / "jdk" / "missing" / "java", "路径不可访问：" + (dir / "jdk" / "missing").string() +
-                                              ": No such file or directory (os error 2)"},
+      {dir / "jdk" / "missing" / "java",
+       "路径不可访问：" + (dir / "jdk" / "missing").string() + ": No such file or directory (os error 2)"},
       {"jdk/bin/java", "请选择绝对路径：jdk/bin/java"},
   };
   for (const Case& c : cases) {
@@ -136,27 +143,35 @@ TEST_F(ValidateInstallation, ChecksRunInOrderWithTheirOwnMessages) {
     LauncherInstallation installation;
     std::string expected;
   } cases[] = {
-      {"relative executable", {"id", LauncherKind::Pcl2, "PCL/Launcher.exe", missing, missing, std::nullopt, 0},
+      {"relative executable",
+       {"id", LauncherKind::Pcl2, "PCL/Launcher.exe", missing, missing, std::nullopt, 0},
        "请选择绝对路径：PCL/Launcher.exe"},
-      {"dot-dot executable", {"id", LauncherKind::Pcl2, dir / "PCL" / ".." / "x.exe", missing, missing, std::nullopt, 0},
+      {"dot-dot executable",
+       {"id", LauncherKind::Pcl2, dir / "PCL" / ".." / "x.exe", missing, missing, std::nullopt, 0},
        "路径不能含有 ..：" + (dir / "PCL" / ".." / "x.exe").string()},
-      {"missing executable", {"id", LauncherKind::Pcl2, missing / "x.exe", missing, missing, std::nullopt, 0},
+      {"missing executable",
+       {"id", LauncherKind::Pcl2, missing / "x.exe", missing, missing, std::nullopt, 0},
        "路径不可访问：" + missing.string() + ": No such file or directory (os error 2)"},
       // The executable is checked before anything about the working directory.
-      {"directory as executable", {"id", LauncherKind::Pcl2, dir / "folder.exe", missing, missing, std::nullopt, 0},
+      {"directory as executable",
+       {"id", LauncherKind::Pcl2, dir / "folder.exe", missing, missing, std::nullopt, 0},
        "启动器文件不存在"},
-      {"missing working dir", {"id", LauncherKind::Pcl2, exe, missing, missing, std::nullopt, 0},
+      {"missing working dir",
+       {"id", LauncherKind::Pcl2, exe, missing, missing, std::nullopt, 0},
        "路径不可访问：" + missing.string() + ": No such file or directory (os error 2)"},
-      {"file as working dir", {"id", LauncherKind::Pcl2, exe, a_file, missing, std::nullopt, 0},
-       "启动器工作目录不可用"},
-      {"missing root", {"id", LauncherKind::Pcl2, exe, layout.launcher_dir, missing, std::nullopt, 0},
+      {"file as working dir", {"id", LauncherKind::Pcl2, exe, a_file, missing, std::nullopt, 0}, "启动器工作目录不可用"},
+      {"missing root",
+       {"id", LauncherKind::Pcl2, exe, layout.launcher_dir, missing, std::nullopt, 0},
        "路径不可访问：" + missing.string() + ": No such file or directory (os error 2)"},
-      {"file as root", {"id", LauncherKind::Pcl2, exe, layout.launcher_dir, a_file, std::nullopt, 0},
+      {"file as root",
+       {"id", LauncherKind::Pcl2, exe, layout.launcher_dir, a_file, std::nullopt, 0},
        "关联的 Minecraft 根目录不可用"},
       // Paths are checked before the extension.
-      {"bad extension and bad root", {"id", LauncherKind::Pcl2, a_file, layout.launcher_dir, a_file, std::nullopt, 0},
+      {"bad extension and bad root",
+       {"id", LauncherKind::Pcl2, a_file, layout.launcher_dir, a_file, std::nullopt, 0},
        "关联的 Minecraft 根目录不可用"},
-      {"bad extension", {"id", LauncherKind::Pcl2, a_file, layout.launcher_dir, layout.root, std::nullopt, 0},
+      {"bad extension",
+       {"id", LauncherKind::Pcl2, a_file, layout.launcher_dir, layout.root, std::nullopt, 0},
        "PCL2 / PCL CE 只接受 EXE；HMCL 接受 EXE 或 JAR"},
   };
   for (const Case& c : cases) {

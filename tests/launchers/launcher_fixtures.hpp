@@ -134,8 +134,8 @@ struct LauncherLayout {
   }
 
   records::LauncherInstallation pcl2() const {
-    return records::LauncherInstallation{"launcher-1", records::LauncherKind::Pcl2, launcher_exe, launcher_dir, root,
-                                         std::nullopt, 1};
+    return records::LauncherInstallation{
+        "launcher-1", records::LauncherKind::Pcl2, launcher_exe, launcher_dir, root, std::nullopt, 1};
   }
   records::Item shared_version_item() const {
     return make_item(records::ItemKind::Version, root, shared_version, std::nullopt, "1.20.1-forge");

@@ -38,7 +38,8 @@ TEST(CheckNotProtected, RefusesRootsContainersAndProtectedLocations) {
   EXPECT_EQ(message_of(check_not_protected(c, g.data, false)), "禁止操作受保护路径：" + g.data.string());
   EXPECT_EQ(message_of(check_not_protected(c, g.temp.path(), false)), "禁止操作受保护路径：" + g.temp.path().string());
   EXPECT_EQ(message_of(check_not_protected(c, g.root, false)), "禁止操作 Minecraft 根目录或 versions 容器");
-  EXPECT_EQ(message_of(check_not_protected(c, g.root / "versions", false)), "禁止操作 Minecraft 根目录或 versions 容器");
+  EXPECT_EQ(message_of(check_not_protected(c, g.root / "versions", false)),
+            "禁止操作 Minecraft 根目录或 versions 容器");
   EXPECT_EQ(message_of(check_not_protected(c, g.game, false)), "禁止操作整个共享或自定义游戏目录");
   EXPECT_EQ(message_of(check_not_protected(c, g.game / "saves", false)), "禁止操作内容容器目录");
   EXPECT_EQ(message_of(check_not_protected(c, g.game / "saves" / "World", false)), "");
@@ -92,7 +93,8 @@ TEST(CheckTargetParent, MatchesKindsAndKeepsBackupsOutside) {
   EXPECT_EQ(message_of(check_target_parent(c, ItemKind::DataPack, g.game / "saves/World/datapacks", false)), "");
   EXPECT_EQ(message_of(check_target_parent(c, ItemKind::Instance, g.game, false)), wrong);
   EXPECT_EQ(message_of(check_target_parent(c, ItemKind::World, g.outside, true)), "");
-  EXPECT_EQ(message_of(check_target_parent(c, ItemKind::World, g.game / "saves", true)), "备份必须保存在已添加游戏目录之外");
+  EXPECT_EQ(message_of(check_target_parent(c, ItemKind::World, g.game / "saves", true)),
+            "备份必须保存在已添加游戏目录之外");
   EXPECT_EQ(message_of(check_target_parent(c, ItemKind::World, g.data, true)), "");
   EXPECT_EQ(message_of(check_target_parent(c, ItemKind::World, g.outside / "none", true)),
             message_of(paths::guard_no_links(g.outside / "none")));

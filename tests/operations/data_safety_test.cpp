@@ -129,12 +129,11 @@ TEST_P(FaultInjection, EveryFailingStepLeavesDataSafe) {
   EXPECT_TRUE(completed) << "the run never got past the injected faults";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, FaultInjection,
-    ::testing::Combine(::testing::Values(Action::Copy, Action::Move, Action::Backup),
-                       ::testing::Values(platform::FaultStep::Write, platform::FaultStep::Rename,
-                                         platform::FaultStep::Flush, platform::FaultStep::Trash,
-                                         platform::FaultStep::Close)));
+INSTANTIATE_TEST_SUITE_P(Steps, FaultInjection,
+                         ::testing::Combine(::testing::Values(Action::Copy, Action::Move, Action::Backup),
+                                            ::testing::Values(platform::FaultStep::Write, platform::FaultStep::Rename,
+                                                              platform::FaultStep::Flush, platform::FaultStep::Trash,
+                                                              platform::FaultStep::Close)));
 
 // A close that reports a write error (as a network file system may) is a failed write: the file
 // that was being written is not trusted. Close #1 is the journal's first record, #2 the first

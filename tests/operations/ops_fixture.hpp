@@ -23,11 +23,11 @@ namespace fs = std::filesystem;
 
 struct GameLayout {
   TempDir temp;
-  fs::path root;      // a registered Minecraft root
-  fs::path game;      // a registered custom game directory
-  fs::path data;      // the program's data directory
-  fs::path outside;   // a folder outside every registered directory (backup target)
-  fs::path trash;     // where the test recycle step puts things
+  fs::path root;     // a registered Minecraft root
+  fs::path game;     // a registered custom game directory
+  fs::path data;     // the program's data directory
+  fs::path outside;  // a folder outside every registered directory (backup target)
+  fs::path trash;    // where the test recycle step puts things
   records::Settings settings;
   int recycled = 0;
 

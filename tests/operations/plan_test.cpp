@@ -21,8 +21,7 @@ struct PlanTest : ::testing::Test {
   std::atomic<bool> cancel{false};
   Result<records::Plan> build(const std::vector<records::Item>& items, Action action,
                               std::optional<fs::path> target = std::nullopt, std::string name = "",
-                              ConflictPolicy policy = ConflictPolicy::Stop,
-                              VersionScope scope = VersionScope::JsonAndJar,
+                              ConflictPolicy policy = ConflictPolicy::Stop, VersionScope scope = VersionScope::JsonAndJar,
                               const std::vector<records::Item>& instances = {}) {
     return build_plan(g.context(instances), items, action, target, name, policy, scope, cancel);
   }
@@ -44,7 +43,8 @@ TEST_F(PlanTest, CopyAndBackupTargetsAndNumbering) {
   const std::vector<records::Item> root_instance{g.item(ItemKind::Instance, g.root, g.root)};
   auto stop = build({world}, Action::Copy, g.root / "saves", "", ConflictPolicy::Stop, VersionScope::JsonAndJar,
                     root_instance);
-  EXPECT_EQ(error_of(stop), "目标重名，未覆盖：" + (g.root / "saves" / "World").string() + "；可选择自动加序号后重新预览");
+  EXPECT_EQ(error_of(stop),
+            "目标重名，未覆盖：" + (g.root / "saves" / "World").string() + "；可选择自动加序号后重新预览");
   auto copy = build({world}, Action::Copy, g.root / "saves", "", ConflictPolicy::AddNumber, VersionScope::JsonAndJar,
                     root_instance);
   ASSERT_TRUE(copy.ok()) << copy.error().chain();
@@ -73,11 +73,11 @@ TEST_F(PlanTest, RenameKeepsExtensionsAndDisabledSuffix) {
   EXPECT_EQ(error_of(build({zip}, Action::Rename, std::nullopt, "b")), "文件重命名应保留原扩展名");
   EXPECT_TRUE(build({folder}, Action::Rename, std::nullopt, "New").ok());
   EXPECT_TRUE(build({mod}, Action::Rename, std::nullopt, "y.jar.disabled").ok());
-  EXPECT_EQ(error_of(build({mod}, Action::Rename, std::nullopt, "y.disabled")), "已禁用模组重命名应保留 .jar.disabled 后缀");
+  EXPECT_EQ(error_of(build({mod}, Action::Rename, std::nullopt, "y.disabled")),
+            "已禁用模组重命名应保留 .jar.disabled 后缀");
   EXPECT_EQ(error_of(build({mod}, Action::Rename, std::nullopt, "Y.JAR.DISABLED")), "文件重命名应保留原扩展名");
-  EXPECT_EQ(error_of(build({zip}, Action::Rename, std::nullopt, "a.zip")), "目标重名，未覆盖：" +
-                                                                           (g.game / "resourcepacks" / "a.zip").string() +
-                                                                           "；可选择自动加序号后重新预览");
+  EXPECT_EQ(error_of(build({zip}, Action::Rename, std::nullopt, "a.zip")),
+            "目标重名，未覆盖：" + (g.game / "resourcepacks" / "a.zip").string() + "；可选择自动加序号后重新预览");
 }
 
 TEST_F(PlanTest, VersionsOnlyRecycleAnExplicitScope) {
@@ -111,7 +111,8 @@ TEST_F(PlanTest, VersionsOnlyRecycleAnExplicitScope) {
   EXPECT_EQ(error_of(build({version}, Action::Recycle)), "核心 JAR 是链接，拒绝处理");
 
   // The whole folder only when it is a confirmed isolated game directory.
-  EXPECT_EQ(error_of(build({version}, Action::Recycle, std::nullopt, "", ConflictPolicy::Stop, VersionScope::WholeInstance)),
+  EXPECT_EQ(error_of(
+                build({version}, Action::Recycle, std::nullopt, "", ConflictPolicy::Stop, VersionScope::WholeInstance)),
             "未确认独立实例目录，禁止连带处理游戏数据");
   fs::remove(g.root / "versions/1.20/1.20.jar");
   version.game_dir = g.root / "versions" / "1.20";
@@ -224,8 +225,8 @@ TEST(RunPreview, ANameThatIsNotUtf8InsideAnItemStopsEveryPreviewAndNamesIt) {
   const fs::path other = g.temp.mkdir("other/saves");
   g.settings.sources.push_back(records::Source{g.temp.path() / "other", records::SourceKind::Custom, std::nullopt});
   const fs::path world = g.game / "saves" / "W";
-  const std::string chinese = "预览失败：所选项目 " + world.string() + " 中有名称不是有效 UTF-8 的文件或文件夹：" + world.string() +
-                              "/region/Caf\uFFFD map.dat。请先将它重命名；未做任何更改";
+  const std::string chinese = "预览失败：所选项目 " + world.string() + " 中有名称不是有效 UTF-8 的文件或文件夹：" +
+                              world.string() + "/region/Caf\uFFFD map.dat。请先将它重命名；未做任何更改";
   const std::string english = "Preview failed: The selected item " + world.string() +
                               " holds a file or folder whose name is not valid UTF-8: " + world.string() +
                               "/region/Caf\uFFFD map.dat. Rename it first; nothing was changed";

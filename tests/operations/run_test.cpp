@@ -15,16 +15,16 @@
 #include "operations/copy_unit.hpp"
 #include "operations/history.hpp"
 #include "operations/journal.hpp"
-#include "operations/plan_builder.hpp"
 #include "operations/plan_basics.hpp"
+#include "operations/plan_builder.hpp"
 #include "operations/services.hpp"
 #include "operations/snapshot.hpp"
 #include "ops_fixture.hpp"
 #include "platform/fileops_fault.hpp"
+#include "records/operation.hpp"
 #include "support/fuse_disk.hpp"
 #include "support/plain_user.hpp"
 #include "support/scoped_env.hpp"
-#include "records/operation.hpp"
 
 namespace larkspan::operations {
 namespace {
@@ -271,16 +271,17 @@ TEST_F(RunTest, CopiesKeepTheSourcesPermissionBits) {
       mode_t copy;
     };
     const std::vector<Bits> tree =
-        c.read_only_root
-            ? std::vector<Bits>{{"playerdata/u.dat", 0400, 0400}, {"playerdata", 0500, 0500},
-                                {"level.dat", 0444, 0444}, {"", 0555, 0555}}
-            : std::vector<Bits>{{"playerdata/u.dat", 0600, 0600}, {"playerdata", 0700, 0700},
-                                {"region/r.0.0.mca", 04755, 0755}, {"region", 01777, 0755},
-                                {"shared/s.txt", 0666, 0666}, {"shared", 03777, 0755},
-                                {"guarded/g.txt", 0644, 0644}, {"guarded", 01775, 0755},
-                                {"kept/k.txt", 0644, 0644}, {"kept", 01755, 0755},
-                                {"open/o.txt", 0644, 0644}, {"open", 0777, 0777},
-                                {"level.dat", 0640, 0640}, {"", 02750, 0750}};
+        c.read_only_root ? std::vector<Bits>{{"playerdata/u.dat", 0400, 0400},
+                                             {"playerdata", 0500, 0500},
+                                             {"level.dat", 0444, 0444},
+                                             {"", 0555, 0555}}
+                         : std::vector<Bits>{{"playerdata/u.dat", 0600, 0600},  {"playerdata", 0700, 0700},
+                                             {"region/r.0.0.mca", 04755, 0755}, {"region", 01777, 0755},
+                                             {"shared/s.txt", 0666, 0666},      {"shared", 03777, 0755},
+                                             {"guarded/g.txt", 0644, 0644},     {"guarded", 01775, 0755},
+                                             {"kept/k.txt", 0644, 0644},        {"kept", 01755, 0755},
+                                             {"open/o.txt", 0644, 0644},        {"open", 0777, 0777},
+                                             {"level.dat", 0640, 0640},         {"", 02750, 0750}};
     for (const Bits& b : tree) {
       if (b.relative.find('.') != std::string::npos) {
         g.temp.write(world_path.lexically_relative(g.temp.path()) / b.relative, b.relative);
@@ -309,8 +310,7 @@ TEST_F(RunTest, CopiesKeepTheSourcesPermissionBits) {
     EXPECT_EQ(modes_of(folder / "larkspan-backup.json").at(""), octal_mode(holder & 0666));
 
     // A restore copies the backup's content, so the restored world has the bits of the original.
-    auto restore = build_restore_plan(g.context(), folder, other_saves(), ConflictPolicy::Stop,
-                                      cancel);
+    auto restore = build_restore_plan(g.context(), folder, other_saves(), ConflictPolicy::Stop, cancel);
     ASSERT_TRUE(restore.ok()) << restore.error().chain();
     ASSERT_TRUE(testing::run_as_plain_user([&] { result = run(*restore); }));
     ASSERT_TRUE(finished(result).finished) << finished(result).outcomes.back().message;
@@ -336,8 +336,8 @@ TEST_F(RunTest, TheJournalIsPrivateWhateverTheUmask) {
 TEST_F(RunTest, AReadOnlyCopyThatCannotBeCommittedLeavesNoStagingFolder) {
   const fs::path world_path = g.game / "saves" / "R";
   g.temp.write("custom/saves/R/data/level.dat", "level");
-  for (const auto& [relative, mode] : std::vector<std::pair<std::string, mode_t>>{
-           {"data/level.dat", 0444}, {"data", 0555}, {"", 0555}}) {
+  for (const auto& [relative, mode] :
+       std::vector<std::pair<std::string, mode_t>>{{"data/level.dat", 0444}, {"data", 0555}, {"", 0555}}) {
     ASSERT_EQ(::chmod((world_path / relative).c_str(), mode), 0);
   }
   for (Action action : {Action::Copy, Action::Backup}) {
@@ -378,8 +378,8 @@ TEST_F(RunTest, RestoreRefusesChangedOrForeignBackups) {
     auto r = build_restore_plan(g.context(), folder, target, ConflictPolicy::Stop, cancel);
     return r.ok() ? std::string() : r.error().message();
   };
-  EXPECT_EQ(error_of(g.game / "saves"), "目标重名，未覆盖：" + (g.game / "saves" / "W").string() +
-                                            "；可选择自动加序号后重新预览");
+  EXPECT_EQ(error_of(g.game / "saves"),
+            "目标重名，未覆盖：" + (g.game / "saves" / "W").string() + "；可选择自动加序号后重新预览");
   auto numbered = build_restore_plan(g.context(), folder, g.game / "saves", ConflictPolicy::AddNumber, cancel);
   ASSERT_TRUE(numbered.ok());
   EXPECT_EQ(numbered->units[0].destination, g.game / "saves" / "W (1)");
@@ -680,7 +680,8 @@ TEST_F(RunTest, FailedChecksAndBusyWorldsEndTheRunBeforeTheJournal) {
     return Error("存档运行锁被占用，请退出游戏：A");
   };
   result = run_plan(g.context(), p, cancel, sender, busy);
-  EXPECT_EQ(std::get<RunFailed>(result).message, "文件操作失败：存档运行锁被占用，请退出游戏：A；请查看操作记录和真实路径");
+  EXPECT_EQ(std::get<RunFailed>(result).message,
+            "文件操作失败：存档运行锁被占用，请退出游戏：A；请查看操作记录和真实路径");
   EXPECT_FALSE(fs::exists(g.data / "operations"));
 }
 
@@ -809,7 +810,8 @@ TEST_P(FuseDiskRunTest, CopyRenameBackupMoveAndRestoreAWorld) {
   RunServices services = default_run_services();
   auto run = [&](Result<records::Plan> p) -> records::Plan {
     if (!p) throw std::runtime_error("preview: " + p.error().chain());
-    RunResult result = run_plan(g.context(), *p, cancel, [](OperationEvent) {}, services);
+    RunResult result = run_plan(
+        g.context(), *p, cancel, [](OperationEvent) {}, services);
     if (const auto* failed = std::get_if<RunFailed>(&result)) throw std::runtime_error(failed->message);
     const records::Report& report = std::get<RunFinished>(result).report;
     for (const records::Outcome& outcome : report.outcomes) {

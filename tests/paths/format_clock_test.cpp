@@ -23,8 +23,8 @@ TEST(SizeText, UnitsDecimalsAndTies) {
       {1023, true, "1023.0 B"},
       {1024, true, "1.0 KiB"},
       {1536, false, "\u2265 1.5 KiB"},
-      {1280, true, "1.2 KiB"},          // 1.25: an exact tie goes to the even digit
-      {1792, true, "1.8 KiB"},          // 1.75: tie to even, upwards this time
+      {1280, true, "1.2 KiB"},               // 1.25: an exact tie goes to the even digit
+      {1792, true, "1.8 KiB"},               // 1.75: tie to even, upwards this time
       {1024 * KiB - 1, true, "1024.0 KiB"},  // rounds up but stays in its unit
       {5 * KiB * KiB + 1, true, "5.0 MiB"},
       {3 * KiB * KiB * KiB, false, "\u2265 3.0 GiB"},

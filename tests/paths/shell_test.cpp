@@ -46,10 +46,19 @@ TEST_F(RevealTest, AsksTheFileManagerToShowTheItemSelected) {
   Status shown = reveal_in_explorer(item_, desktop.runner());
   ASSERT_TRUE(shown.ok()) << shown.error().chain();
   ASSERT_EQ(desktop.calls.size(), 1u);
-  const std::vector<std::string> expected = {"gdbus", "call", "--session", "--timeout", "10", "--dest",
-                                             "org.freedesktop.FileManager1", "--object-path",
-                                             "/org/freedesktop/FileManager1", "--method",
-                                             "org.freedesktop.FileManager1.ShowItems", "['" + item_uri() + "']", "''"};
+  const std::vector<std::string> expected = {"gdbus",
+                                             "call",
+                                             "--session",
+                                             "--timeout",
+                                             "10",
+                                             "--dest",
+                                             "org.freedesktop.FileManager1",
+                                             "--object-path",
+                                             "/org/freedesktop/FileManager1",
+                                             "--method",
+                                             "org.freedesktop.FileManager1.ShowItems",
+                                             "['" + item_uri() + "']",
+                                             "''"};
   EXPECT_EQ(desktop.calls[0], expected);
 }
 

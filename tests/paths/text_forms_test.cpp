@@ -75,7 +75,10 @@ TEST(WindowsStyle, DisplayTextStripsVerbatimPrefixes) {
       {u"\\\\?\\unc\\server\\share", "unc\\server\\share"},
       {u"C:/Games/MixedCase/", "C:/Games/MixedCase/"},
       {u"\\\\server\\share", "\\\\server\\share"},
-      {u"C:\\a\xD800" u"b", "C:\\a\xEF\xBF\xBD" "b"},  // unpaired high surrogate
+      {u"C:\\a\xD800"
+       u"b",
+       "C:\\a\xEF\xBF\xBD"
+       "b"},                                          // unpaired high surrogate
       {u"C:\\\xDC00", "C:\\\xEF\xBF\xBD"},            // unpaired low surrogate
       {u"C:\\\xD83D\xDE00", "C:\\\xF0\x9F\x98\x80"},  // a pair stays one character
       {u"C:\\\xD83D", "C:\\\xEF\xBF\xBD"},            // high surrogate at the end

@@ -19,14 +19,14 @@ TEST(PathText, InvalidSequencesBecomeReplacementCharacters) {
   const Utf8Case cases[] = {
       {"/saves/World", "/saves/World", true},
       {"/存档/Ω\xF0\x9F\x98\x80", "/存档/Ω\xF0\x9F\x98\x80", true},
-      {"/a/\xFF\xFE", "/a/" + r + r, false},                 // bytes that never occur in UTF-8
-      {"/a/\xE4\xB8", "/a/" + r, false},                     // truncated sequence: one maximal subpart
-      {"/a/\xE4\xB8x", "/a/" + r + "x", false},              // truncated before an ASCII byte
-      {"\xC0\xAF", r + r, false},                            // overlong '/'
-      {"\xED\xA0\x80", r + r + r, false},                    // encoded surrogate U+D800
-      {"\xF4\x90\x80\x80", r + r + r + r, false},            // above U+10FFFF
-      {"\xF0\x9F\x98", r, false},                            // truncated four-byte sequence
-      {"\x80x", r + "x", false},                             // lone continuation byte
+      {"/a/\xFF\xFE", "/a/" + r + r, false},       // bytes that never occur in UTF-8
+      {"/a/\xE4\xB8", "/a/" + r, false},           // truncated sequence: one maximal subpart
+      {"/a/\xE4\xB8x", "/a/" + r + "x", false},    // truncated before an ASCII byte
+      {"\xC0\xAF", r + r, false},                  // overlong '/'
+      {"\xED\xA0\x80", r + r + r, false},          // encoded surrogate U+D800
+      {"\xF4\x90\x80\x80", r + r + r + r, false},  // above U+10FFFF
+      {"\xF0\x9F\x98", r, false},                  // truncated four-byte sequence
+      {"\x80x", r + "x", false},                   // lone continuation byte
       {std::string("a\0b", 3), std::string("a\0b", 3), true},
   };
   for (const Utf8Case& c : cases) {
@@ -42,10 +42,20 @@ TEST(PathText, FinalNameDropsTrailingSeparatorsAndDots) {
     std::string_view kept;
   };
   const Case cases[] = {
-      {"/a/link", "/a/link"},   {"/a/link/", "/a/link"}, {"/a/link//", "/a/link"}, {"/a/link/.", "/a/link"},
-      {"/a/link/././/", "/a/link"}, {"/a/.b", "/a/.b"},  {"/a/b.", "/a/b."},      {"/a/..", "/a/.."},
-      {"/", "/"},               {"//", "/"},             {"/.", "/"},             {".", "."},
-      {"./", "."},              {"", ""},
+      {"/a/link", "/a/link"},
+      {"/a/link/", "/a/link"},
+      {"/a/link//", "/a/link"},
+      {"/a/link/.", "/a/link"},
+      {"/a/link/././/", "/a/link"},
+      {"/a/.b", "/a/.b"},
+      {"/a/b.", "/a/b."},
+      {"/a/..", "/a/.."},
+      {"/", "/"},
+      {"//", "/"},
+      {"/.", "/"},
+      {".", "."},
+      {"./", "."},
+      {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(with_final_name(c.path), c.kept) << c.path;
 }

@@ -86,8 +86,10 @@ TEST_P(FuseDiskCommitTest, RenamesNeverReplaceWithoutTheKernelsNoReplaceRename) 
     const char* from;
     const char* to;
   };
-  std::vector<Taken> taken = {{"a/file.dat", "b/taken.dat"},  {"a/file.dat", "b/EmptyTaken"},
-                              {"a/World", "b/EmptyTaken"},    {"a/World", "b/FullTaken"},
+  std::vector<Taken> taken = {{"a/file.dat", "b/taken.dat"},
+                              {"a/file.dat", "b/EmptyTaken"},
+                              {"a/World", "b/EmptyTaken"},
+                              {"a/World", "b/FullTaken"},
                               {"a/World", "b/taken.dat"}};
   if (has_links) {
     taken.push_back({"a/file.dat", "b/dangling"});

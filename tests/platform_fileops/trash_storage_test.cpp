@@ -19,16 +19,16 @@ TEST(TrashStorageTest, NetworkAndUserSpaceFileSystemsAreRecognised) {
     bool remote;
   };
   const Case cases[] = {
-      {0x6969, true},                                 // NFS
-      {0xFF534D42, true},                             // CIFS
+      {0x6969, true},                                    // NFS
+      {0xFF534D42, true},                                // CIFS
       {static_cast<int64_t>(0xFFFFFFFFFE534D42), true},  // SMB2 as a sign-extended f_type
-      {0x65735546, true},                             // FUSE
-      {0x01021997, true},                             // 9P
-      {0x00C36400, true},                             // Ceph
-      {0xEF53, false},                                // ext4
-      {0x01021994, false},                            // tmpfs
-      {0x9123683E, false},                            // btrfs
-      {0x58465342, false},                            // XFS
+      {0x65735546, true},                                // FUSE
+      {0x01021997, true},                                // 9P
+      {0x00C36400, true},                                // Ceph
+      {0xEF53, false},                                   // ext4
+      {0x01021994, false},                               // tmpfs
+      {0x9123683E, false},                               // btrfs
+      {0x58465342, false},                               // XFS
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_network_or_fuse_type(c.type), c.remote) << std::hex << c.type;

@@ -55,9 +55,10 @@ TEST(SystemProcessStarter, StartsProgramWithArgumentVectorAndWorkingDirectory) {
   TempDir dir;
   fs::path work = dir.mkdir("work dir");
   fs::path out = dir.path() / "out.txt";
-  fs::path script = make_script(dir, "record.sh",
-                                "#!/usr/bin/sh\n"
-                                "{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; pwd; } > \"$1\"\n");
+  fs::path script =
+      make_script(dir, "record.sh",
+                  "#!/usr/bin/sh\n"
+                  "{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; pwd; } > \"$1\"\n");
 
   Result<std::unique_ptr<StartedProcess>> started = system_process_starter().start(
       ProcessSpec{script, {out.string(), "-jar", "a b", "", "$HOME;*", "x\"y"}, work});
@@ -65,8 +66,8 @@ TEST(SystemProcessStarter, StartsProgramWithArgumentVectorAndWorkingDirectory) {
   EXPECT_EQ(wait_for_exit(**started), 0U);
 
   // No shell took part: spaces, quotes, globs and dollar signs arrive as they were given.
-  EXPECT_EQ(read_file(out), script.string() + "\n[" + out.string() + "]\n[-jar]\n[a b]\n[]\n[$HOME;*]\n[x\"y]\n" +
-                                work.string() + "\n");
+  EXPECT_EQ(read_file(out),
+            script.string() + "\n[" + out.string() + "]\n[-jar]\n[a b]\n[]\n[$HOME;*]\n[x\"y]\n" + work.string() + "\n");
 }
 
 TEST(SystemProcessStarter, ChildGetsNullInputNoStrayDescriptorsNewSessionAndDefaultSignals) {
@@ -75,18 +76,19 @@ TEST(SystemProcessStarter, ChildGetsNullInputNoStrayDescriptorsNewSessionAndDefa
   // A descriptor this process leaves inheritable must not reach the child.
   int stray = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(stray, 3);
-  fs::path script = make_script(
-      dir, "probe.sh",
-      "#!/usr/bin/sh\n"
-      "exec > \"$1\"\n"
-      "readlink /proc/$$/fd/0\n"
-      "if [ -e /proc/$$/fd/" + std::to_string(stray) + " ]; then echo stray-open; else echo stray-closed; fi\n"
-      "set -- $(cat /proc/$$/stat)\n"
-      "if [ \"$6\" = \"$$\" ]; then echo own-session; else echo shared-session; fi\n"
-      // exec: a grep the shell started would read the shell's status while the shell may still be
-      // inside fork, every signal blocked for that moment; in the shell's place grep keeps the mask
-      // and the ignored set the shell was given.
-      "exec grep -E '^(SigBlk|SigIgn):' /proc/self/status\n");
+  fs::path script = make_script(dir, "probe.sh",
+                                "#!/usr/bin/sh\n"
+                                "exec > \"$1\"\n"
+                                "readlink /proc/$$/fd/0\n"
+                                "if [ -e /proc/$$/fd/" +
+                                    std::to_string(stray) +
+                                    " ]; then echo stray-open; else echo stray-closed; fi\n"
+                                    "set -- $(cat /proc/$$/stat)\n"
+                                    "if [ \"$6\" = \"$$\" ]; then echo own-session; else echo shared-session; fi\n"
+                                    // exec: a grep the shell started would read the shell's status while the shell may
+                                    // still be inside fork, every signal blocked for that moment; in the shell's place
+                                    // grep keeps the mask and the ignored set the shell was given.
+                                    "exec grep -E '^(SigBlk|SigIgn):' /proc/self/status\n");
 
   // This process blocks SIGUSR2 and ignores SIGUSR1; neither may carry over.
   sigset_t block;
@@ -99,8 +101,8 @@ TEST(SystemProcessStarter, ChildGetsNullInputNoStrayDescriptorsNewSessionAndDefa
   struct sigaction old_usr1 {};
   ASSERT_EQ(sigaction(SIGUSR1, &ignore, &old_usr1), 0);
 
-  Result<std::unique_ptr<StartedProcess>> started =
-      system_process_starter().start(ProcessSpec{script, {out.string()}, dir.path()});
+  Result<std::unique_ptr<StartedProcess>> started = system_process_starter().start(
+      ProcessSpec{script, {out.string()}, dir.path()});
 
   sigaction(SIGUSR1, &old_usr1, nullptr);
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
@@ -177,7 +179,8 @@ TEST(SystemProcessStarter, RefusesWhatTheSystemCannotRun) {
   TempDir dir;
   fs::path batch = make_script(dir, "start.bat", "@echo off\r\njava -jar x.jar\r\n");
   fs::path windows_exe = make_script(dir, "PCL2.exe", std::string("MZ\x90\0\3\0\0\0", 8));
-  fs::path not_executable = make_script(dir, "plain.sh", "#!/usr/bin/sh\nexit 0\n", fs::perms::owner_read | fs::perms::owner_write);
+  fs::path not_executable = make_script(dir, "plain.sh", "#!/usr/bin/sh\nexit 0\n",
+                                        fs::perms::owner_read | fs::perms::owner_write);
   fs::path native = dir.path() / "native.sh";
   fs::copy_file(make_script(dir, "ok.sh", "#!/usr/bin/sh\nexit 0\n"), native);
   struct Case {

@@ -4,8 +4,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -69,8 +69,8 @@ TEST(SessionDisplay, AWaylandSocketIsReachedOnlyWhileSomeoneListens) {
     std::string runtime_dir;
   };
   const Case refused[] = {
-      {"wayland-none", runtime.path().string()},  // nobody there
-      {"wayland-test", ""},                       // relative, and no runtime folder to find it in
+      {"wayland-none", runtime.path().string()},         // nobody there
+      {"wayland-test", ""},                              // relative, and no runtime folder to find it in
       {std::string(200, 'w'), runtime.path().string()},  // longer than a socket path can be
   };
   for (const Case& c : refused) {

@@ -218,10 +218,17 @@ TEST(JsonStringWriter, EscapesAndReplacementsAtEveryOffset) {
     std::string written;
   };
   const Special specials[] = {
-      {"\"", "\\\""},          {"\\", "\\\\"},   {"\n", "\\n"},     {"\t", "\\t"},
-      {std::string(1, '\0'), "\\u0000"}, {"\x1f", "\\u001f"}, {"\x7f", "\x7f"},
-      {"\xC3\xA9", "\xC3\xA9"},    {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},
-      {"\xff", "\xEF\xBF\xBD"},     {"\xC3", "\xEF\xBF\xBD"},  // a sequence cut short by the end
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"\n", "\\n"},
+      {"\t", "\\t"},
+      {std::string(1, '\0'), "\\u0000"},
+      {"\x1f", "\\u001f"},
+      {"\x7f", "\x7f"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},
+      {"\xff", "\xEF\xBF\xBD"},
+      {"\xC3", "\xEF\xBF\xBD"},                                  // a sequence cut short by the end
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // an encoded surrogate is three bad bytes
   };
   for (const Special& special : specials) {
@@ -268,9 +275,8 @@ TEST(ItemFieldWriters, WriteSeparatorsKeysAndValues) {
   write_content_field(w, std::nullopt);
   w.end_object();
   ASSERT_TRUE(w.finish().ok());
-  EXPECT_EQ(w.take(),
-            R"({"a":null,"b":"x","c":"/p q","d":null,"e":-42,"f":true,"kind":"ShaderPack","tags":["t1","t2"],)"
-            R"("content":null})");
+  EXPECT_EQ(w.take(), R"({"a":null,"b":"x","c":"/p q","d":null,"e":-42,"f":true,"kind":"ShaderPack","tags":["t1","t2"],)"
+                      R"("content":null})");
 }
 
 }  // namespace

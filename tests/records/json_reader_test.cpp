@@ -61,20 +61,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid type: sequence, expected a map at line 1 column 21"},
         ErrorCase{"lower_case_source_kind", R"({"sources":[{"path":"/m","kind":"root"}]})",
                   "unknown variant `root`, expected `Root` or `Custom` at line 1 column 38"},
-        ErrorCase{"unknown_launcher_kind",
-                  R"({"sources":[],"launchers":[{"kind":"PCL2"}]})",
+        ErrorCase{"unknown_launcher_kind", R"({"sources":[],"launchers":[{"kind":"PCL2"}]})",
                   "unknown variant `PCL2`, expected one of `Pcl2`, `Hmcl`, `PclCe` at line 1 column 41"},
-        ErrorCase{"checked_ms_fraction",
-                  R"({"sources":[],"launchers":[{"checked_ms":1.5}]})",
+        ErrorCase{"checked_ms_fraction", R"({"sources":[],"launchers":[{"checked_ms":1.5}]})",
                   "invalid type: floating point `1.5`, expected i64 at line 1 column 44"},
-        ErrorCase{"checked_ms_two_to_63",
-                  R"({"sources":[],"launchers":[{"checked_ms":9223372036854775808}]})",
+        ErrorCase{"checked_ms_two_to_63", R"({"sources":[],"launchers":[{"checked_ms":9223372036854775808}]})",
                   "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 60"},
         ErrorCase{"missing_checked_ms",
                   R"({"sources":[],"launchers":[{"id":"l","kind":"Hmcl","executable":"/h","working_dir":"/w","root":"/r"}]})",
                   "missing field `checked_ms` at line 1 column 100"},
-        ErrorCase{"script_empty_object",
-                  R"({"sources":[],"launchers":[],"mappings":[{"script":{}}]})",
+        ErrorCase{"script_empty_object", R"({"sources":[],"launchers":[],"mappings":[{"script":{}}]})",
                   "missing field `path` at line 1 column 53"},
         ErrorCase{"trailing_characters", kMinimalSettings + " x", "trailing characters at line 1 column 45"},
         ErrorCase{"second_value", kMinimalSettings + "\n{}", "trailing characters at line 2 column 1"},
@@ -125,7 +121,8 @@ TEST(JsonReader, NumberDescriptionsInTypeErrors) {
       {"1.5", "invalid type: floating point `1.5`, expected u64 at line 1 column 3"},
       {"1e2", "invalid type: floating point `100.0`, expected u64 at line 1 column 3"},
       {"-0", "invalid type: floating point `-0.0`, expected u64 at line 1 column 2"},
-      {"18446744073709551616", "invalid type: floating point `18446744073709551616.0`, expected u64 at line 1 column 20"},
+      {"18446744073709551616",
+       "invalid type: floating point `18446744073709551616.0`, expected u64 at line 1 column 20"},
       {"1e400", "number out of range at line 1 column 5"},
       {"true", "invalid type: boolean `true`, expected u64 at line 1 column 4"},
       {R"("a\"b\n")", "invalid type: string \"a\\\"b\\n\", expected u64 at line 1 column 8"},
@@ -142,8 +139,7 @@ TEST(JsonReader, NumberDescriptionsInTypeErrors) {
   JsonReader u32_negative("-1");
   EXPECT_EQ(error_text(u32_negative.read_u32()), "invalid value: integer `-1`, expected u32 at line 1 column 2");
   JsonReader u32_large("4294967296");
-  EXPECT_EQ(error_text(u32_large.read_u32()),
-            "invalid value: integer `4294967296`, expected u32 at line 1 column 10");
+  EXPECT_EQ(error_text(u32_large.read_u32()), "invalid value: integer `4294967296`, expected u32 at line 1 column 10");
   JsonReader i64_min("-9223372036854775808");
   auto min = i64_min.read_i64();
   ASSERT_TRUE(min.ok());

@@ -96,9 +96,13 @@ TEST(ListedItems, AnIdFindsItsFirstRowAndAnUnlistedIdNone) {
     std::string id;
     std::optional<std::size_t> row;
   };
-  const Case cases[] = {{"mod:/games/m0", 0},    {"mod:/games/m1999", 1999}, {"mod:/games/m7", 7},
-                        {"", 2001},              {"mod:/games/m2000", std::nullopt},
-                        {"mod:/games/m", std::nullopt}, {"MOD:/games/m1", std::nullopt}};
+  const Case cases[] = {{"mod:/games/m0", 0},
+                        {"mod:/games/m1999", 1999},
+                        {"mod:/games/m7", 7},
+                        {"", 2001},
+                        {"mod:/games/m2000", std::nullopt},
+                        {"mod:/games/m", std::nullopt},
+                        {"MOD:/games/m1", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(list.row_of(c.id), c.row) << c.id;
   EXPECT_EQ(list.item(*list.row_of("mod:/games/m7")).name, "m");
 

@@ -74,8 +74,11 @@ TEST(OperationJson, JournalAtStartIsPrettyWithEmptyOutcomes) {
 }
 
 TEST(OperationJson, ManifestPrettyForm) {
-  Backup backup{1, ItemKind::ResourcePack, "Faithful.zip",
-                {Entry{"", false, 12, -1, std::string(64, 'a')}}, "/mc/resourcepacks/Faithful.zip"};
+  Backup backup{1,
+                ItemKind::ResourcePack,
+                "Faithful.zip",
+                {Entry{"", false, 12, -1, std::string(64, 'a')}},
+                "/mc/resourcepacks/Faithful.zip"};
   auto text = pretty(backup);
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text,
@@ -89,11 +92,13 @@ TEST(OperationJson, ManifestPrettyForm) {
             "      \"directory\": false,\n"
             "      \"size\": 12,\n"
             "      \"modified_ms\": -1,\n"
-            "      \"hash\": \"" + std::string(64, 'a') + "\"\n"
-            "    }\n"
-            "  ],\n"
-            "  \"source\": \"/mc/resourcepacks/Faithful.zip\"\n"
-            "}");
+            "      \"hash\": \"" +
+                std::string(64, 'a') +
+                "\"\n"
+                "    }\n"
+                "  ],\n"
+                "  \"source\": \"/mc/resourcepacks/Faithful.zip\"\n"
+                "}");
   auto back = read_backup(*text);
   ASSERT_TRUE(back.ok()) << back.error().message();
   EXPECT_EQ(*back, backup);
@@ -214,7 +219,8 @@ TEST(OperationJson, ReadingRefusals) {
        "at line 1 column 33"},
       {R"({"plan":[]})", "invalid type: sequence, expected struct Plan at line 1 column 8"},
       {R"({"plan":)" + plan + R"(,"outcomes":[],"finished":false}})", "trailing characters at line 1 column 78"},
-      {R"({"plan":)" + plan + R"(,"outcomes":[5]})", "invalid type: integer `5`, expected struct Outcome at line 1 column 59"},
+      {R"({"plan":)" + plan + R"(,"outcomes":[5]})",
+       "invalid type: integer `5`, expected struct Outcome at line 1 column 59"},
       {R"({"plan":{"units":[{"entries":[{"size":-1}]}]}})",
        "invalid value: integer `-1`, expected u64 at line 1 column 40"},
       {R"({"plan":{"units":[{"entries":[{"size":1.5}]}]}})",

@@ -45,9 +45,8 @@ TEST(SettingsJson, DefaultValueAndItsWrittenForm) {
   EXPECT_FALSE(d.light_theme);
   auto text = write_settings(d);
   ASSERT_TRUE(text.ok());
-  EXPECT_EQ(*text,
-            R"({"sources":[],"launchers":[],"mappings":[],"default_launcher":null,"instance_defaults":{},)"
-            R"("watch_enabled":true,"english":false,"light_theme":false})");
+  EXPECT_EQ(*text, R"({"sources":[],"launchers":[],"mappings":[],"default_launcher":null,"instance_defaults":{},)"
+                   R"("watch_enabled":true,"english":false,"light_theme":false})");
 }
 
 TEST(SettingsJson, ThreeEmptyListsReadAsTheDefaults) {
@@ -67,14 +66,13 @@ TEST(SettingsJson, WrittenFormHasEveryKeyInOrder) {
   s.instance_defaults = {{"k", "l"}};
   auto text = write_settings(s);
   ASSERT_TRUE(text.ok());
-  EXPECT_EQ(*text,
-            R"({"sources":[{"path":"/m","kind":"Custom","associated_root":null}],)"
-            R"("launchers":[{"id":"l","kind":"Pcl2","executable":"/e","working_dir":"/w","root":"/r","java":null,)"
-            R"("checked_ms":-5}],)"
-            R"("mappings":[{"subject_id":"s","launcher_id":"l","root":"/r","game_dir":"/g","version_id":"v",)"
-            R"("version_path":"/vp","source":"src","script":{"path":"/a.bat","working_dir":"/wd"}}],)"
-            R"("default_launcher":null,"instance_defaults":{"k":"l"},"watch_enabled":true,"english":false,)"
-            R"("light_theme":false})");
+  EXPECT_EQ(*text, R"({"sources":[{"path":"/m","kind":"Custom","associated_root":null}],)"
+                   R"("launchers":[{"id":"l","kind":"Pcl2","executable":"/e","working_dir":"/w","root":"/r","java":null,)"
+                   R"("checked_ms":-5}],)"
+                   R"("mappings":[{"subject_id":"s","launcher_id":"l","root":"/r","game_dir":"/g","version_id":"v",)"
+                   R"("version_path":"/vp","source":"src","script":{"path":"/a.bat","working_dir":"/wd"}}],)"
+                   R"("default_launcher":null,"instance_defaults":{"k":"l"},"watch_enabled":true,"english":false,)"
+                   R"("light_theme":false})");
 }
 
 TEST(SettingsJson, RoundTripGivesAnEqualValue) {

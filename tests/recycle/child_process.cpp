@@ -102,12 +102,9 @@ ProbeResult foreign_exclusive_probe(const std::filesystem::path& file, off_t sta
   }
   if (pid < 0) return ProbeResult::Failed;
   switch (wait_child(pid)) {
-    case 0:
-      return ProbeResult::Taken;
-    case 1:
-      return ProbeResult::Busy;
-    default:
-      return ProbeResult::Failed;
+    case 0: return ProbeResult::Taken;
+    case 1: return ProbeResult::Busy;
+    default: return ProbeResult::Failed;
   }
 }
 

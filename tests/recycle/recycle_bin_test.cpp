@@ -55,7 +55,7 @@ std::map<std::string, std::string> tree_of(const fs::path& root) {
 
 std::string local_now() {
   const std::time_t now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   ::localtime_r(&now, &local);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
@@ -77,9 +77,7 @@ class RecycleBinTest : public ::testing::Test {
   platform::TrashPlaces places() const { return platform::TrashPlaces{temp_.path() / "data", ::getuid()}; }
   fs::path trash() const { return temp_.path() / "data" / "Trash"; }
 
-  Result<platform::TrashedItem> recycle(const fs::path& path) {
-    return move_to_recycle_bin(path, cancel_, places());
-  }
+  Result<platform::TrashedItem> recycle(const fs::path& path) { return move_to_recycle_bin(path, cancel_, places()); }
 
   testing::TempDir temp_;
   std::atomic<bool> cancel_{false};
@@ -272,15 +270,17 @@ TEST_F(RecycleBinTest, AKillAtAnyStepLeavesNoBrokenOrPhantomEntry) {
 // another program wrote stays, and so does the temporary file of a run still in progress (it holds a
 // lock on it) with the information linked to it, until that run is gone.
 TEST_F(RecycleBinTest, TidyingLeavesAloneWhatItCannotProveALeftover) {
-  temp_.write("data/Trash/info/foreign.jar.trashinfo", "[Trash Info]\nPath=/x/foreign.jar\nDeletionDate=2020-01-01T00:00:00\n");
-  const fs::path live = temp_.write("data/Trash/info/.larkspan-live", "[Trash Info]\nPath=/x/live.jar\nDeletionDate=2020-01-01T00:00:00\n");
+  temp_.write("data/Trash/info/foreign.jar.trashinfo",
+              "[Trash Info]\nPath=/x/foreign.jar\nDeletionDate=2020-01-01T00:00:00\n");
+  const fs::path live = temp_.write("data/Trash/info/.larkspan-live",
+                                    "[Trash Info]\nPath=/x/live.jar\nDeletionDate=2020-01-01T00:00:00\n");
   fs::create_hard_link(live, trash() / "info" / "live.jar.trashinfo");
   platform::UniqueFd held(::open(live.c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
 
   ASSERT_TRUE(recycle(temp_.write("game/a.jar", "a")));
   EXPECT_EQ(names_in(trash() / "info"), (std::vector<std::string>{".larkspan-live", "a.jar.trashinfo",
-                                                                   "foreign.jar.trashinfo", "live.jar.trashinfo"}));
+                                                                  "foreign.jar.trashinfo", "live.jar.trashinfo"}));
   held.reset();
   ASSERT_TRUE(recycle(temp_.write("game/b.jar", "b")));
   EXPECT_EQ(names_in(trash() / "info"),
@@ -292,8 +292,9 @@ TEST_F(RecycleBinTest, TidyingLeavesAloneWhatItCannotProveALeftover) {
 TEST_F(RecycleBinTest, AFlushFailingAfterTheMoveIsANoteOfADoneRecycle) {
   // Flushes: the information, the info folder, then after the move the trash's files folder, the
   // item's own folder and the info folder again.
-  const std::pair<uint64_t, fs::path> flushes[] = {
-      {3, trash() / "files"}, {4, temp_.path() / "game" / "mods"}, {5, trash() / "info"}};
+  const std::pair<uint64_t, fs::path> flushes[] = {{3, trash() / "files"},
+                                                   {4, temp_.path() / "game" / "mods"},
+                                                   {5, trash() / "info"}};
   for (const auto& [n, folder] : flushes) {
     SCOPED_TRACE(n);
     const fs::path item = temp_.write("game/mods/mod" + std::to_string(n) + ".jar", "jar-bytes");
@@ -327,7 +328,8 @@ TEST_F(RecycleBinTest, RefusalsLeaveEverythingInPlace) {
   };
   const std::vector<Case> cases = {
       {"link", link, false, "默认不跟随符号链接或重解析点：" + paths::display_text(link)},
-      {"link on the way", linked_dir / "real.zip", false, "默认不跟随符号链接或重解析点：" + paths::display_text(linked_dir)},
+      {"link on the way", linked_dir / "real.zip", false,
+       "默认不跟随符号链接或重解析点：" + paths::display_text(linked_dir)},
       {"fifo", fifo, false, "此路径不支持本程序的回收站操作，未删除"},
       {"root", "/", false, "此路径不支持本程序的回收站操作，未删除"},
       {"cancelled", target, true, "操作已取消，未删除"},
@@ -399,7 +401,8 @@ TEST_F(OtherDeviceTest, TopDirectoryTrashes) {
     fs::create_directory(top / ".Trash");
     Result<platform::TrashedItem> moved = recycle(top / "saves/W");
     if (!moved) return "first: " + moved.error().chain();
-    problems += check(moved->files_path == top / (".Trash-" + uid) / "files/W", "first place " + moved->files_path.string());
+    problems += check(moved->files_path == top / (".Trash-" + uid) / "files/W",
+                      "first place " + moved->files_path.string());
     struct stat st {};
     ::stat((top / (".Trash-" + uid)).c_str(), &st);
     problems += check((st.st_mode & 0777) == 0700, "mode");
@@ -412,7 +415,8 @@ TEST_F(OtherDeviceTest, TopDirectoryTrashes) {
     std::ofstream(top / "x y.txt") << "x";
     moved = recycle(top / "x y.txt");
     if (!moved) return problems + "second: " + moved.error().chain();
-    problems += check(moved->files_path == top / ".Trash" / uid / "files/x y.txt", "second place " + moved->files_path.string());
+    problems += check(moved->files_path == top / ".Trash" / uid / "files/x y.txt",
+                      "second place " + moved->files_path.string());
     problems += check(read_file(moved->info_path).find("\nPath=x%20y.txt\n") != std::string::npos, "second path");
 
     // A .Trash that is a link is never followed.

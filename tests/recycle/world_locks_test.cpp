@@ -16,9 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using records::ItemKind;
 using records::Unit;
+using testing::foreign_exclusive_probe;
 using testing::ForeignLock;
 using testing::ProbeResult;
-using testing::foreign_exclusive_probe;
 
 Unit unit_of(ItemKind kind, const fs::path& source, std::optional<fs::path> destination = std::nullopt,
              bool whole_instance = false) {
@@ -91,8 +91,8 @@ TEST_F(WorldLocksTest, FailureReleasesTheLocksAlreadyTaken) {
   const fs::path c = world("C");
   ForeignLock game(lock_of(c));
   ASSERT_TRUE(game.held());
-  Result<std::vector<platform::UniqueFd>> locks =
-      lock_worlds({unit_of(ItemKind::World, a), unit_of(ItemKind::World, b), unit_of(ItemKind::World, c)});
+  Result<std::vector<platform::UniqueFd>> locks = lock_worlds(
+      {unit_of(ItemKind::World, a), unit_of(ItemKind::World, b), unit_of(ItemKind::World, c)});
   ASSERT_FALSE(locks);
   EXPECT_EQ(locks.error().message(), "存档运行锁被占用，请退出游戏：" + paths::display_text(c));
   EXPECT_EQ(foreign_exclusive_probe(lock_of(a)), ProbeResult::Taken);
@@ -117,11 +117,14 @@ TEST_F(WorldLocksTest, WorldsTouchedByUnitKinds) {
   const std::vector<Case> cases = {
       {"world without lock file", {unit_of(ItemKind::World, bare)}, 0},
       {"two data packs of one world lock it once",
-       {unit_of(ItemKind::DataPack, pack1), unit_of(ItemKind::DataPack, pack2)}, 1},
+       {unit_of(ItemKind::DataPack, pack1), unit_of(ItemKind::DataPack, pack2)},
+       1},
       {"data pack copied into another world locks both",
-       {unit_of(ItemKind::DataPack, pack1, beta / "datapacks" / "one")}, 2},
+       {unit_of(ItemKind::DataPack, pack1, beta / "datapacks" / "one")},
+       2},
       {"whole instance locks each real world folder once",
-       {unit_of(ItemKind::Instance, temp_.path() / "game", std::nullopt, true), unit_of(ItemKind::World, alpha)}, 3},
+       {unit_of(ItemKind::Instance, temp_.path() / "game", std::nullopt, true), unit_of(ItemKind::World, alpha)},
+       3},
       {"whole instance without saves", {unit_of(ItemKind::Instance, temp_.mkdir("empty"), std::nullopt, true)}, 0},
       {"other kinds touch no world", {unit_of(ItemKind::Mod, temp_.write("game/mods/m.jar", "jar"))}, 0},
       {"instance unit that is not whole", {unit_of(ItemKind::Instance, temp_.path() / "game")}, 0},
@@ -135,7 +138,8 @@ TEST_F(WorldLocksTest, WorldsTouchedByUnitKinds) {
   }
 
   // The target world of a copied data pack is really locked.
-  Result<std::vector<platform::UniqueFd>> locks = lock_worlds({unit_of(ItemKind::DataPack, pack1, beta / "datapacks" / "one")});
+  Result<std::vector<platform::UniqueFd>> locks = lock_worlds(
+      {unit_of(ItemKind::DataPack, pack1, beta / "datapacks" / "one")});
   ASSERT_TRUE(locks);
   EXPECT_EQ(foreign_exclusive_probe(lock_of(alpha)), ProbeResult::Busy);
   EXPECT_EQ(foreign_exclusive_probe(lock_of(beta)), ProbeResult::Busy);

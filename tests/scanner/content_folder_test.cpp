@@ -16,11 +16,11 @@
 namespace larkspan::scanner {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using larkspan::testing::TempDir;
 using records::ItemKind;
 using test::names_of;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 const CancelCheck kNever = [] { return false; };
 
@@ -129,7 +129,8 @@ TEST(ScanContentFolder, DataPacks) {
   const Discovery d = scan(dir.path(), "datapacks", ItemKind::DataPack);
   EXPECT_THAT(item_names(d), ElementsAre("good", "good.zip"));
   ASSERT_EQ(d.issues.size(), 2u);
-  EXPECT_TRUE(d.issues[0].starts_with("数据包结构无法验证 " + paths::display_text(dp / "damaged.zip") + "：")) << d.issues[0];
+  EXPECT_TRUE(d.issues[0].starts_with("数据包结构无法验证 " + paths::display_text(dp / "damaged.zip") + "："))
+      << d.issues[0];
   EXPECT_TRUE(d.issues[1].starts_with("数据包结构无法验证 " + paths::display_text(dp / "linked") + "：")) << d.issues[1];
   EXPECT_NE(d.issues[1].find("默认不跟随符号链接或重解析点"), std::string::npos) << d.issues[1];
   // Only the folder marks the source incomplete; the damaged archive does not.

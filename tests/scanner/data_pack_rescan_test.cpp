@@ -9,9 +9,9 @@
 namespace larkspan::scanner {
 namespace {
 
-using ::testing::ElementsAre;
 using larkspan::testing::TempDir;
 using records::ItemKind;
+using ::testing::ElementsAre;
 
 TEST(RescanDataPacks, ReturnsIndexedPacksThatLostTheirStructure) {
   TempDir dir;

@@ -16,8 +16,6 @@
 namespace larkspan::scanner {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using larkspan::testing::TempDir;
 using records::ItemKind;
 using test::custom_source;
@@ -26,6 +24,8 @@ using test::items_of;
 using test::names_of;
 using test::root_source;
 using test::version_json;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 Discovery run(const std::vector<records::Source>& sources) {
   std::atomic<bool> cancel{false};
@@ -164,12 +164,17 @@ TEST(Discover, ProfilesAddGameDirectories) {
   const std::filesystem::path file = dir.write("file.txt", "x");
   dir.write("mc/launcher_profiles.json", R"({
     "profiles": {
-      "a": {"name": "Alpha", "gameDir": ")" + named.string() + R"(", "type": "custom", "icon": {"x": [1, 2]}},
-      "b": {"gameDir": ")" + unnamed.string() + R"("},
-      "c": {"name": "Self", "gameDir": ")" + mc.string() + R"("},
-      "d": {"name": "Iso", "gameDir": ")" + iso.string() + R"("},
+      "a": {"name": "Alpha", "gameDir": ")" + named.string() +
+                                             R"(", "type": "custom", "icon": {"x": [1, 2]}},
+      "b": {"gameDir": ")" + unnamed.string() +
+                                             R"("},
+      "c": {"name": "Self", "gameDir": ")" + mc.string() +
+                                             R"("},
+      "d": {"name": "Iso", "gameDir": ")" + iso.string() +
+                                             R"("},
       "e": {"name": "Relative", "gameDir": "relative/dir"},
-      "f": {"name": "File", "gameDir": ")" + file.string() + R"("},
+      "f": {"name": "File", "gameDir": ")" + file.string() +
+                                             R"("},
       "g": {"name": "No dir"},
       "h": {"name": null, "gameDir": null}
     },
@@ -253,15 +258,20 @@ TEST(Discover, ProfilesRefuseSystemFoldersTheHomeAndFoldersHoldingASource) {
 // folder and what holds it; a game folder on a second disk or in the home folder is accepted.
 TEST(GameDirRefusalRule, SystemTreesTheHomeAndWhatHoldsItAreRefusedOtherFoldersAccepted) {
   const GameDirRefusal refusal({}, std::filesystem::path("/home/player/"));
-  const char* refused[] = {"/",           "/home",       "/home/player", "/root",     "/usr/share", "/usr/share/games",
-                           "/var/lib",    "/var",        "/opt",         "/opt/game", "/mnt",       "/media",
-                           "/srv",        "/srv/mc",     "/etc/ssl",     "/boot/efi", "/proc/1",    "/sys/class",
-                           "/dev/shm",    "/run/user/1", "/tmp",         "/usr",      "/etc"};
-  const char* accepted[] = {"/mnt/games/.minecraft", "/media/player/disk/mc", "/home/player/games/mc",
-                            "/home/other/mc",        "/games/mc",            "/tmp/mc",
+  const char* refused[] = {"/",        "/home",       "/home/player", "/root",     "/usr/share", "/usr/share/games",
+                           "/var/lib", "/var",        "/opt",         "/opt/game", "/mnt",       "/media",
+                           "/srv",     "/srv/mc",     "/etc/ssl",     "/boot/efi", "/proc/1",    "/sys/class",
+                           "/dev/shm", "/run/user/1", "/tmp",         "/usr",      "/etc"};
+  const char* accepted[] = {"/mnt/games/.minecraft",
+                            "/media/player/disk/mc",
+                            "/home/player/games/mc",
+                            "/home/other/mc",
+                            "/games/mc",
+                            "/tmp/mc",
                             "/data"};
   for (const char* path : refused) {
-    EXPECT_EQ(refusal.refusal(path, path), std::optional<std::string>(std::string("gameDir 是系统目录或主目录，已跳过：") + path))
+    EXPECT_EQ(refusal.refusal(path, path),
+              std::optional<std::string>(std::string("gameDir 是系统目录或主目录，已跳过：") + path))
         << path;
   }
   for (const char* path : accepted) EXPECT_EQ(refusal.refusal(path, path), std::nullopt) << path;

@@ -19,9 +19,9 @@ TEST(TouchesChangedPath, PrefixRulesNeedTheSeparator) {
     const char* path;
     bool touches;
   };
-  for (const Case& c : std::vector<Case>{{"/g/saves/W", true},         // the change lies inside the item
-                                         {"/g/mods/a.jar", true},      // the item lies inside the change
-                                         {"/g/mods", true},            // equal
+  for (const Case& c : std::vector<Case>{{"/g/saves/W", true},     // the change lies inside the item
+                                         {"/g/mods/a.jar", true},  // the item lies inside the change
+                                         {"/g/mods", true},        // equal
                                          {"/g/modsextra/a.jar", false},
                                          {"/g/saves/W2", false},
                                          {"/G/mods/a.jar", false}}) {  // keys are case-sensitive here
@@ -79,7 +79,8 @@ TEST(Orderings, PathKeyLengthAndItemRank) {
   EXPECT_EQ(paths, (std::vector<std::filesystem::path>{"/Games", "/Games 2", "/Games/mods"}));
 
   std::vector<std::string> keys = {"/a/b", "/b", "/a"};
-  std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) { return key_length_before(a, b); });
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const std::string& a, const std::string& b) { return key_length_before(a, b); });
   EXPECT_EQ(keys, (std::vector<std::string>{"/a", "/b", "/a/b"}));
 
   auto item = [](ItemKind kind, const char* path, const char* root, const char* name) {

@@ -31,8 +31,8 @@ TEST(LauncherProfiles, EmptyOrNullProfiles) {
 }
 
 TEST(LauncherProfiles, RepeatedProfileKeyKeepsTheLaterProfile) {
-  const Result<LauncherProfiles> read =
-      read_launcher_profiles(R"({"profiles":{"p":{"name":"first"},"p":{"name":"second","gameDir":"/g"}}})");
+  const Result<LauncherProfiles> read = read_launcher_profiles(
+      R"({"profiles":{"p":{"name":"first"},"p":{"name":"second","gameDir":"/g"}}})");
   ASSERT_TRUE(read);
   ASSERT_EQ(read->profiles.size(), 1u);
   EXPECT_EQ(read->profiles.at("p"), (Profile{"second", "/g"}));

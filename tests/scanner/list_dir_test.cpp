@@ -10,9 +10,9 @@
 namespace larkspan::scanner {
 namespace {
 
+using larkspan::testing::TempDir;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using larkspan::testing::TempDir;
 
 std::vector<std::string> names(const std::vector<std::filesystem::path>& paths) {
   std::vector<std::string> out;
@@ -69,7 +69,8 @@ TEST(ListDir, UnreadableFolderGivesOneIssueAndNothing) {
 
 // A mount point inside a listed folder leads onto another file system: it is skipped like a link.
 TEST(ListDir, SkipsMountPoints) {
-  struct stat root {}, proc {};
+  struct stat root {
+  }, proc{};
   if (::stat("/", &root) != 0 || ::lstat("/proc", &proc) != 0 || !S_ISDIR(proc.st_mode) || root.st_dev == proc.st_dev) {
     GTEST_SKIP() << "/proc is not a separate mount here";
   }
@@ -85,8 +86,10 @@ TEST(NameExtension, Table) {
     std::optional<std::string_view> extension;
   };
   const Case cases[] = {
-      {"pack.zip", "zip"},   {"pack.ZIP", "ZIP"},      {"a.b.json", "json"}, {".json", std::nullopt},
-      {"..", std::nullopt},  {"noext", std::nullopt},  {"..json", "json"},   {"trailing.", ""},
+      {"pack.zip", "zip"},    {"pack.ZIP", "ZIP"},
+      {"a.b.json", "json"},   {".json", std::nullopt},
+      {"..", std::nullopt},   {"noext", std::nullopt},
+      {"..json", "json"},     {"trailing.", ""},
       {".hidden.jar", "jar"}, {"old.jar.DISABLED", "DISABLED"},
   };
   for (const Case& c : cases) EXPECT_EQ(name_extension(c.name), c.extension) << c.name;

@@ -48,11 +48,13 @@ void read_ahead(ListingPool& pool, const fs::path& folder) {
 fs::path make_instance(const testing::TempDir& dir) {
   for (int i = 0; i < 40; ++i) {
     const std::string folder = "mc/saves/w" + std::to_string(i);
-    for (int f = 0; f <= i % 7; ++f) dir.write(folder + "/f" + std::to_string(f), std::string(static_cast<size_t>(i + f), 'a'));
+    for (int f = 0; f <= i % 7; ++f)
+      dir.write(folder + "/f" + std::to_string(f), std::string(static_cast<size_t>(i + f), 'a'));
     for (int f = 0; f < 3 * (i % 3); ++f) dir.write(folder + "/region/r" + std::to_string(f), std::string(100, 'r'));
     if (i % 5 == 0) dir.write(folder + "/data/deep/deeper/x", "xyz");
   }
-  for (int f = 0; f < 90; ++f) dir.write("mc/mods/m" + std::to_string(f) + ".jar", std::string(static_cast<size_t>(f), 'm'));
+  for (int f = 0; f < 90; ++f)
+    dir.write("mc/mods/m" + std::to_string(f) + ".jar", std::string(static_cast<size_t>(f), 'm'));
   dir.mkdir("mc/empty");
   dir.write("mc/versions/1.0/1.0.jar", std::string(5000, 'v'));
   fs::create_symlink(dir.path() / "mc/mods", dir.path() / "mc/saves/w3/link");

@@ -32,7 +32,8 @@ std::filesystem::path make_root(const testing::TempDir& dir, const std::string& 
   dir.write(name + "/saves/World A/level.dat", level_dat("My World", 1700000000000, "1.20.1"));
   dir.write(name + "/saves/World A/region/r.0.0.mca", std::string(4096, 'r'));
   for (int i = 0; i < mods; ++i) {
-    dir.write(name + "/mods/mod-" + std::to_string(i) + ".jar", fabric_mod_jar("mod" + std::to_string(i), "Mod " + std::to_string(i)));
+    dir.write(name + "/mods/mod-" + std::to_string(i) + ".jar",
+              fabric_mod_jar("mod" + std::to_string(i), "Mod " + std::to_string(i)));
   }
   dir.write(name + "/resourcepacks/pack.zip", resource_pack_zip("A pack"));
   dir.write(name + "/options.txt", "0123456789");

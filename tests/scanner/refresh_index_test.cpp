@@ -91,11 +91,11 @@ TEST_F(RefreshFixture, FullRunStoresItemsWithMetadataSizesAndFinalStatus) {
 TEST_F(RefreshFixture, NamesWithoutUtf8FormAreSkippedWithAnIssueAndTheRestIsStored) {
   const auto root = std::filesystem::canonical(test::make_root(dir, "mc", 1));
   const std::vector<std::string> skipped = {
-      "versions/1.20\xe4",                       // Latin-1 version folder (isolated: its world is not seen)
-      "saves/Welt \xe4",                         // Latin-1 world
-      "mods/\xd6\xd0\xce\xc4.jar",                // GBK mod
-      "resourcepacks/\xb2\xe2\xca\xd4",            // GBK pack folder
-      "saves/World A/datapacks/d\xfc",           // Latin-1 data pack inside a world that is stored
+      "versions/1.20\xe4",               // Latin-1 version folder (isolated: its world is not seen)
+      "saves/Welt \xe4",                 // Latin-1 world
+      "mods/\xd6\xd0\xce\xc4.jar",       // GBK mod
+      "resourcepacks/\xb2\xe2\xca\xd4",  // GBK pack folder
+      "saves/World A/datapacks/d\xfc",   // Latin-1 data pack inside a world that is stored
   };
   dir.write("mc/versions/1.20\xe4/1.20\xe4.json", R"({"id":"1.20.9"})");
   dir.write("mc/versions/1.20\xe4/saves/Inner/level.dat", test::level_dat("Inner", 1, "1.20.9"));
@@ -109,7 +109,8 @@ TEST_F(RefreshFixture, NamesWithoutUtf8FormAreSkippedWithAnIssueAndTheRestIsStor
   const test::RunResult run = run_refresh(index_path, settings_for({root}));
   ASSERT_TRUE(run.outcome.ok()) << run.outcome.error().chain();
   std::vector<std::string> expected_issues;
-  for (const std::string& name : skipped) expected_issues.push_back("名称不是有效的 UTF-8，已跳过：" + paths::display_text(root / name));
+  for (const std::string& name : skipped)
+    expected_issues.push_back("名称不是有效的 UTF-8，已跳过：" + paths::display_text(root / name));
   std::vector<std::string> issues = run.issues();
   std::sort(issues.begin(), issues.end());
   std::sort(expected_issues.begin(), expected_issues.end());
@@ -187,7 +188,8 @@ TEST_F(RefreshFixture, FullRunDeletesRowsOfSourcesNoLongerInTheSettings) {
   ASSERT_EQ(stored_items(index_path).size(), 6u + 5u);
 
   ASSERT_TRUE(run_refresh(index_path, settings_for({a}), std::vector<std::filesystem::path>{a / "mods"},
-                          stored_items(index_path)).outcome.ok());
+                          stored_items(index_path))
+                  .outcome.ok());
   EXPECT_EQ(stored_items(index_path).size(), 6u + 5u) << "an incremental run";
   ASSERT_TRUE(run_refresh(index_path, settings_for({a}), std::nullopt, {}, nullptr, true).outcome.ok());
   EXPECT_EQ(stored_items(index_path).size(), 6u + 5u) << "a cancelled run";
@@ -313,9 +315,10 @@ TEST_F(RefreshFixture, IncrementalRunRereadsOnlyNewAndTouchedItemsAndDeletesWhat
   // mod-0 changes on disk but no changed path names it: it must not be re-read.
   dir.write("mc/mods/mod-0.jar", test::fabric_mod_jar("changed", "Changed"));
 
-  const test::RunResult run = run_refresh(
-      index_path, settings, std::vector<std::filesystem::path>{root / "saves/World A/level.dat", root / "mods/mod-2.jar"},
-      known);
+  const test::RunResult run = run_refresh(index_path, settings,
+                                          std::vector<std::filesystem::path>{root / "saves/World A/level.dat",
+                                                                             root / "mods/mod-2.jar"},
+                                          known);
   ASSERT_TRUE(run.outcome.ok()) << run.outcome.error().chain();
   // The world, the root's own instance (both changes lie inside it) and the new mod.
   EXPECT_EQ(run.statuses(), std::vector<std::string>{"扫描完成：3 个条目"});

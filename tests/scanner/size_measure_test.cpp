@@ -23,7 +23,12 @@ struct SizeFixture : ::testing::Test {
   Result<index::Index> index = index::open(base / "index.db");
   std::atomic<bool> cancel{false};
   std::vector<RefreshEvent> events;
-  ScanWriter writer{*index, true, 1, [this](RefreshEvent e) { events.push_back(std::move(e)); return true; }, cancel};
+  ScanWriter writer{*index, true, 1,
+                    [this](RefreshEvent e) {
+                      events.push_back(std::move(e));
+                      return true;
+                    },
+                    cancel};
   RefreshSummary summary;
   SizeCache cache;
   content::GuardedFolders folders;
@@ -74,8 +79,8 @@ TEST_F(SizeFixture, ItemRulesAndLowerBounds) {
     bool complete;
   };
   const std::vector<Case> cases = {
-      {item(ItemKind::Version, base / "v/1.0"), 30, true},       // only the top-level json and jar
-      {item(ItemKind::Instance, base / "iso"), 12, true},        // everything but the top-level json and jar
+      {item(ItemKind::Version, base / "v/1.0"), 30, true},                // only the top-level json and jar
+      {item(ItemKind::Instance, base / "iso"), 12, true},                 // everything but the top-level json and jar
       {item(ItemKind::Instance, base / "root", base / "root"), 5, true},  // "versions" left out, "Versions" walked
       {item(ItemKind::Mod, base / "mod.jar"), 33, true},
       {item(ItemKind::World, base / "empty"), 0, true},

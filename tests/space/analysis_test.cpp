@@ -155,8 +155,7 @@ std::set<fs::path> walked_paths(const fs::path& root) {
   std::set<fs::path> paths;
   std::atomic<bool> cancel{false};
   walk_root(root, cancel, [&](const WalkEvent& e) {
-    if (e.kind == WalkEventKind::RootEntered || e.kind == WalkEventKind::DirEntered ||
-        e.kind == WalkEventKind::File) {
+    if (e.kind == WalkEventKind::RootEntered || e.kind == WalkEventKind::DirEntered || e.kind == WalkEventKind::File) {
       paths.insert(fs::path(e.path));
     }
     return true;
@@ -170,9 +169,9 @@ TEST_P(SecondPhase, PathsRebuiltFromTheParentChainAreTheWalkedPaths) {
   const int work_dirs = GetParam();
   testing::TempDir dir;
   make_tree(dir, work_dirs, 2);
-  const std::string latin1 = "caf\xe9";                  // "café" in Latin-1: not UTF-8
+  const std::string latin1 = "caf\xe9";                     // "café" in Latin-1: not UTF-8
   dir.write("root/mods/w0/deep/" + latin1 + ".jar", "12");  // inside a work directory
-  dir.write("root/" + latin1 + "/\xff\xfe/x", "1");       // a work directory of such names
+  dir.write("root/" + latin1 + "/\xff\xfe/x", "1");         // a work directory of such names
   dir.write("root/saves/a long name with spaces and \xe6\x97\xa5\xe6\x9c\xac.dat", "1");
   const fs::path root = fs::canonical(dir.path() / "root");
   std::vector<records::Item> items(1);  // an item's own name must not leak into the paths
@@ -346,8 +345,8 @@ TEST(SpaceAnalysisTask, AWalkerThreadThatCannotStartFailsTheAnalysis) {
   Result<SpaceTree> tree = analyze_sources({dir.path() / "root"}, {}, cancel, progress, second_fails);
   ASSERT_FALSE(tree.ok());
   EXPECT_EQ(tree.error().chain(), os_text);
-  EXPECT_EQ(starts.load(), 4);       // the other three walkers still start ...
-  EXPECT_EQ(bodies_run.load(), 3);   // ... and have ended when the run returns
+  EXPECT_EQ(starts.load(), 4);      // the other three walkers still start ...
+  EXPECT_EQ(bodies_run.load(), 3);  // ... and have ended when the run returns
 
   starts = 0;
   Collected out;

@@ -37,7 +37,8 @@ TEST(AddNode, FilesStopAtFourFifthsOfTheBudgetDirectoriesAtTheBudget) {
   SpaceTree tree = new_tree(true);
   const ItemLookup none;
   uint64_t dir = add_node(tree, "/r", 0, true, none, 100, true);
-  while (tree.nodes.size() < 80) add_node(tree, "/r/f" + std::to_string(tree.nodes.size()), dir, false, none, 100, false);
+  while (tree.nodes.size() < 80)
+    add_node(tree, "/r/f" + std::to_string(tree.nodes.size()), dir, false, none, 100, false);
   EXPECT_EQ(add_node(tree, "/r/refused", dir, false, none, 100, false), dir);
   EXPECT_EQ(tree.nodes[dir].omitted, 1u);
   while (tree.nodes.size() < 100) {
@@ -146,7 +147,8 @@ TEST(ApplyEvent, TemporaryNamesAndSkippedEntriesMakeTheirDirectoryAndAncestorsIn
   EXPECT_EQ(f.tree.nodes[0].bytes, 1u);  // the temporary file's size is not counted
   EXPECT_FALSE(f.tree.nodes[0].complete);
   EXPECT_TRUE(f.work_dirs.empty());
-  for (size_t i = 0; i < f.tree.nodes.size(); ++i) EXPECT_NE(f.tree.name(i).rfind(".larkspan-", 0), 0u) << f.tree.name(i);
+  for (size_t i = 0; i < f.tree.nodes.size(); ++i)
+    EXPECT_NE(f.tree.name(i).rfind(".larkspan-", 0), 0u) << f.tree.name(i);
 }
 
 // The builder takes an entry's category from its own name or else from its open directory; every

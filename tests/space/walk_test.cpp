@@ -63,10 +63,17 @@ TEST(WalkRoot, ReportsFilesAndDirectoriesDepthFirst) {
   Recorder rec{fs::canonical(dir.path())};
   std::atomic<bool> cancel{false};
   ASSERT_EQ(walk(dir.path() / "root", rec, cancel).outcome, WalkOutcome::Completed);
-  std::vector<std::string> expected_a = {"root root", "dir 0 root/a 1", "dir 1 root/a/b 2", "file 2 root/a/b/f.txt 5",
-                                         "left 2", "left 1", "file 0 root/g.bin 1", "left 0"};
-  std::vector<std::string> expected_b = {"root root", "file 0 root/g.bin 1", "dir 0 root/a 1", "dir 1 root/a/b 2",
-                                         "file 2 root/a/b/f.txt 5", "left 2", "left 1", "left 0"};
+  std::vector<std::string> expected_a = {
+      "root root", "dir 0 root/a 1", "dir 1 root/a/b 2",    "file 2 root/a/b/f.txt 5",
+      "left 2",    "left 1",         "file 0 root/g.bin 1", "left 0"};
+  std::vector<std::string> expected_b = {"root root",
+                                         "file 0 root/g.bin 1",
+                                         "dir 0 root/a 1",
+                                         "dir 1 root/a/b 2",
+                                         "file 2 root/a/b/f.txt 5",
+                                         "left 2",
+                                         "left 1",
+                                         "left 0"};
   EXPECT_TRUE(rec.lines == expected_a || rec.lines == expected_b) << ::testing::PrintToString(rec.lines);
 }
 

@@ -67,7 +67,7 @@ FuseDisk::FuseDisk(Kind kind) {
                                               ? std::vector<std::string>{"mkntfs", "-F", "-Q", "-q", image}
                                               : std::vector<std::string>{"mkfs.exfat", image};
   const std::vector<std::string> mount = {"mount", "-t", kind == Kind::Ntfs ? "ntfs-3g" : "exfat-fuse", "-o", "loop",
-                                          image, top_};
+                                          image,   top_};
   for (const std::vector<std::string>& step : {format, mount}) {
     if (const int status = run_quietly(step); status != 0) {
       unavailable_ = "\"" + command_text(step) + "\" failed (exit status " + std::to_string(status) + ")";

@@ -19,8 +19,8 @@ inline std::filesystem::path testdata_dir() {
 }  // namespace larkspan::testing
 
 // Skips the current test with a clear message when the shared testdata folder (or a file in it) is absent.
-#define LARKSPAN_REQUIRE_TESTDATA(relative, var)                                                  \
-  const std::filesystem::path var = ::larkspan::testing::testdata_dir() / (relative);             \
-  if (::larkspan::testing::testdata_dir().empty() || !std::filesystem::exists(var)) {             \
-    GTEST_SKIP() << "shared testdata not available: " << (relative);                             \
+#define LARKSPAN_REQUIRE_TESTDATA(relative, var)                                      \
+  const std::filesystem::path var = ::larkspan::testing::testdata_dir() / (relative); \
+  if (::larkspan::testing::testdata_dir().empty() || !std::filesystem::exists(var)) { \
+    GTEST_SKIP() << "shared testdata not available: " << (relative);                  \
   }

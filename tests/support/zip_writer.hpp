@@ -16,12 +16,12 @@ struct ZipEntrySpec {
   uint16_t flags = 0;
   uint32_t external_attributes = 0;
   uint16_t disk_start = 0;
-  std::optional<uint16_t> method;                // written instead of 0 / 8
-  std::optional<uint32_t> crc;                   // written instead of the real CRC-32
-  std::optional<uint64_t> uncompressed_size;     // declared instead of the real size
-  std::optional<uint64_t> compressed_size;       // declared instead of the real size
-  std::string central_extra;                     // extra field of the central record
-  bool zip64_sizes = false;                      // sizes and offset as 0xFFFFFFFF with a ZIP64 extra field
+  std::optional<uint16_t> method;             // written instead of 0 / 8
+  std::optional<uint32_t> crc;                // written instead of the real CRC-32
+  std::optional<uint64_t> uncompressed_size;  // declared instead of the real size
+  std::optional<uint64_t> compressed_size;    // declared instead of the real size
+  std::string central_extra;                  // extra field of the central record
+  bool zip64_sizes = false;                   // sizes and offset as 0xFFFFFFFF with a ZIP64 extra field
 };
 
 class ZipWriter {

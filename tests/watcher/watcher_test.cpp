@@ -56,15 +56,15 @@ TEST(Watcher, ChangesBelowARootGiveOneBatchAfterTheQuietPeriodAndTheDataDirector
   ASSERT_EQ(watcher->roots.size(), 1u);
   EXPECT_TRUE(poll_for(*watcher, 1200ms).empty());  // the first registration asks for nothing
 
-  dir.write("mc/mods/b.jar", "b");                                      // create
-  dir.write("mc/mods/a.jar", "changed");                                // change
-  std::filesystem::rename(root / "mods/b.jar", root / "mods/c.jar");    // rename
-  std::filesystem::remove(root / "mods/a.jar");                         // remove
+  dir.write("mc/mods/b.jar", "b");                                    // create
+  dir.write("mc/mods/a.jar", "changed");                              // change
+  std::filesystem::rename(root / "mods/b.jar", root / "mods/c.jar");  // rename
+  std::filesystem::remove(root / "mods/a.jar");                       // remove
   const std::vector<WatchBatch> batches = poll_until_batch(*watcher, 1500ms);
   ASSERT_EQ(batches.size(), 1u);
   EXPECT_FALSE(batches[0].full_refresh);
-  EXPECT_EQ(batches[0].paths, (std::vector<std::filesystem::path>{root / "mods/a.jar", root / "mods/b.jar",
-                                                                   root / "mods/c.jar"}));
+  EXPECT_EQ(batches[0].paths,
+            (std::vector<std::filesystem::path>{root / "mods/a.jar", root / "mods/b.jar", root / "mods/c.jar"}));
 
   dir.write("mc/larkspan-data/index.db", "x");
   dir.write("mc/larkspan-data/index.db-wal", "y");
@@ -183,8 +183,8 @@ TEST(WatcherRebuild, OuterRootsOnlyAndIssuesForMissingOrFileRoots) {
   dir.write("file", "x");
   Result<Watcher> watcher = start(kQuietPeriod);
   ASSERT_TRUE(watcher.ok());
-  auto issues = rebuild(*watcher, {base / "Games/Instances/A", base / "Games", base / "Games 2", base / "missing",
-                                   base / "file"});
+  auto issues = rebuild(*watcher,
+                        {base / "Games/Instances/A", base / "Games", base / "Games 2", base / "missing", base / "file"});
   ASSERT_TRUE(issues.ok());
   EXPECT_EQ(watcher->roots, (std::vector<std::filesystem::path>{base / "Games", base / "Games 2"}));
   ASSERT_EQ(issues->size(), 2u);

@@ -17,7 +17,9 @@ namespace larkspan::ui::desktop {
 namespace {
 
 constexpr auto kPollClosed = std::chrono::milliseconds(100);
-std::filesystem::path native_path(const QString& text) { return std::filesystem::path(QFile::encodeName(text).toStdString()); }
+std::filesystem::path native_path(const QString& text) {
+  return std::filesystem::path(QFile::encodeName(text).toStdString());
+}
 
 template <class T>
 struct Answer {

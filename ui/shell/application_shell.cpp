@@ -6,8 +6,8 @@
 #include "shell/close_request.hpp"
 #include "shell/content_handlers.hpp"
 #include "shell/frame_handlers.hpp"
-#include "shell/settings_handlers.hpp"
 #include "shell/operation_handlers.hpp"
+#include "shell/settings_handlers.hpp"
 #include "shell/space_handlers.hpp"
 #include "shell/status_line.hpp"
 #include "shell/ui_text.hpp"
@@ -52,8 +52,8 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
   const auto controller_running = [threads = &s.threads_] { return threads->controller_running(); };
 
   MainWindow& win = *s.win_;
-  const HandlerParts parts{&win, &s.state_, commands, s.cancel_, [] { return Clock::now(); },
-                           make_icon_cache(s.image_requests_)};
+  const HandlerParts parts{
+      &win, &s.state_, commands, s.cancel_, [] { return Clock::now(); }, make_icon_cache(s.image_requests_)};
   install_frame_handlers(win, parts);
   install_settings_handlers(win, parts);
   install_operation_handlers(win, parts);

@@ -2,7 +2,6 @@
 // The running window with everything behind it: globals, window object, QML, the controller and the
 // image loader, the handlers and the pump. Made once the application object exists.
 
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -54,7 +53,6 @@ class ApplicationShell {
   explicit ApplicationShell(Key);  // made by start() only
 
  private:
-
   TextGlobal text_;
   ThemeGlobal theme_;
   std::unique_ptr<MainWindow> win_;

@@ -12,7 +12,9 @@ app::ImageData to_image_data(app::DecodedImage image) {
 
 BackgroundThreads::BackgroundThreads() = default;
 
-BackgroundThreads::~BackgroundThreads() { (void)finish(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownWait)); }
+BackgroundThreads::~BackgroundThreads() {
+  (void)finish(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownWait));
+}
 
 void BackgroundThreads::start_controller(app::ControllerStart start) {
   {
@@ -37,7 +39,8 @@ void BackgroundThreads::start_image_loader(platform::Receiver<app::ImageRequest>
       app::image_loader_thread(std::move(requests), [&events](app::ImageLoaded loaded) {
         std::optional<app::ImageData> image;
         if (loaded.image) image = to_image_data(std::move(*loaded.image));
-        return events.send(app::event::ImageLoaded{std::move(loaded.item_id), std::move(loaded.icon_key), std::move(image)});
+        return events.send(
+            app::event::ImageLoaded{std::move(loaded.item_id), std::move(loaded.icon_key), std::move(image)});
       });
     } catch (...) {
       // Nothing leaves the thread; without the loader the rows simply show no icons.

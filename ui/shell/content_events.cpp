@@ -71,8 +71,9 @@ void update_game_dir_choices(EventContext& ctx, const std::vector<records::Item>
   UiState& state = ctx.state;
   if (keys == state.game_dir_choices) return;
   const auto old_index = static_cast<std::size_t>(std::max(0, ctx.win.game_dir_filter_index()));
-  const std::optional<std::string> old_key =
-      old_index < state.game_dir_choices.size() ? state.game_dir_choices[old_index] : std::nullopt;
+  const std::optional<std::string> old_key = old_index < state.game_dir_choices.size()
+                                                 ? state.game_dir_choices[old_index]
+                                                 : std::nullopt;
   std::size_t new_index = 0;
   if (old_key) {
     const auto found = std::find(keys.begin(), keys.end(), old_key);
@@ -177,8 +178,8 @@ void keep_selection(EventContext& ctx, const records::ListedItems& items) {
   ctx.win.set_selected_row(static_cast<int>(*row));
   const records::Item found = items.item(*row);
   const std::optional<records::Item>& old = state.selected_item;
-  const bool annotations_differ =
-      !old || old->id != found.id || old->favorite != found.favorite || old->tags != found.tags;
+  const bool annotations_differ = !old || old->id != found.id || old->favorite != found.favorite ||
+                                  old->tags != found.tags;
   const std::string key = icon_key(found);
   const bool key_differs = !old || icon_key(*old) != key;
   state.selected_item = found;

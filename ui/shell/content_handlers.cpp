@@ -143,27 +143,13 @@ void run_row_action(const HandlerParts& parts, MainWindow& win, UiState& state, 
   win.set_target_item_id(item_id);
   select_item(parts, win, state, item_id);
   switch (action) {
-    case RowAction::ShowInFolder:
-      reveal_target(parts, win);
-      break;
-    case RowAction::CopyPath:
-      copy_selected_path(parts, state);
-      break;
-    case RowAction::Rename:
-      open_operation_dialog(win, state, OperationAction::Rename, true);
-      break;
-    case RowAction::Copy:
-      open_operation_dialog(win, state, OperationAction::Copy, true);
-      break;
-    case RowAction::Move:
-      open_operation_dialog(win, state, OperationAction::Move, true);
-      break;
-    case RowAction::Backup:
-      open_operation_dialog(win, state, OperationAction::Backup, true);
-      break;
-    case RowAction::Recycle:
-      open_operation_dialog(win, state, OperationAction::Recycle, true);
-      break;
+    case RowAction::ShowInFolder: reveal_target(parts, win); break;
+    case RowAction::CopyPath: copy_selected_path(parts, state); break;
+    case RowAction::Rename: open_operation_dialog(win, state, OperationAction::Rename, true); break;
+    case RowAction::Copy: open_operation_dialog(win, state, OperationAction::Copy, true); break;
+    case RowAction::Move: open_operation_dialog(win, state, OperationAction::Move, true); break;
+    case RowAction::Backup: open_operation_dialog(win, state, OperationAction::Backup, true); break;
+    case RowAction::Recycle: open_operation_dialog(win, state, OperationAction::Recycle, true); break;
     case RowAction::ToggleFavorite:
       win.set_detail_favorite(!win.detail_favorite());
       save_annotations(parts, win);
@@ -171,8 +157,7 @@ void run_row_action(const HandlerParts& parts, MainWindow& win, UiState& state, 
     case RowAction::OpenLauncher:
       if (win.can_open_launcher()) open_chosen_launcher(parts, win, state);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -205,14 +190,12 @@ void install_content_handlers(MainWindow& win, const HandlerParts& parts) {
   win.on_select_item([parts](const QString& id) {
     with_state(parts, [&](MainWindow& w, UiState& s) { select_item(parts, w, s, id); });
   });
-  win.on_toggle_checked([parts](const QString& id) {
-    with_state(parts, [&](MainWindow& w, UiState& s) { toggle_check(w, s, id); });
-  });
+  win.on_toggle_checked(
+      [parts](const QString& id) { with_state(parts, [&](MainWindow& w, UiState& s) { toggle_check(w, s, id); }); });
   win.on_check_all([parts] { with_state(parts, [](MainWindow& w, UiState& s) { check_all(w, s); }); });
   win.on_clear_checked([parts] { with_state(parts, [](MainWindow& w, UiState& s) { clear_checks(w, s); }); });
-  win.on_item_key_action([parts](int code) {
-    with_state(parts, [&](MainWindow& w, UiState& s) { run_key_action(parts, w, s, code); });
-  });
+  win.on_item_key_action(
+      [parts](int code) { with_state(parts, [&](MainWindow& w, UiState& s) { run_key_action(parts, w, s, code); }); });
   win.on_row_action([parts](const QString& id, int action) {
     with_state(parts, [&](MainWindow& w, UiState& s) {
       // A row menu acts only on an item of the list on show: one that has left it is not acted on.
@@ -235,9 +218,8 @@ void install_content_handlers(MainWindow& win, const HandlerParts& parts) {
   win.on_request_row_icon([icons = parts.icons](const QString& id, const QString& key) {
     if (icons) request_icon(*icons, id, key);
   });
-  win.on_launcher_choice_changed([parts] {
-    with_state(parts, [](MainWindow& w, UiState& s) { show_launcher_status(w, s); });
-  });
+  win.on_launcher_choice_changed(
+      [parts] { with_state(parts, [](MainWindow& w, UiState& s) { show_launcher_status(w, s); }); });
 }
 
 }  // namespace larkspan::ui::shell

@@ -52,8 +52,9 @@ Result<UsableDisplay> check_platform(const Environment& environment, const std::
   if (is_wayland(platform)) {
     const std::string display = value_of(environment, "WAYLAND_DISPLAY");
     if (display.empty()) return no_display(environment);
-    Result<platform::DisplayConnection> connected =
-        platform::connect_wayland_display(display, value_of(environment, "XDG_RUNTIME_DIR"));
+    Result<platform::DisplayConnection> connected = platform::connect_wayland_display(display,
+                                                                                      value_of(environment,
+                                                                                               "XDG_RUNTIME_DIR"));
     if (!connected) return connected.error();
     return UsableDisplay{std::move(connected).value(), platform};
   }

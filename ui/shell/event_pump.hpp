@@ -24,7 +24,7 @@ struct PumpParts {
   app::EventReceiver events;
   app::CommandSender commands;
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
-  std::function<void()> quit;                 // ends the event loop
+  std::function<void()> quit;                // ends the event loop
   std::function<bool()> controller_running;  // false once the controller has ended
 };
 

@@ -36,18 +36,12 @@ constexpr bool handles_each_event_only(const std::variant<Events...>* /*events*/
 
 void apply_status(EventContext& ctx, const app::event::Status& event) {
   switch (event.kind) {
-    case app::event::StatusKind::Background:
-      show_background_status(ctx.win, ctx.state, event.text);
-      break;
+    case app::event::StatusKind::Background: show_background_status(ctx.win, ctx.state, event.text); break;
     case app::event::StatusKind::Preview:
       if (ctx.win.operation_dialog_open()) show_dialog_status(ctx.win, ctx.state, event.text);
       break;
-    case app::event::StatusKind::Result:
-      show_status_message(ctx.win, ctx.state, event.text);
-      break;
-    case app::event::StatusKind::Notice:
-      show_kept_notice(ctx.win, ctx.state, event.text);
-      break;
+    case app::event::StatusKind::Result: show_status_message(ctx.win, ctx.state, event.text); break;
+    case app::event::StatusKind::Notice: show_kept_notice(ctx.win, ctx.state, event.text); break;
   }
 }
 

@@ -68,9 +68,7 @@ void install_frame_handlers(MainWindow& win, const HandlerParts& parts) {
   win.on_export_licenses([commands = parts.commands] { (void)commands.send(app::command::ExportLicences{}); });
   win.on_cancel_task([parts] { on_cancel_task_clicked(parts); });
   win.on_search_edited([parts] { on_search_edited(parts); });
-  win.on_page_selected([parts](int) {
-    with_state(parts, [&](MainWindow& w, UiState& s) { select_page(parts, w, s); });
-  });
+  win.on_page_selected([parts](int) { with_state(parts, [&](MainWindow& w, UiState& s) { select_page(parts, w, s); }); });
   win.on_clear_issues([parts] { on_issues_cleared(parts); });
   win.on_dismiss_notice([parts] { with_state(parts, [](MainWindow& w, UiState& s) { dismiss_notices(w, s); }); });
 }

@@ -59,7 +59,8 @@ void fill_item_details(MainWindow& win, const UiState& state, const records::Ite
       item.available ? std::string() : tr(win, "\n来源离线：当前显示缓存"),
   };
   std::string text = i18n::fill(
-      "{}\n\n真实路径\n{}\n\n实际游戏目录\n{}\n\n归属\n{}\n\n版本定义 ID\n{}\n\n世界声明的历史版本\n{}\n\n逻辑大小\n{}\n\n"
+      "{}\n\n真实路径\n{}\n\n实际游戏目录\n{}\n\n归属\n{}\n\n版本定义 "
+      "ID\n{}\n\n世界声明的历史版本\n{}\n\n逻辑大小\n{}\n\n"
       "最后游玩\n{}\n修改时间\n{}\n\n信息来源 / 状态\n{}{}",
       values);
   if (item.content) text += tr(win, content_block(win, *item.content));

@@ -48,19 +48,13 @@ void apply_file_picked(EventContext& ctx, const app::event::FilePicked& event) {
         win.set_launcher_edit_working_dir(*folder);
       }
       break;
-    case app::FilePurpose::LauncherWorkingDir:
-      win.set_launcher_edit_working_dir(display(event.path));
-      break;
-    case app::FilePurpose::Java:
-      win.set_launcher_edit_java(display(event.path));
-      break;
+    case app::FilePurpose::LauncherWorkingDir: win.set_launcher_edit_working_dir(display(event.path)); break;
+    case app::FilePurpose::Java: win.set_launcher_edit_java(display(event.path)); break;
     case app::FilePurpose::Script:
       win.set_binding_script_path(display(event.path));
       if (auto folder = folder_for_empty(win.binding_working_dir(), event.path)) win.set_binding_working_dir(*folder);
       break;
-    case app::FilePurpose::ScriptWorkingDir:
-      win.set_binding_working_dir(display(event.path));
-      break;
+    case app::FilePurpose::ScriptWorkingDir: win.set_binding_working_dir(display(event.path)); break;
   }
 }
 

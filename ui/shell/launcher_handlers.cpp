@@ -129,9 +129,8 @@ void install_launcher_handlers(MainWindow& win, const HandlerParts& parts) {
   win.on_remove_launcher([parts](const QString& id) { on_remove_launcher(parts, id); });
   win.on_set_default_launcher([parts] { on_set_default_launcher(parts); });
   win.on_choose_path([parts](int purpose) { on_choose_path(parts, purpose); });
-  win.on_open_launcher([parts] {
-    with_state(parts, [&](MainWindow& w, UiState& s) { open_chosen_launcher(parts, w, s); });
-  });
+  win.on_open_launcher(
+      [parts] { with_state(parts, [&](MainWindow& w, UiState& s) { open_chosen_launcher(parts, w, s); }); });
   win.on_run_linked_script([parts] { on_run_linked_script(parts); });
 }
 

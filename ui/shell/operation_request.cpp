@@ -11,10 +11,9 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 }  // namespace
 
 std::string operation_fingerprint(const MainWindow& win, const std::vector<std::string>& item_ids) {
-  const nlohmann::json values = nlohmann::json::array({item_ids, win.operation_action(), utf8(win.operation_new_name()),
-                                                       utf8(win.operation_target_path()),
-                                                       utf8(win.operation_backup_path()),
-                                                       win.operation_conflict_policy(), win.operation_version_scope()});
+  const nlohmann::json values = nlohmann::json::array(
+      {item_ids, win.operation_action(), utf8(win.operation_new_name()), utf8(win.operation_target_path()),
+       utf8(win.operation_backup_path()), win.operation_conflict_policy(), win.operation_version_scope()});
   try {
     return values.dump();
   } catch (const nlohmann::json::exception&) {

@@ -6,8 +6,7 @@
 
 namespace larkspan::ui::shell {
 
-PumpTimer::PumpTimer(EventPump& pump, std::shared_ptr<platform::Wakeup> wakeup,
-                     std::function<Clock::time_point()> now)
+PumpTimer::PumpTimer(EventPump& pump, std::shared_ptr<platform::Wakeup> wakeup, std::function<Clock::time_point()> now)
     : pump_(pump),
       wakeup_(std::move(wakeup)),
       now_(std::move(now)),

@@ -22,8 +22,9 @@ namespace larkspan::ui::shell {
 
 class PumpTimer {
  public:
-  PumpTimer(EventPump& pump, std::shared_ptr<platform::Wakeup> wakeup,
-            std::function<Clock::time_point()> now = [] { return Clock::now(); });
+  PumpTimer(
+      EventPump& pump, std::shared_ptr<platform::Wakeup> wakeup,
+      std::function<Clock::time_point()> now = [] { return Clock::now(); });
   ~PumpTimer();
   PumpTimer(const PumpTimer&) = delete;
   PumpTimer& operator=(const PumpTimer&) = delete;

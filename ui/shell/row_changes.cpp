@@ -23,8 +23,9 @@ std::vector<std::pair<int, int>> staying_rows(const std::vector<std::pair<int, i
   std::vector<int> before(pairs.size(), -1);
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const int old_row = pairs[i].first;
-    const auto at = std::lower_bound(tails.begin(), tails.end(), old_row,
-                                     [&](int tail, int row) { return pairs[static_cast<std::size_t>(tail)].first < row; });
+    const auto at = std::lower_bound(tails.begin(), tails.end(), old_row, [&](int tail, int row) {
+      return pairs[static_cast<std::size_t>(tail)].first < row;
+    });
     if (at != tails.begin()) before[i] = *(at - 1);
     if (at == tails.end()) {
       tails.push_back(static_cast<int>(i));
@@ -33,7 +34,8 @@ std::vector<std::pair<int, int>> staying_rows(const std::vector<std::pair<int, i
     }
   }
   std::vector<std::pair<int, int>> run(tails.size());
-  for (int i = tails.empty() ? -1 : tails.back(), k = static_cast<int>(tails.size()) - 1; i >= 0; i = before[static_cast<std::size_t>(i)], --k) {
+  for (int i = tails.empty() ? -1 : tails.back(), k = static_cast<int>(tails.size()) - 1; i >= 0;
+       i = before[static_cast<std::size_t>(i)], --k) {
     run[static_cast<std::size_t>(k)] = pairs[static_cast<std::size_t>(i)];
   }
   return run;
@@ -67,8 +69,7 @@ std::vector<RowBlock> join_blocks(std::vector<RowBlock> blocks, std::size_t most
 
 }  // namespace
 
-std::vector<RowBlock> row_blocks(const records::ListedItems& before, const records::ListedItems& after,
-                                 std::size_t most) {
+std::vector<RowBlock> row_blocks(const records::ListedItems& before, const records::ListedItems& after, std::size_t most) {
   if (same_ids(before, after)) return {};
   std::vector<std::pair<int, int>> pairs;
   pairs.reserve(std::min(before.size(), after.size()));
@@ -81,7 +82,8 @@ std::vector<RowBlock> row_blocks(const records::ListedItems& before, const recor
   int old_next = 0;
   int new_next = 0;
   const auto add = [&](int old_row, int new_row) {
-    if (old_row > old_next || new_row > new_next) blocks.push_back(RowBlock{old_next, old_row - old_next, new_row - new_next});
+    if (old_row > old_next || new_row > new_next)
+      blocks.push_back(RowBlock{old_next, old_row - old_next, new_row - new_next});
     old_next = old_row + 1;
     new_next = new_row + 1;
   };

@@ -13,7 +13,6 @@ namespace larkspan::ui::shell {
 // The blocks, at most `most` (a view handles each block on its own: neighbouring blocks are joined,
 // those with the fewest staying rows between them first, and the rows between are then removed and
 // inserted again). No block when the lists hold the same ids in the same order.
-std::vector<RowBlock> row_blocks(const records::ListedItems& before, const records::ListedItems& after,
-                                 std::size_t most);
+std::vector<RowBlock> row_blocks(const records::ListedItems& before, const records::ListedItems& after, std::size_t most);
 
 }  // namespace larkspan::ui::shell

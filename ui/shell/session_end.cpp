@@ -3,10 +3,7 @@
 namespace larkspan::ui::shell {
 
 SessionEndWatch::SessionEndWatch(platform::SessionSignals& caught, std::function<void()> close, QObject* parent)
-    : QObject(parent),
-      signals_(caught),
-      close_(std::move(close)),
-      notifier_(caught.readable_fd(), QSocketNotifier::Read) {
+    : QObject(parent), signals_(caught), close_(std::move(close)), notifier_(caught.readable_fd(), QSocketNotifier::Read) {
   connect(&notifier_, &QSocketNotifier::activated, this, [this] { on_readable(); });
 }
 

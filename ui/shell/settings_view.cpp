@@ -15,13 +15,16 @@ namespace larkspan::ui::shell {
 
 namespace {
 
-QString path_text(const std::filesystem::path& path) { return plain_text(paths::shown_name(paths::display_text(path))); }
+QString path_text(const std::filesystem::path& path) {
+  return plain_text(paths::shown_name(paths::display_text(path)));
+}
 
 QString joined(const QString& first, const QString& second) { return first + QStringLiteral(" · ") + second; }
 
 QStringList game_dir_options(const MainWindow& win, const UiState& state) {
   QStringList options{ui_text(win, "全部游戏目录")};
-  for (const records::Item& item : state.instance_items) options << joined(plain_text(paths::shown_name(item.name)), path_text(item.path));
+  for (const records::Item& item : state.instance_items)
+    options << joined(plain_text(paths::shown_name(item.name)), path_text(item.path));
   return options;
 }
 
@@ -73,7 +76,8 @@ void refresh_all(MainWindow& win, UiState& state, records::Settings settings) {
   publish_issues(win, state.issues);
   if (!state.last_history_text.empty()) win.set_history_text(ui_text(win, state.last_history_text));
   if (!state.last_duplicate_notice.empty()) win.set_duplicate_notice(ui_text(win, state.last_duplicate_notice));
-  if (state.previewed_plan) win.set_operation_text(plain_text(operations::describe_plan(*state.previewed_plan, now.english)));
+  if (state.previewed_plan)
+    win.set_operation_text(plain_text(operations::describe_plan(*state.previewed_plan, now.english)));
   win.set_watch_enabled(now.watch_enabled);
 
   QStringList source_options{ui_text(win, "全部来源 / 根目录")};

@@ -52,8 +52,9 @@ void on_reanalyze_clicked(const HandlerParts& parts) {
   state.space_generation += 1;
   state.space_node = 0;
   state.space_path.clear();
-  const bool started = send_task_command(
-      *win, state, parts.commands, app::command::AnalyzeSpace{state.space_generation, state.space_root_choices[index]});
+  const bool started = send_task_command(*win, state, parts.commands,
+                                         app::command::AnalyzeSpace{state.space_generation,
+                                                                    state.space_root_choices[index]});
   // The page announces the analysis only when it can run; otherwise it says why not.
   win->set_space_status_text(started ? ui_text(*win, "正在分析实际目录…") : ui_text(*win, state.last_status));
 }
@@ -94,8 +95,7 @@ void on_space_tile_action(const HandlerParts& parts, MainWindow& win, UiState& s
       view_in_list(parts, win, state, path_text, id);
       return;
     }
-    default:
-      break;
+    default: break;
   }
   select_node(win, tree, index);
 }
@@ -112,8 +112,7 @@ void on_space_root_changed(const HandlerParts& parts) {
   const size_t index = static_cast<size_t>(std::max(0, chosen));
   if (state.pending_auto_analysis == state.space_generation && state.pending_analysis_dir &&
       index < state.space_root_choices.size() && state.space_root_choices[index].size() == 1 &&
-      paths::compare_key(state.space_root_choices[index].front()) ==
-          paths::compare_key(*state.pending_analysis_dir)) {
+      paths::compare_key(state.space_root_choices[index].front()) == paths::compare_key(*state.pending_analysis_dir)) {
     return;
   }
   state.pending_auto_analysis.reset();

@@ -15,9 +15,9 @@ namespace larkspan::ui::shell {
 
 namespace {
 
-constexpr std::array kCategories = {space::SpaceCategory::World,      space::SpaceCategory::ResourcePack,
-                                    space::SpaceCategory::Mod,        space::SpaceCategory::ShaderPack,
-                                    space::SpaceCategory::DataPack,   space::SpaceCategory::Other};
+constexpr std::array kCategories = {space::SpaceCategory::World,    space::SpaceCategory::ResourcePack,
+                                    space::SpaceCategory::Mod,      space::SpaceCategory::ShaderPack,
+                                    space::SpaceCategory::DataPack, space::SpaceCategory::Other};
 
 // The separator of comparison keys on this host.
 constexpr char kKeySeparator = static_cast<char>(std::filesystem::path::preferred_separator);
@@ -62,9 +62,9 @@ SpaceTileRow tile_row(const MainWindow& win, const space::SpaceTree& tree, uint6
   const std::string size = format::size_text(tile.bytes, n.complete);
   row.name = plain_text(paths::shown_name(tree.name(node)));
   row.size_text = plain_text(size);
-  row.label = plain_text(i18n::fill("{} · {}\n{}\n", {paths::shown_name(tree.name(node)),
-                                                       i18n::translate(size, win.text_global().english()),
-                                                       path_display(tree, node)})) +
+  row.label = plain_text(i18n::fill("{} · {}\n{}\n",
+                                    {paths::shown_name(tree.name(node)),
+                                     i18n::translate(size, win.text_global().english()), path_display(tree, node)})) +
               ui_text(win, tree.label(node));
   row.item_id = plain_text(tree.item_id(node).value_or(std::string_view()));
   row.node = static_cast<int>(node);
@@ -75,11 +75,11 @@ SpaceTileRow tile_row(const MainWindow& win, const space::SpaceTree& tree, uint6
 std::string suggestions(const space::SpaceTree& tree) {
   using C = space::SpaceCategory;
   const auto bytes = [&](C c) { return tree.bytes[static_cast<size_t>(c)]; };
-  const uint64_t packs = space::saturating_add(
-      space::saturating_add(bytes(C::ResourcePack), bytes(C::Mod)),
-      space::saturating_add(bytes(C::ShaderPack), bytes(C::DataPack)));
+  const uint64_t packs = space::saturating_add(space::saturating_add(bytes(C::ResourcePack), bytes(C::Mod)),
+                                               space::saturating_add(bytes(C::ShaderPack), bytes(C::DataPack)));
   return i18n::fill(
-      "存档占用：{}。先备份，再检查不再使用的世界。\n模组、包与光影占用：{}。重复候选只说明检测时字节相同，请核对实例依赖。\n"
+      "存档占用：{}。先备份，再检查不再使用的世界。\n模组、包与光影占用：{}"
+      "。重复候选只说明检测时字节相同，请核对实例依赖。\n"
       "其他文件占用：{}。可双击逐层查看日志、截图和下载缓存；本程序不会自动判断可删除。\n"
       "分析是当前快照，文件变化后请重新分析。未读取项使大小显示为下限；合并矩形可通过上一级或目录钻取查看。",
       {format::size_text(bytes(C::World), true), format::size_text(packs, true),
@@ -149,8 +149,7 @@ void build_space_view(MainWindow& win, const UiState& state) {
     SpaceCategoryRow row;
     row.label = ui_text(win, space::category_label(category));
     row.size_text = plain_text(format::size_text(bytes, root.complete));
-    row.share = root.bytes == 0 ? 0.0f
-                                : static_cast<float>(static_cast<double>(bytes) / static_cast<double>(root.bytes));
+    row.share = root.bytes == 0 ? 0.0f : static_cast<float>(static_cast<double>(bytes) / static_cast<double>(root.bytes));
     row.color = category_color(category);
     category_rows.push_back(std::move(row));
   }
@@ -158,7 +157,8 @@ void build_space_view(MainWindow& win, const UiState& state) {
 
   win.set_space_status_text(ui_text(win, space_summary(tree)));
   const auto path = tree.path(shown);
-  win.set_space_location_text(path ? plain_text(paths::shown_name(paths::display_text(*path))) : ui_text(win, "全部来源"));
+  win.set_space_location_text(path ? plain_text(paths::shown_name(paths::display_text(*path)))
+                                   : ui_text(win, "全部来源"));
   win.set_space_can_go_up(!state.space_path.empty());
   win.set_space_suggestions_text(ui_text(win, suggestions(tree)));
 }
@@ -200,8 +200,8 @@ void show_space_page(MainWindow& win, UiState& state) {
   const auto after = choice_keys(choices, index, [](const SourceChoice& choice) { return choice.roots; });
   if (before != after) {
     clear_space_view(win, state);
-    win.set_space_status_text(ui_text(win, state.pending_auto_analysis ? "索引刷新后自动分析新增目录…"
-                                                                       : "请开始分析，统计实际文件大小"));
+    win.set_space_status_text(
+        ui_text(win, state.pending_auto_analysis ? "索引刷新后自动分析新增目录…" : "请开始分析，统计实际文件大小"));
   }
   QStringList labels;
   state.space_root_choices.clear();

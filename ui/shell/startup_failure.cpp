@@ -45,8 +45,8 @@ void report_startup_failure(const Error& error) {
   display->connection.close();
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;  // no widgets to show a box with
 
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Larkspan"), QString::fromStdString(startup_failure_box_text(error)),
-                  QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Larkspan"),
+                  QString::fromStdString(startup_failure_box_text(error)), QMessageBox::Ok);
   box.exec();
 }
 

@@ -22,8 +22,8 @@ Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key,
 class QWindowSystemInterface {
  public:
   static bool handleWheelEvent(QWindow* window, ulong timestamp, const QPointF& local, const QPointF& global,
-                               QPoint pixelDelta, QPoint angleDelta, Qt::KeyboardModifiers mods,
-                               Qt::ScrollPhase phase, Qt::MouseEventSource source, bool inverted);
+                               QPoint pixelDelta, QPoint angleDelta, Qt::KeyboardModifiers mods, Qt::ScrollPhase phase,
+                               Qt::MouseEventSource source, bool inverted);
 };
 
 namespace larkspan::ui::shell {
@@ -38,7 +38,9 @@ QQuickItem* find_named(QQuickItem* root, const QString& name) {
   return nullptr;
 }
 
-QQuickItem* content_list(QQuickWindow& window) { return find_named(window.contentItem(), QStringLiteral("contentList")); }
+QQuickItem* content_list(QQuickWindow& window) {
+  return find_named(window.contentItem(), QStringLiteral("contentList"));
+}
 
 QString from_hex(const std::string& hex) {
   if (hex == "-") return QString();
@@ -138,8 +140,7 @@ void TestHook::run(const std::string& line) {
     const QPointF at(x, y);
     // Scrolling reads the time between steps, as a window system stamps it.
     const auto stamp = static_cast<ulong>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
     QWindowSystemInterface::handleWheelEvent(window, stamp, at, window->mapToGlobal(at), QPoint(), QPoint(0, delta),
                                              Qt::NoModifier, Qt::NoScrollPhase, Qt::MouseEventNotSynthesized, false);
   } else if (command == "locate") {

@@ -14,9 +14,9 @@
 
 #include "app/commands.hpp"
 #include "records/item.hpp"
+#include "records/listed_items.hpp"
 #include "records/operation.hpp"
 #include "records/settings.hpp"
-#include "records/listed_items.hpp"
 #include "space/space_tree.hpp"
 
 namespace larkspan::ui::shell {
@@ -38,7 +38,7 @@ struct UiState {
   std::vector<records::Item> instance_items;  // every game directory of the index
 
   // Content page: the list on display, its selection and ticks, the duplicate rows
-  records::ListedItems items;  // in row order, with the row of each id; shared with the rows and icons
+  records::ListedItems items;                // in row order, with the row of each id; shared with the rows and icons
   std::vector<records::Item> version_items;  // every version of the index, in the dialog's order
   std::optional<records::Item> selected_item;
   std::unordered_set<std::string> checked_ids;
@@ -91,8 +91,8 @@ struct UiState {
   std::optional<uint64_t> pending_auto_analysis;  // generation of the analysis an added directory awaits
   std::optional<std::filesystem::path> pending_analysis_dir;
   std::optional<space::SpaceTree> space_tree;
-  uint64_t space_node = 0;              // the node the tree map shows
-  std::vector<uint64_t> space_path;     // the nodes shown before, for going up
+  uint64_t space_node = 0;           // the node the tree map shows
+  std::vector<uint64_t> space_path;  // the nodes shown before, for going up
   // The roots behind each source choice; choice 0 stands for all of them.
   std::vector<std::vector<std::filesystem::path>> space_root_choices;
   std::optional<int> expected_space_root;  // a source choice the program made itself

@@ -18,11 +18,8 @@ bool UserInputWatch::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::TouchBegin:
-      acted_();
-      break;
-    default:
-      break;
+    case QEvent::TouchBegin: acted_(); break;
+    default: break;
   }
   return QObject::eventFilter(watched, event);
 }

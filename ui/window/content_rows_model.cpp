@@ -85,9 +85,10 @@ QVariant ContentRowsModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> ContentRowsModel::roleNames() const {
-  return {{AvailableRole, "available"}, {CheckedRole, "checked"}, {IconRole, "icon"},   {IconKeyRole, "icon_key"},
-          {IdRole, "id"},               {KindRole, "kind"},       {OwnerRole, "owner"}, {PathRole, "path"},
-          {SizeRole, "size"},           {TimeRole, "time"},       {TitleRole, "title"}};
+  return {{AvailableRole, "available"}, {CheckedRole, "checked"}, {IconRole, "icon"},
+          {IconKeyRole, "icon_key"},    {IdRole, "id"},           {KindRole, "kind"},
+          {OwnerRole, "owner"},         {PathRole, "path"},       {SizeRole, "size"},
+          {TimeRole, "time"},           {TitleRole, "title"}};
 }
 
 void ContentRowsModel::announce(int row) {

@@ -28,14 +28,14 @@ void MainWindow::attach_globals(TextGlobal& text, ThemeGlobal& theme) {
   theme_ = &theme;
   // light_theme and the theme global's light are one value; the window's value wins when linked.
   theme.set_light(light_theme_);
-  global_links_ << connect(&theme, &ThemeGlobal::light_changed, this, [this] { set_light_theme(theme_global().light()); });
+  global_links_ << connect(&theme, &ThemeGlobal::light_changed, this,
+                           [this] { set_light_theme(theme_global().light()); });
   global_links_ << connect(&text, &TextGlobal::english_changed, this, &MainWindow::announce_unset_bound_texts);
   global_links_ << connect(&text, &TextGlobal::translate_changed, this, &MainWindow::announce_unset_bound_texts);
   announce_unset_bound_texts();
 }
 
 MainWindow::~MainWindow() = default;
-
 
 bool MainWindow::close_requested() { return close_requested_handler_ ? close_requested_handler_() : false; }
 

@@ -27,22 +27,22 @@
 // Getters and setters. A setter notifies only when the value really changes. A bound text shows its
 // translated key until it is first set. A model setter takes the model over (the previous one is
 // released later); given none it installs an empty one.
-#define LK_ACCESS_VALUE(Type, name, initial) \
+#define LK_ACCESS_VALUE(Type, name, initial)   \
   const Type& name() const { return name##_; } \
   void set_##name(const Type& value) {         \
     if (name##_ == value) return;              \
     name##_ = value;                           \
     emit name##_changed();                     \
   }
-#define LK_ACCESS_BOUND_TEXT(name, key)                                                                        \
-  QString name() const { return name##_set_ ? name##_ : text_global().tr(QStringLiteral(key)); }               \
-  void set_##name(const QString& value) {                                                                      \
-    set_bound_text(name##_, name##_set_, value, &MainWindow::name, &MainWindow::name##_changed);               \
+#define LK_ACCESS_BOUND_TEXT(name, key)                                                          \
+  QString name() const { return name##_set_ ? name##_ : text_global().tr(QStringLiteral(key)); } \
+  void set_##name(const QString& value) {                                                        \
+    set_bound_text(name##_, name##_set_, value, &MainWindow::name, &MainWindow::name##_changed); \
   }
-#define LK_ACCESS_MODEL(name)                                                                                  \
-  QAbstractItemModel* name() const { return name##_; }                                                         \
-  void set_##name(std::unique_ptr<QAbstractItemModel> model) {                                                 \
-    replace_model(name##_, std::move(model), &MainWindow::name##_changed);                                     \
+#define LK_ACCESS_MODEL(name)                                              \
+  QAbstractItemModel* name() const { return name##_; }                     \
+  void set_##name(std::unique_ptr<QAbstractItemModel> model) {             \
+    replace_model(name##_, std::move(model), &MainWindow::name##_changed); \
   }
 
 // Change signals.
@@ -59,9 +59,9 @@
 
 // Callbacks: QML calls the method; the handler installed with on_<name> runs, or nothing happens.
 #define LK_INVOKABLE_CALLBACK(name, params, args, types) \
-  Q_INVOKABLE void name params {                        \
-    if (name##_handler_) name##_handler_ args;          \
-  }                                                     \
+  Q_INVOKABLE void name params {                         \
+    if (name##_handler_) name##_handler_ args;           \
+  }                                                      \
   void on_##name(std::function<void types> handler) { name##_handler_ = std::move(handler); }
 #define LK_FIELD_CALLBACK(name, params, args, types) std::function<void types> name##_handler_;
 

@@ -33,9 +33,17 @@ QVariant SpaceTileModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> SpaceTileModel::roleNames() const {
-  return {{Name, "name"},   {SizeText, "size_text"}, {Label, "label"},   {ItemId, "item_id"},
-          {Node, "node"},   {X, "x"},                {Y, "y"},           {Width, "width"},
-          {Height, "height"}, {Color, "color"},      {Drillable, "drillable"}};
+  return {{Name, "name"},
+          {SizeText, "size_text"},
+          {Label, "label"},
+          {ItemId, "item_id"},
+          {Node, "node"},
+          {X, "x"},
+          {Y, "y"},
+          {Width, "width"},
+          {Height, "height"},
+          {Color, "color"},
+          {Drillable, "drillable"}};
 }
 
 int SpaceCategoryModel::rowCount(const QModelIndex& parent) const {

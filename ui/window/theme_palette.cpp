@@ -17,10 +17,10 @@ QPalette theme_palette(bool light) {
     const char* light;
     const char* dark;
   };
-  const Scheme scheme = light ? Scheme{"#F1F4F8", "#FFFFFF", "#E4EAF2", "#1B2733", "#E4EAF2", "#7A8797", "#B9C3CF",
-                                       "#FFFFFF", "#8E9BAA"}
-                              : Scheme{"#10141B", "#181F2A", "#1D2532", "#E4E8EE", "#232C3A", "#8591A2", "#3A4656",
-                                       "#3A4858", "#5A6779"};
+  const Scheme scheme = light ? Scheme{"#F1F4F8", "#FFFFFF", "#E4EAF2", "#1B2733", "#E4EAF2",
+                                       "#7A8797", "#B9C3CF", "#FFFFFF", "#8E9BAA"}
+                              : Scheme{"#10141B", "#181F2A", "#1D2532", "#E4E8EE", "#232C3A",
+                                       "#8591A2", "#3A4656", "#3A4858", "#5A6779"};
   QPalette palette;
   const QColor text(scheme.text);
   palette.setColor(QPalette::Window, QColor(scheme.window));

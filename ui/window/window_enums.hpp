@@ -3,8 +3,8 @@
 // Page::Duplicates. The window properties and callbacks that carry them stay plain ints; these names
 // say what each value means.
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 namespace larkspan::ui {
 

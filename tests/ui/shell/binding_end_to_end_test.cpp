@@ -30,8 +30,8 @@ TEST(BindingEndToEnd, ARefusedScriptKeepsTheDialogAndAChosenOneIsStoredThenClear
     ASSERT_TRUE(index.ok()) << index.error().chain();
     records::Settings settings;
     settings.sources.push_back(records::Source{game, records::SourceKind::Root, {}});
-    settings.launchers.push_back(
-        records::LauncherInstallation{"l1", records::LauncherKind::Pcl2, tools / "pcl.exe", tools, game, std::nullopt, 1});
+    settings.launchers.push_back(records::LauncherInstallation{"l1", records::LauncherKind::Pcl2, tools / "pcl.exe",
+                                                               tools, game, std::nullopt, 1});
     settings.default_launcher = "l1";
     ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
   }
@@ -42,10 +42,12 @@ TEST(BindingEndToEnd, ARefusedScriptKeepsTheDialogAndAChosenOneIsStoredThenClear
 
   // The world, chosen in the list as the page does it.
   const auto* rows = qobject_cast<const ContentRowsModel*>(win.item_rows());
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    rows = qobject_cast<const ContentRowsModel*>(win.item_rows());
-    return rows != nullptr && rows->size() == 1 && win.binding_target_options().size() == 1;
-  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        rows = qobject_cast<const ContentRowsModel*>(win.item_rows());
+        return rows != nullptr && rows->size() == 1 && win.binding_target_options().size() == 1;
+      },
+      30000));
   const QString world = rows->row(0)->id;
   win.set_target_item_id(world);
   win.select_item(world);
@@ -55,8 +57,8 @@ TEST(BindingEndToEnd, ARefusedScriptKeepsTheDialogAndAChosenOneIsStoredThenClear
   const QString checking = QStringLiteral("正在检查所选启动器的上次启动脚本…");
   win.open_binding_dialog();
   ASSERT_TRUE(win.binding_dialog_open());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.binding_message().isEmpty() && win.binding_message() != checking; },
-                              20000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !win.binding_message().isEmpty() && win.binding_message() != checking; }, 20000));
   EXPECT_EQ(win.binding_script_path(), QString()) << "no script of the launcher to find";
 
   const QString dir = QString::fromStdString(tools.string());
@@ -79,8 +81,8 @@ TEST(BindingEndToEnd, ARefusedScriptKeepsTheDialogAndAChosenOneIsStoredThenClear
   FileChooserAnswer answer(tools / "start.sh");
   win.choose_path(3);
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.binding_script_path() == dir + "/start.sh"; }, 10000));
-  EXPECT_EQ(answer.offered(), (QStringList{QStringLiteral("Shell 脚本 (*.sh *.SH *)"),
-                                           QStringLiteral("所有文件 (*)")}));
+  EXPECT_EQ(answer.offered(),
+            (QStringList{QStringLiteral("Shell 脚本 (*.sh *.SH *)"), QStringLiteral("所有文件 (*)")}));
   win.save_binding();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !win.binding_dialog_open(); }, 10000)) << win.status_text().toStdString();
   EXPECT_EQ(win.status_text(), QStringLiteral("关联已保存，可使用“启动关联脚本”"));

@@ -35,8 +35,9 @@ class BindingDialog : public SettingsHandlers {
   // The detection requests sent so far.
   std::vector<app::command::DetectLaunchScript> detections() { return sent_of<app::command::DetectLaunchScript>(); }
 
-  void answer(const app::command::DetectLaunchScript& request, std::optional<records::LaunchScript> script,
-              std::string message = "已识别匹配脚本并保存独立副本；保存关联后可启动，登录失效时需在原启动器重新运行并识别。") {
+  void answer(
+      const app::command::DetectLaunchScript& request, std::optional<records::LaunchScript> script,
+      std::string message = "已识别匹配脚本并保存独立副本；保存关联后可启动，登录失效时需在原启动器重新运行并识别。") {
     send(app::event::ScriptDetected{request.target_key, std::move(message), std::move(script), request.request});
     tick();
   }
@@ -96,8 +97,7 @@ TEST_F(BindingDialog, OnlyTheAnswerToTheLatestRequestForTheShownTargetIsApplied)
       {"nothing changed", [] {}, true},
       {"another detection started", [this] { win_.detect_launch_script(); }, false},
       {"the dialog was closed", [this] { win_.set_binding_dialog_open(false); }, false},
-      {"the game directory changed without a new request",
-       [this] { win_.set_binding_game_dir_index(0); }, false},
+      {"the game directory changed without a new request", [this] { win_.set_binding_game_dir_index(0); }, false},
       {"the item changed", [this] { select(state().version_items[0]); }, false},
   };
   for (const Case& c : cases) {

@@ -10,11 +10,11 @@
 #include "index/index.hpp"
 #include "index/settings_row.hpp"
 #include "pump_fixture.hpp"
+#include "running_shell.hpp"
 #include "shell/background_threads.hpp"
 #include "shell/close_request.hpp"
 #include "shell/frame_handlers.hpp"
 #include "shell/session_end.hpp"
-#include "running_shell.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::ui::shell {

@@ -34,8 +34,8 @@ std::unique_ptr<ApplicationShell> start_and_scan(const std::filesystem::path& in
   EXPECT_TRUE(started.ok()) << started.error().chain();
   if (!started.ok()) return nullptr;
   MainWindow& win = started.value()->window();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return win.status_text().startsWith(QStringLiteral("扫描完成：")) && !win.busy(); },
-                              60000))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return win.status_text().startsWith(QStringLiteral("扫描完成：")) && !win.busy(); }, 60000))
       << win.status_text().toStdString();
   return std::move(started).value();
 }

@@ -29,8 +29,8 @@ class ContentFixture : public PumpFixture {
     auto [requests, receiver] = platform::make_channel<app::ImageRequest>(image_capacity);
     image_receiver_.emplace(std::move(receiver));
     image_requests_.emplace(std::move(requests));
-    const HandlerParts parts{&win_, &state_, *sender_, cancel_, [this] { return now_; },
-                             make_icon_cache(image_requests_)};
+    const HandlerParts parts{
+        &win_, &state_, *sender_, cancel_, [this] { return now_; }, make_icon_cache(image_requests_)};
     install_frame_handlers(win_, parts);
     install_content_handlers(win_, parts);
     // The action of each operation dialog that opens.

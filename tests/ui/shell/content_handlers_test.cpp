@@ -59,9 +59,12 @@ TEST_F(ContentHandlers, UpAndDownMoveTheTargetWithinTheList) {
     QString to;
   };
   const std::vector<Case> cases{
-      {QString(), 13, id("world", "a")},        {QString(), 12, id("world", "a")},
-      {id("world", "a"), 13, id("mod", "m")},   {id("mod", "m"), 12, id("world", "a")},
-      {id("world", "a"), 12, id("world", "a")}, {id("world", "b"), 13, id("world", "b")},
+      {QString(), 13, id("world", "a")},
+      {QString(), 12, id("world", "a")},
+      {id("world", "a"), 13, id("mod", "m")},
+      {id("mod", "m"), 12, id("world", "a")},
+      {id("world", "a"), 12, id("world", "a")},
+      {id("world", "b"), 13, id("world", "b")},
       {QStringLiteral("gone"), 13, id("world", "a")},
   };
   for (const Case& c : cases) {

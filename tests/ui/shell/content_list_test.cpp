@@ -47,11 +47,13 @@ records::Item timed(ItemKind kind, const std::string& name, std::optional<int64_
 }
 
 TEST_F(ContentList, EachPageKeepsItsOwnPartOfTheAnswer) {
-  const std::vector<records::Item> answer{
-      timed(ItemKind::World, "old", std::nullopt, 100), timed(ItemKind::Version, "1.20", std::nullopt, 500),
-      timed(ItemKind::World, "never", std::nullopt, std::nullopt), timed(ItemKind::Instance, "inst", 1, 1),
-      timed(ItemKind::World, "played", 900, 10), timed(ItemKind::Mod, "mod", 50, 50),
-      timed(ItemKind::World, "same", std::nullopt, 100)};
+  const std::vector<records::Item> answer{timed(ItemKind::World, "old", std::nullopt, 100),
+                                          timed(ItemKind::Version, "1.20", std::nullopt, 500),
+                                          timed(ItemKind::World, "never", std::nullopt, std::nullopt),
+                                          timed(ItemKind::Instance, "inst", 1, 1),
+                                          timed(ItemKind::World, "played", 900, 10),
+                                          timed(ItemKind::Mod, "mod", 50, 50),
+                                          timed(ItemKind::World, "same", std::nullopt, 100)};
   struct Case {
     int page;
     const char* search;
@@ -139,16 +141,24 @@ TEST_F(ContentList, OptionListsAndOverviewTextsComeFromTheAnswer) {
   records::Item version = listed_item(ItemKind::Version, "1.20.1");
   list.instance_items = {instance};
   list.version_items = {version};
-  list.stats = app::IndexStats{.worlds = 4, .versions = 3, .game_directories = 1, .world_bytes = 2048,
-                               .resource_packs = 5, .mods = 6, .shader_packs = 7, .data_packs = 8};
+  list.stats = app::IndexStats{.worlds = 4,
+                               .versions = 3,
+                               .game_directories = 1,
+                               .world_bytes = 2048,
+                               .resource_packs = 5,
+                               .mods = 6,
+                               .shader_packs = 7,
+                               .data_packs = 8};
   list.generation = state().query_generation;
   send(std::move(list));
   tick();
-  EXPECT_EQ(win_.game_dir_filter_options(), (QStringList{QStringLiteral("全部游戏目录"), QStringLiteral("Inst · /games/Inst")}));
+  EXPECT_EQ(win_.game_dir_filter_options(),
+            (QStringList{QStringLiteral("全部游戏目录"), QStringLiteral("Inst · /games/Inst")}));
   EXPECT_EQ(win_.binding_game_dir_options(), QStringList{QStringLiteral("独立实例 · /games/Inst")});
   EXPECT_EQ(win_.binding_target_options(), QStringList{QStringLiteral("1.20.1 · /games/1.20.1")});
   EXPECT_EQ(win_.statistics_text(),
-            QStringLiteral("2 个来源 / 3 个版本 / 1 个游戏目录 / 4 张存档\n5 个资源包 / 6 个模组 / 7 个光影包 / 8 个数据包"));
+            QStringLiteral(
+                "2 个来源 / 3 个版本 / 1 个游戏目录 / 4 张存档\n5 个资源包 / 6 个模组 / 7 个光影包 / 8 个数据包"));
   EXPECT_EQ(win_.world_size_text(),
             QStringLiteral("已索引世界逻辑大小：≥ 2.0 KiB。包含缓存与可能的大小下限；世界和游戏目录大小不可相加。"));
 }

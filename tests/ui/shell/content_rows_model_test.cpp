@@ -121,7 +121,8 @@ TEST(ContentRowsModel, ANewListIsAnnouncedAsItsBlocksAndAChangeOfEveryRow) {
 
   // Old rows 0-9; the new list drops 2-3, puts two new rows before 8 and one at the end: 11 rows.
   rows.model.replace(
-      11, [](int row) { return row_named(100 + row); }, {{2, 2, 0}, {8, 0, 2}, {10, 0, 1}}, [](int row) { return row == 6; });
+      11, [](int row) { return row_named(100 + row); }, {{2, 2, 0}, {8, 0, 2}, {10, 0, 1}},
+      [](int row) { return row == 6; });
   EXPECT_EQ(heard, (std::vector<std::string>{"inserted 10-10", "inserted 8-9", "removed 2-3", "changed 0-10"}));
   EXPECT_EQ(rows.model.rowCount(), 11);
   EXPECT_EQ(rows.model.row(5)->id, "mod:/m105");
@@ -130,13 +131,15 @@ TEST(ContentRowsModel, ANewListIsAnnouncedAsItsBlocksAndAChangeOfEveryRow) {
 
   // The same ids: only the change.
   heard.clear();
-  rows.model.replace(11, [](int row) { return row_named(200 + row); }, {}, [](int) { return false; });
+  rows.model.replace(
+      11, [](int row) { return row_named(200 + row); }, {}, [](int) { return false; });
   EXPECT_EQ(heard, std::vector<std::string>{"changed 0-10"});
   EXPECT_EQ(rows.model.row(0)->title, "Mod 200");
 
   // Blocks that do not add up: the view starts over.
   heard.clear();
-  rows.model.replace(3, [](int row) { return row_named(row); }, {{0, 1, 1}}, [](int) { return false; });
+  rows.model.replace(
+      3, [](int row) { return row_named(row); }, {{0, 1, 1}}, [](int) { return false; });
   EXPECT_EQ(heard, (std::vector<std::string>{"removed 0-0", "inserted 0-0", "reset"}));
   EXPECT_EQ(rows.model.rowCount(), 3);
 }
@@ -210,7 +213,8 @@ class ViewOfModel {
  private:
   std::vector<QString> read(int first, int end) const {
     std::vector<QString> texts;
-    for (int row = first; row < end; ++row) texts.push_back(model_.data(model_.index(row, 0), Qt::DisplayRole).toString());
+    for (int row = first; row < end; ++row)
+      texts.push_back(model_.data(model_.index(row, 0), Qt::DisplayRole).toString());
     return texts;
   }
 
@@ -243,13 +247,13 @@ TEST(ContentRowsModel, KeepsQtsModelRulesWhileListsShrinkGrowReorderAndRepeat) {
   };
   const std::vector<std::vector<std::string>> lists{
       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
-      {"a", "c", "e", "g", "i"},                                  // shrinks
-      {"x", "a", "b", "c", "e", "f", "g", "h", "i", "y", "z"},    // grows, at both ends and inside
-      {"z", "y", "i", "h", "g", "f", "e", "c", "b", "a", "x"},    // reversed
-      {"z", "y", "i", "h", "g", "f", "e", "c", "b", "a", "x"},    // repeated
-      {"c", "q", "a", "z", "e", "r", "h", "y"},                   // shuffled, some new, some gone
-      {},                                                         // emptied
-      {"a", "b"},                                                 // filled again
+      {"a", "c", "e", "g", "i"},                                // shrinks
+      {"x", "a", "b", "c", "e", "f", "g", "h", "i", "y", "z"},  // grows, at both ends and inside
+      {"z", "y", "i", "h", "g", "f", "e", "c", "b", "a", "x"},  // reversed
+      {"z", "y", "i", "h", "g", "f", "e", "c", "b", "a", "x"},  // repeated
+      {"c", "q", "a", "z", "e", "r", "h", "y"},                 // shuffled, some new, some gone
+      {},                                                       // emptied
+      {"a", "b"},                                               // filled again
   };
   for (const std::size_t most : {std::size_t{32}, std::size_t{2}}) {
     SCOPED_TRACE("at most " + std::to_string(most) + " blocks");
@@ -270,7 +274,8 @@ TEST(ContentRowsModel, KeepsQtsModelRulesWhileListsShrinkGrowReorderAndRepeat) {
                     shell::row_blocks(list_of(lists[list - 1]), list_of(lists[list]), most), [](int) { return false; });
       EXPECT_EQ(view.faults(), std::vector<std::string>{});
       std::vector<QString> expected;
-      for (const std::string& id : lists[list]) expected.push_back(QString::fromStdString(id) + QStringLiteral(" of list %1").arg(list));
+      for (const std::string& id : lists[list])
+        expected.push_back(QString::fromStdString(id) + QStringLiteral(" of list %1").arg(list));
       EXPECT_EQ(view.shown(), expected) << "what the view was told is the new list";
     }
   }

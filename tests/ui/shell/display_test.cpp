@@ -70,8 +70,9 @@ TEST(CheckDisplay, TellsWhatIsMissingTruthfully) {
 TEST(CheckDisplay, AWaylandSessionWithAWorkingXDisplayStartsOnX) {
   testing::VirtualXServer server;
   if (!server.started()) GTEST_SKIP() << "Xvfb is not installed or did not start";
-  const std::map<std::string, std::string> session = {
-      {"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "KDE"}, {"DISPLAY", server.display()}};
+  const std::map<std::string, std::string> session = {{"XDG_SESSION_TYPE", "wayland"},
+                                                      {"XDG_CURRENT_DESKTOP", "KDE"},
+                                                      {"DISPLAY", server.display()}};
   // The first connection is held throughout: a virtual server whose last client leaves resets itself.
   Result<UsableDisplay> held = check_display(fake_environment(session), plugins({"xcb", "wayland"}));
   EXPECT_EQ(outcome(held), "usable: xcb");

@@ -25,7 +25,7 @@ Listing list_tree(const std::filesystem::path& root) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     const bool folder = entry.is_directory();
     listing[entry.path().lexically_relative(root).string()] = {folder, folder ? 0 : entry.file_size(),
-                                                                entry.last_write_time()};
+                                                               entry.last_write_time()};
   }
   return listing;
 }
@@ -46,8 +46,8 @@ TEST(EndToEnd, TheFirstRefreshOfRealWorldsEndsOnItsFinalTextAndLeavesTheGameFold
   EXPECT_EQ(shell.view()->title(), QStringLiteral("Larkspan"));
   EXPECT_FALSE(shell.view()->icon().isNull());
 
-  const bool finished = QTest::qWaitFor(
-      [&] { return win.status_text().startsWith(QStringLiteral("扫描完成：")) && !win.busy(); }, 60000);
+  const bool finished =
+      QTest::qWaitFor([&] { return win.status_text().startsWith(QStringLiteral("扫描完成：")) && !win.busy(); }, 60000);
   ASSERT_TRUE(finished) << "status: " << win.status_text().toStdString();
   EXPECT_TRUE(win.status_text().endsWith(QStringLiteral(" 个条目"))) << "no scan issues";
   EXPECT_DOUBLE_EQ(win.progress_fraction(), 0.0);

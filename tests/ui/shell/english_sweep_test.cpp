@@ -101,7 +101,7 @@ class EnglishSweep : public ::testing::Test {
     copy_into(prism / "DataPackParse/test_data_pack_boogaloo.zip",
               game / "saves/Forceblend/datapacks/test_data_pack_boogaloo.zip");
     copy_into(prism / "DataPackParse/test_folder", game / "saves/Forceblend/datapacks/test_folder");
-    copy_into(querz / "invalid_data_tag.dat", game / "saves/Broken/level.dat");        // cut-off NBT
+    copy_into(querz / "invalid_data_tag.dat", game / "saves/Broken/level.dat");             // cut-off NBT
     copy_into(copy / "prismarine-nbt/sample/level.dat", game / "saves/Bedrock/level.dat");  // not Java
     copy_into(prism / "WorldSaveParse/minecraft_save_3/world_3", game / "saves/world_3");   // empty level.dat
     copy_into(prism / "ResourcePackParse/test_resource_pack_idk.zip", game / "resourcepacks/idk.zip");
@@ -208,8 +208,7 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
     QTest::qWait(120);  // two pump ticks
   };
   const auto idle = [&] { return QTest::qWaitFor([&] { return !win.busy(); }, kWait); };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && win.status_text().startsWith(QStringLiteral("扫描完成")); },
-                              kWait))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && win.status_text().startsWith(QStringLiteral("扫描完成")); }, kWait))
       << win.status_text().toStdString();
 
   // The settings page's language choice.
@@ -327,12 +326,15 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed(id); }, kWait)) << path;
     choose(id);
     const QString shown_path = QString::fromStdString(path.string());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return win.detail_text().contains(QStringLiteral("Path\n") + shown_path + u'\n'); }, kWait)) << path;
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return win.detail_text().contains(QStringLiteral("Path\n") + shown_path + u'\n'); }, kWait))
+        << path;
     look(where);
     shown.push_back({where + QStringLiteral(" detail"), win.detail_text()});
   };
   detail(game / "saves/NoName", 2, QStringLiteral("world without a level name"));
-  EXPECT_TRUE(win.detail_text().contains(QStringLiteral("level.dat; using folder name"))) << win.detail_text().toStdString();
+  EXPECT_TRUE(win.detail_text().contains(QStringLiteral("level.dat; using folder name")))
+      << win.detail_text().toStdString();
   detail(game, 1, QStringLiteral("root instance holding links"));
   EXPECT_TRUE(win.detail_text().contains(QStringLiteral("size is a lower bound"))) << win.detail_text().toStdString();
   detail(game / "mods/two.jar", 4, QStringLiteral("mod with two descriptors"));
@@ -386,12 +388,12 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   run_operation(game / "resourcepacks/rtl", 3, 4, {}, {}, QStringLiteral("recycle"));
   EXPECT_TRUE(status_seen(QStringLiteral("Recycle: 1 / 1 items completed; ")))
       << QStringList(statuses.begin(), statuses.end()).join(u'\n').toStdString();
-  run_operation(game / "saves/Forceblend", 2, 1, game / "versions/iso/saves",
-                [&] { write(game / "saves/Forceblend/level.dat", "changed after the preview"); },
-                QStringLiteral("refused commit"));
-  run_operation(game / "saves/world_3", 2, 1, game / "versions/iso/saves",
-                [&] { fs::rename(game / "versions/iso/saves", game / "versions/iso/saves-gone"); },
-                QStringLiteral("system error"));
+  run_operation(
+      game / "saves/Forceblend", 2, 1, game / "versions/iso/saves",
+      [&] { write(game / "saves/Forceblend/level.dat", "changed after the preview"); }, QStringLiteral("refused commit"));
+  run_operation(
+      game / "saves/world_3", 2, 1, game / "versions/iso/saves",
+      [&] { fs::rename(game / "versions/iso/saves", game / "versions/iso/saves-gone"); }, QStringLiteral("system error"));
   EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const Shown& s) {
     return s.where.startsWith(QStringLiteral("system error")) && s.text.contains(QStringLiteral("(os error"));
   })) << "the copy into a folder that is gone met a system error";
@@ -488,8 +490,7 @@ TEST_F(EnglishSweep, LaunchersAndScriptsThatFailAtOnceReportInEnglish) {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
     QTest::qWait(120);  // two pump ticks
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && win.status_text().startsWith(QStringLiteral("扫描完成")); },
-                              kWait))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && win.status_text().startsWith(QStringLiteral("扫描完成")); }, kWait))
       << win.status_text().toStdString();
   win.text_global().set_english(true);
   win.appearance_changed();
@@ -505,7 +506,8 @@ TEST_F(EnglishSweep, LaunchersAndScriptsThatFailAtOnceReportInEnglish) {
     collect(view.contentItem(), where, shown);
     for (const QString& status : statuses) shown.push_back({where + QStringLiteral(" status line"), status});
     shown.push_back({where + QStringLiteral(" issues"), win.issues_text()});
-    shown.push_back({where + QStringLiteral(" launcher state"), win.launcher_status_title() + u'\n' + win.launcher_status_text()});
+    shown.push_back(
+        {where + QStringLiteral(" launcher state"), win.launcher_status_title() + u'\n' + win.launcher_status_text()});
     shown.push_back({where + QStringLiteral(" binding message"), win.binding_message()});
   };
   const auto status_seen = [&](const QString& text) {
@@ -533,14 +535,16 @@ TEST_F(EnglishSweep, LaunchersAndScriptsThatFailAtOnceReportInEnglish) {
   win.set_current_page(2);
   win.page_selected(2);
   std::string world_id;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    auto state = shell.state();
-    if (!state) return false;
-    for (const records::Item& item : (*state)->items.to_items()) {
-      if (item.folder == "Forceblend") world_id = item.id;
-    }
-    return !world_id.empty();
-  }, kWait));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto state = shell.state();
+        if (!state) return false;
+        for (const records::Item& item : (*state)->items.to_items()) {
+          if (item.folder == "Forceblend") world_id = item.id;
+        }
+        return !world_id.empty();
+      },
+      kWait));
   win.set_selected_launcher_index(0);
   win.launcher_choice_changed();
   win.set_target_item_id(QString::fromStdString(world_id));
@@ -550,15 +554,21 @@ TEST_F(EnglishSweep, LaunchersAndScriptsThatFailAtOnceReportInEnglish) {
                                        << win.launcher_status_text().toStdString();
   statuses.clear();
   win.open_launcher();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && status_seen(QStringLiteral("Launcher exited immediately, code 3.")); }, kWait))
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !win.busy() && status_seen(QStringLiteral("Launcher exited immediately, code 3.")); },
+                      kWait))
       << all_statuses();
   look(QStringLiteral("launcher that exited at once"));
 
   // A Windows batch script is refused when bound; a shell script is bound and exits with code 5.
   win.open_binding_dialog();
   ASSERT_TRUE(win.binding_dialog_open());
-  ASSERT_TRUE(QTest::qWaitFor([&] { const QString m = win.binding_message();
-    return !m.isEmpty() && !m.startsWith(QStringLiteral("Checking")) && !m.startsWith(QStringLiteral("正在检查")); }, kWait))
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QString m = win.binding_message();
+        return !m.isEmpty() && !m.startsWith(QStringLiteral("Checking")) && !m.startsWith(QStringLiteral("正在检查"));
+      },
+      kWait))
       << win.binding_message().toStdString();
   // The version 1.9 of the game folder itself.
   const auto pick = [](const QStringList& options, const QString& ending) {
@@ -566,8 +576,10 @@ TEST_F(EnglishSweep, LaunchersAndScriptsThatFailAtOnceReportInEnglish) {
     EXPECT_NE(found, options.end()) << ending.toStdString() << " in\n" << options.join(u'\n').toStdString();
     return found == options.end() ? 0 : static_cast<int>(found - options.begin());
   };
-  win.set_binding_target_index(pick(win.binding_target_options(), QString::fromStdString((game / "versions/1.9").string())));
-  win.set_binding_game_dir_index(pick(win.binding_game_dir_options(), QStringLiteral(" · ") + QString::fromStdString(game.string())));
+  win.set_binding_target_index(
+      pick(win.binding_target_options(), QString::fromStdString((game / "versions/1.9").string())));
+  win.set_binding_game_dir_index(
+      pick(win.binding_game_dir_options(), QStringLiteral(" · ") + QString::fromStdString(game.string())));
   look(QStringLiteral("binding dialog"));
   win.set_binding_working_dir(QString::fromStdString(script.parent_path().string()));
   win.set_binding_script_path(QString::fromStdString(batch.string()));
@@ -587,7 +599,8 @@ TEST_F(EnglishSweep, LaunchersAndScriptsThatFailAtOnceReportInEnglish) {
   ASSERT_TRUE(win.can_run_linked_script()) << win.launcher_status_title().toStdString();
   statuses.clear();
   win.run_linked_script();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && status_seen(QStringLiteral("Launch script exited unsuccessfully: 5")); }, kWait))
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !win.busy() && status_seen(QStringLiteral("Launch script exited unsuccessfully: 5")); }, kWait))
       << all_statuses();
   look(QStringLiteral("script that exited at once"));
   win.set_issues_open(true);

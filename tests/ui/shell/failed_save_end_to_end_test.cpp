@@ -31,7 +31,8 @@ void write_index_that_cannot_save(const std::filesystem::path& index_path, bool 
 }
 
 void click(RunningShell& shell, QQuickItem* item) {
-  QTest::mouseClick(shell.view(), Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+  QTest::mouseClick(shell.view(), Qt::LeftButton, {},
+                    item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
 }
 
 TEST(FailedSaveEndToEnd, TheControlShowsTheSavedValueAndANoticeStaysInTheUsersLanguage) {
@@ -67,8 +68,8 @@ TEST(FailedSaveEndToEnd, TheControlShowsTheSavedValueAndANoticeStaysInTheUsersLa
     EXPECT_FALSE(shell.win().status_text().contains(QStringLiteral("database or disk is full")))
         << shell.win().status_text().toStdString();
     if (const QByteArray folder = qgetenv("LARKSPAN_SCREENSHOTS"); !folder.isEmpty()) {
-      shell.view()->grabWindow().save(QString::fromLocal8Bit(folder) + (c.english ? "/notice-failed-save-en.png"
-                                                                                  : "/notice-failed-save.png"));
+      shell.view()->grabWindow().save(QString::fromLocal8Bit(folder) +
+                                      (c.english ? "/notice-failed-save-en.png" : "/notice-failed-save.png"));
     }
 
     // The language the user picks cannot be stored either: the stored one comes back.

@@ -28,9 +28,10 @@ TEST(ItemDetails, TheTextFallsBackForEveryMissingValueAndNotesAnOfflineSource) {
   fill_item_details(win, state, item);
   EXPECT_EQ(win.detail_title(), QStringLiteral("My World"));
   EXPECT_EQ(win.detail_text(),
-            QStringLiteral("存档\n\n真实路径\n/mc/saves/w\n\n实际游戏目录\n未确认；请手动关联\n\n归属\n共享目录\n\n"
-                           "版本定义 ID\n未知 / 共享\n\n世界声明的历史版本\n未知\n\n逻辑大小\n待统计\n\n最后游玩\n未知\n"
-                           "修改时间\n未知\n\n信息来源 / 状态\n已读取\n来源离线：当前显示缓存"));
+            QStringLiteral(
+                "存档\n\n真实路径\n/mc/saves/w\n\n实际游戏目录\n未确认；请手动关联\n\n归属\n共享目录\n\n"
+                "版本定义 ID\n未知 / 共享\n\n世界声明的历史版本\n未知\n\n逻辑大小\n待统计\n\n最后游玩\n未知\n"
+                "修改时间\n未知\n\n信息来源 / 状态\n已读取\n来源离线：当前显示缓存"));
 
   item.available = true;
   item.game_dir = std::filesystem::path("/mc");
@@ -44,8 +45,9 @@ TEST(ItemDetails, TheTextFallsBackForEveryMissingValueAndNotesAnOfflineSource) {
   const QString text = win.detail_text();
   EXPECT_TRUE(text.contains(QStringLiteral("实际游戏目录\n/mc\n\n"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("版本定义 ID\n1.20.1\n\n世界声明的历史版本\n1.20\n\n逻辑大小\n≥ 2.0 KiB")));
-  EXPECT_TRUE(text.endsWith(QStringLiteral("信息来源 / 状态\n已读取\n\n内容声明信息\nID：未知\n版本：未知\n描述：未提供\n"
-                                           "作者：a、b\nLoader：\n兼容性：")))
+  EXPECT_TRUE(
+      text.endsWith(QStringLiteral("信息来源 / 状态\n已读取\n\n内容声明信息\nID：未知\n版本：未知\n描述：未提供\n"
+                                   "作者：a、b\nLoader：\n兼容性：")))
       << text.toStdString();
 }
 

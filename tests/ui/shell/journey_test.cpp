@@ -4,11 +4,11 @@
 // picture, a click on a row at the bottom of the list keeps the row on screen and the panel whole,
 // keys typed in text fields stay there, and a favourite or a tag does not move the list. Each step
 // leaves a screenshot journey-*.png.
-#include <algorithm>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -154,14 +154,14 @@ class Journey {
     for (QQuickItem* row : visible_rows()) {
       const QString path = row->property("path").toString();
       const QColor expected = expected_picture(path);
-      const QRect box = scene_rect(find_named(row, QStringLiteral("rowIconBox"))).toAlignedRect()
-                            .adjusted(6, 6, -6, -6);
+      const QRect box = scene_rect(find_named(row, QStringLiteral("rowIconBox"))).toAlignedRect().adjusted(6, 6, -6, -6);
       int matching = 0;
       for (int y = box.top(); y <= box.bottom(); ++y) {
         for (int x = box.left(); x <= box.right(); ++x) {
           const QColor c = image.pixelColor(x, y);
           if (expected.isValid() ? std::abs(c.red() - expected.red()) + std::abs(c.green() - expected.green()) +
-                                           std::abs(c.blue() - expected.blue()) < 30
+                                           std::abs(c.blue() - expected.blue()) <
+                                       30
                                  : (c == kWorldPicture || c == kPackPicture)) {
             ++matching;
           }
@@ -275,13 +275,13 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
   {
     FolderChooserAnswer answer(game);
     j.click(j.shell().item("addRootButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return j.win().source_rows() != nullptr && j.win().source_rows()->rowCount() == 1; },
-                                20000)) << j.win().status_text().toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return j.win().source_rows() != nullptr && j.win().source_rows()->rowCount() == 1; }, 20000))
+        << j.win().status_text().toStdString();
   }
   // The folder is scanned and then analysed: done when every world is listed and nothing runs.
   j.open_page(Page::Worlds, QStringLiteral("/saves/"));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !j.win().busy() && j.list()->property("count").toInt() == kWorlds + 1; }, 180000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !j.win().busy() && j.list()->property("count").toInt() == kWorlds + 1; }, 180000))
       << j.win().status_text().toStdString() << " " << j.list()->property("count").toInt();
   j.shot("02-folder-added");
 
@@ -382,12 +382,12 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
   // 50 px of facts (1920 x 1080), every control is in view without scrolling and the real facts of a
   // world take the rest; a lower panel (1260 x 790 on these pages) keeps the facts at 50 px and
   // scrolls as a whole.
-  const char* controls[] = {"close_button",     "reveal_button",  "copy_path_button",     "favorite_check",
-                            "save_tags_button", "tags_field",     "backup_button",        "recycle_button",
-                            "launcher_combo",   "run_script_button", "open_launcher_button", "bind_button",
+  const char* controls[] = {"close_button",      "reveal_button",     "copy_path_button",     "favorite_check",
+                            "save_tags_button",  "tags_field",        "backup_button",        "recycle_button",
+                            "launcher_combo",    "run_script_button", "open_launcher_button", "bind_button",
                             "copy_target_button"};
-  const char* rows[] = {"header_row",    "location_row",   "favorite_row",         "tags_field",
-                        "operation_row", "launcher_combo", "launcher_status_line", "launcher_hint_line",
+  const char* rows[] = {"header_row",        "location_row",         "favorite_row",         "tags_field",
+                        "operation_row",     "launcher_combo",       "launcher_status_line", "launcher_hint_line",
                         "run_script_button", "open_launcher_button", "binding_row"};
   const struct {
     int width;

@@ -61,8 +61,9 @@ TEST_F(ListedBinding, TheChosenItemsLauncherStatePreselectsTheDialogAndFollowsAS
   tick();
   EXPECT_EQ(win_.selected_launcher_index(), 0) << "the item's own launcher before the default one";
   EXPECT_EQ(win_.launcher_status_title(), QStringLiteral("可打开启动器"));
-  EXPECT_EQ(win_.launcher_status_text(), QStringLiteral("打开 PCL2 后选择：1.20\n根目录：/mc\n"
-                                                        "直接启动需要该版本的脚本，可在“设置关联”中自动识别或手动选择。"));
+  EXPECT_EQ(win_.launcher_status_text(),
+            QStringLiteral("打开 PCL2 后选择：1.20\n根目录：/mc\n"
+                           "直接启动需要该版本的脚本，可在“设置关联”中自动识别或手动选择。"));
   EXPECT_TRUE(win_.can_open_launcher());
   EXPECT_FALSE(win_.can_run_linked_script());
 

@@ -266,7 +266,8 @@ TEST_F(OperationEndToEnd, HistoryPageShowsTheEmptyStateThenAnErrorForAFolderThat
   MainWindow& win = start();
   win.set_current_page(7);
   win.page_selected(7);
-  const QString empty = QStringLiteral("尚无文件操作记录。备份可在此页恢复；回收站内容请在文件管理器或桌面的回收站中还原。");
+  const QString empty = QStringLiteral(
+      "尚无文件操作记录。备份可在此页恢复；回收站内容请在文件管理器或桌面的回收站中还原。");
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.history_text() == empty; }, kWait)) << win.history_text().toStdString();
 
   // The journal folder exists but holds no record: still the empty state.

@@ -104,7 +104,8 @@ TEST_F(OperationEvents, HistoryAndPreviewAreShownAgainInTheOtherLanguage) {
   EXPECT_EQ(win_.history_text(), QStringLiteral("正在读取操作记录…"));
   const std::string empty_history = "尚无文件操作记录。备份可在此页恢复；回收站内容请通过 Windows 回收站还原。";
   // The key names the Windows Recycle Bin; Linux shows the desktop Trash.
-  const QString linux_empty_history = QStringLiteral("尚无文件操作记录。备份可在此页恢复；回收站内容请在文件管理器或桌面的回收站中还原。");
+  const QString linux_empty_history = QStringLiteral(
+      "尚无文件操作记录。备份可在此页恢复；回收站内容请在文件管理器或桌面的回收站中还原。");
   send(app::event::HistoryText{empty_history});
   tick();
   EXPECT_EQ(win_.history_text(), linux_empty_history);
@@ -120,8 +121,10 @@ TEST_F(OperationEvents, HistoryAndPreviewAreShownAgainInTheOtherLanguage) {
   records::Settings english;
   english.english = true;
   refresh_all(win_, state(), english);
-  EXPECT_EQ(win_.history_text(),
-            QStringLiteral("No file operations yet. Restore backups here; restore trashed items from the Trash in your file manager."));
+  EXPECT_EQ(
+      win_.history_text(),
+      QStringLiteral(
+          "No file operations yet. Restore backups here; restore trashed items from the Trash in your file manager."));
   EXPECT_EQ(win_.operation_text(), QString::fromStdString(operations::describe_plan(copy_plan_of("world:b"), true)));
   EXPECT_NE(win_.operation_text(), QString::fromStdString(operations::describe_plan(copy_plan_of("world:b"), false)));
   EXPECT_EQ(win_.status_text(), QStringLiteral("Preview ready. Review the paths and check the confirmation box."));

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "shell/event_pump.hpp"
-#include "ui/support/model_testers.hpp"
 #include "shell/ui_state.hpp"
+#include "ui/support/model_testers.hpp"
 #include "window/main_window.hpp"
 
 namespace larkspan::ui::shell {

@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 
 records::Settings settings_with_sources(std::vector<std::string> paths) {
   records::Settings settings;
-  for (std::string& path : paths) settings.sources.push_back(records::Source{std::move(path), records::SourceKind::Root, {}});
+  for (std::string& path : paths)
+    settings.sources.push_back(records::Source{std::move(path), records::SourceKind::Root, {}});
   return settings;
 }
 

@@ -42,8 +42,10 @@ TEST(RecoveryEndToEnd, UnreadableSettingsLeaveAWorkingWindowThatSaysSoOnce) {
     ASSERT_TRUE(scanner::refresh_index(job).ok());
     auto index = index::open(index_path);
     ASSERT_TRUE(index.ok());
-    ASSERT_TRUE(index->connection().exec("INSERT INTO settings VALUES(1,'{\"sources\":[') "
-                                         "ON CONFLICT(id) DO UPDATE SET json=excluded.json").ok());
+    ASSERT_TRUE(index->connection()
+                    .exec("INSERT INTO settings VALUES(1,'{\"sources\":[') "
+                          "ON CONFLICT(id) DO UPDATE SET json=excluded.json")
+                    .ok());
   }
   ASSERT_EQ(stored_items(index_path), 3u);
 
@@ -70,7 +72,8 @@ TEST(RecoveryEndToEnd, UnreadableSettingsLeaveAWorkingWindowThatSaysSoOnce) {
   EXPECT_TRUE(shell.win().notice_text().startsWith(notice));
   dismiss = shell.item("dismissNoticeButton");
   ASSERT_NE(dismiss, nullptr);
-  QTest::mouseClick(shell.view(), Qt::LeftButton, {}, dismiss->mapToScene({dismiss->width() / 2, dismiss->height() / 2}).toPoint());
+  QTest::mouseClick(shell.view(), Qt::LeftButton, {},
+                    dismiss->mapToScene({dismiss->width() / 2, dismiss->height() / 2}).toPoint());
   ASSERT_TRUE(QTest::qWaitFor([&] { return shell.win().notice_text().isEmpty(); }, 5000));
   EXPECT_EQ(shell.item("dismissNoticeButton"), nullptr);
 }

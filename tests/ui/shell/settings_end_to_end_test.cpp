@@ -150,9 +150,12 @@ TEST_F(LauncherEndToEnd, LauncherInstallationsAreCheckedStoredEditedAndRemoved) 
   win.set_launcher_edit_kind(2);
   win.save_launcher();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !win.launcher_dialog_open(); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.item("launcherRowLabel") != nullptr &&
-                                           shell.item("launcherRowLabel")->property("text").toString().startsWith("PCL CE"); },
-                              5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return shell.item("launcherRowLabel") != nullptr &&
+               shell.item("launcherRowLabel")->property("text").toString().startsWith("PCL CE");
+      },
+      5000));
   EXPECT_EQ(win.launcher_rows()->rowCount(), 1) << "edited in place";
 
   win.remove_launcher(id);
@@ -178,7 +181,8 @@ TEST_F(LauncherEndToEnd, AChosenLauncherFileIsOfferedByKindAndCheckedLikeATypedO
   const Case cases[] = {
       {1, QString(), 0, "HMCL.jar", QStringLiteral("EXE / JAR (*.exe *.EXE *.jar *.JAR)"),
        "HMCL JAR 需要指定启动 HMCL 使用的 java.exe 或 javaw.exe"},
-      {0, QString(), 0, "tool.jar", QStringLiteral("EXE (*.exe *.EXE)"), "PCL2 / PCL CE 只接受 EXE；HMCL 接受 EXE 或 JAR"},
+      {0, QString(), 0, "tool.jar", QStringLiteral("EXE (*.exe *.EXE)"),
+       "PCL2 / PCL CE 只接受 EXE；HMCL 接受 EXE 或 JAR"},
       {1, dir + "/HMCL.jar", 2, "notjava",
        QStringLiteral("Java (java JAVA javaw JAVAW java.exe JAVA.EXE javaw.exe JAVAW.EXE)"), "请选择 Java 可执行文件"},
   };
@@ -193,8 +197,9 @@ TEST_F(LauncherEndToEnd, AChosenLauncherFileIsOfferedByKindAndCheckedLikeATypedO
     FileChooserAnswer answer(tools_ / c.file);
     win.choose_path(c.purpose);
     const QString chosen = dir + "/" + c.file;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (c.purpose == 0 ? win.launcher_edit_path() : win.launcher_edit_java()) == chosen; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (c.purpose == 0 ? win.launcher_edit_path() : win.launcher_edit_java()) == chosen; },
+                        10000));
     EXPECT_EQ(answer.offered(), (QStringList{c.first_filter, all_files}));
     EXPECT_EQ(answer.first_selected(), c.first_filter);
     EXPECT_EQ(win.launcher_edit_working_dir(), dir);

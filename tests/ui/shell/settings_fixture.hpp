@@ -9,7 +9,7 @@
 namespace larkspan::ui::shell {
 
 inline records::LauncherInstallation test_launcher(std::string id, records::LauncherKind kind, std::string exe,
-                                                    std::filesystem::path root = "/mc") {
+                                                   std::filesystem::path root = "/mc") {
   records::LauncherInstallation installation;
   installation.id = std::move(id);
   installation.kind = kind;

@@ -36,7 +36,8 @@ TEST_F(PumpFixture, SettingsFillTheListsRootsAndLauncherRowsInBothLanguages) {
   EXPECT_EQ(win_.source_filter_options(), (QStringList{QStringLiteral("全部来源 / 根目录"), "/mc", "/custom"}));
   EXPECT_EQ(win_.launcher_root_options(), QStringList{"/mc"}) << "custom game directories are no roots";
   EXPECT_EQ(state().root_dirs, std::vector<std::filesystem::path>{"/mc"});
-  EXPECT_EQ(win_.launcher_options(), (QStringList{QStringLiteral("PCL2 · /bin/pcl"), QStringLiteral("HMCL · /bin/hmcl.jar")}));
+  EXPECT_EQ(win_.launcher_options(),
+            (QStringList{QStringLiteral("PCL2 · /bin/pcl"), QStringLiteral("HMCL · /bin/hmcl.jar")}));
   EXPECT_FALSE(win_.watch_enabled());
   ASSERT_EQ(win_.source_rows()->rowCount(), 2);
   EXPECT_EQ(field(win_.source_rows(), 1, "kind"), QStringLiteral("自定义游戏目录"));
@@ -107,7 +108,9 @@ TEST_F(PumpFixture, TextsThatArrivedEarlierFollowALanguageSwitch) {
       {"status", [] { return app::Event{app::event::Status{"正在发现目录…"}}; }, &MainWindow::status_text,
        "Discovering directories…"},
       {"duplicate notice",
-       [] { return app::Event{app::event::DuplicateResult{{}, "索引正在刷新；完成后可重新检测重复候选"}}; },
+       [] {
+         return app::Event{app::event::DuplicateResult{{}, "索引正在刷新；完成后可重新检测重复候选"}};
+       },
        &MainWindow::duplicate_notice, "The index is refreshing; find duplicates again when it finishes"},
   };
   records::Settings settings = sample();

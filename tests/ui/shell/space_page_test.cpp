@@ -5,13 +5,13 @@
 
 #include "paths/format.hpp"
 #include "paths/paths.hpp"
+#include "pump_fixture.hpp"
 #include "shell/frame_events.hpp"
 #include "shell/frame_handlers.hpp"
 #include "shell/item_query.hpp"
-#include "pump_fixture.hpp"
+#include "shell/settings_view.hpp"
 #include "shell/space_events.hpp"
 #include "shell/space_handlers.hpp"
-#include "shell/settings_view.hpp"
 #include "shell/space_view.hpp"
 #include "space/tree_map.hpp"
 #include "window/window_enums.hpp"
@@ -93,8 +93,8 @@ TEST(SpaceView, TilesFollowTheLayoutAndCarryTheNodesTexts) {
   EXPECT_EQ(saves->name, "saves");
   EXPECT_EQ(saves->size_text, "3.0 KiB");
   EXPECT_TRUE(saves->drillable);
-  EXPECT_EQ(saves->label, "saves · 3.0 KiB\n" + QString::fromStdString(paths::display_text("/games/a/saves")) +
-                              "\n游戏目录");
+  EXPECT_EQ(saves->label,
+            "saves · 3.0 KiB\n" + QString::fromStdString(paths::display_text("/games/a/saves")) + "\n游戏目录");
   const SpaceTileRow* notes = row_of(win, t.notes);
   ASSERT_NE(notes, nullptr);
   EXPECT_EQ(notes->size_text, "1023.0 B");
@@ -126,12 +126,9 @@ TEST(SpaceView, CategoriesCoverTheWholeTreeInOrderWithShares) {
     const char* size;
     double bytes;
     QColor color;
-  } expected[] = {{"存档", "3.0 KiB", 3 * 1024, QColor("#317C56")},
-                  {"资源包", "0.0 B", 0, QColor("#3771A6")},
-                  {"模组", "1.5 KiB", 1536, QColor("#8E5BAD")},
-                  {"光影包", "0.0 B", 0, QColor("#B67534")},
-                  {"数据包", "0.0 B", 0, QColor("#30878B")},
-                  {"其他文件", "1023.0 B", 1023, QColor("#5D6B7D")}};
+  } expected[] = {{"存档", "3.0 KiB", 3 * 1024, QColor("#317C56")}, {"资源包", "0.0 B", 0, QColor("#3771A6")},
+                  {"模组", "1.5 KiB", 1536, QColor("#8E5BAD")},     {"光影包", "0.0 B", 0, QColor("#B67534")},
+                  {"数据包", "0.0 B", 0, QColor("#30878B")},        {"其他文件", "1023.0 B", 1023, QColor("#5D6B7D")}};
   for (size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(rows[i].label, QString::fromUtf8(expected[i].label));
@@ -161,7 +158,8 @@ TEST(SpaceView, LowerBoundsAreMarkedPerTileAndOnTheSummary) {
   win.text_global().on_translate([](const QString& s) { return s; });
   win.text_global().set_english(true);
   build_space_view(win, state);
-  EXPECT_EQ(win.space_status_text().toStdString(), "Logical size ≥ 5.5 KiB / 3 files / 2 skipped; cancelled, partial result");
+  EXPECT_EQ(win.space_status_text().toStdString(),
+            "Logical size ≥ 5.5 KiB / 3 files / 2 skipped; cancelled, partial result");
 }
 
 TEST(SpaceView, GroupedTileIsALowerBoundWhenAChildItGroupsIsIncomplete) {
@@ -233,9 +231,7 @@ class SpacePage : public PumpFixture {
     tick();
   }
 
-  void show_tree(const SmallTree& t) {
-    apply(app::event::SpaceResult{t.tree, state().space_generation});
-  }
+  void show_tree(const SmallTree& t) { apply(app::event::SpaceResult{t.tree, state().space_generation}); }
 
   records::Settings settings_;
 };

@@ -191,8 +191,8 @@ TEST_F(RunFailure, AnUnsafeDataFolderStopsStartUpNamingIt) {
       {(temp.path() / "link").string() + "/", "数据目录或其子目录是链接，已拒绝使用：" + (temp.path() / "link").string()},
       {(temp.path() / "link").string() + "/.", "数据目录或其子目录是链接，已拒绝使用：" + (temp.path() / "link").string()},
       {shared, "数据目录或其子目录可被其他用户写入，已拒绝使用；请改为仅本人可写（chmod go-w）：" + shared.string()},
-      {temp.path() / "own", "数据目录或其子目录可被其他用户写入，已拒绝使用；请改为仅本人可写（chmod go-w）：" +
-                                journal.string()},
+      {temp.path() / "own",
+       "数据目录或其子目录可被其他用户写入，已拒绝使用；请改为仅本人可写（chmod go-w）：" + journal.string()},
   };
   for (const auto& [data, refusal] : cases) {
     ::setenv("LARKSPAN_DATA", data.c_str(), 1);

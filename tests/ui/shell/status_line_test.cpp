@@ -13,7 +13,9 @@ using app::event::StatusKind;
 
 class StatusLine : public OperationFixture {
  protected:
-  StatusLine() { install_frame_handlers(win_, HandlerParts{&win_, &state_, *sender_, cancel_, [this] { return now_; }}); }
+  StatusLine() {
+    install_frame_handlers(win_, HandlerParts{&win_, &state_, *sender_, cancel_, [this] { return now_; }});
+  }
 
   void status(std::string text, StatusKind kind) {
     send(app::event::Status{std::move(text), kind});

@@ -68,8 +68,7 @@ TEST(TestDeadline, ATestPastItsDeadlineFailsWithItsNameInsteadOfHanging) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(read_file(output).find("TestDeadline.ProbeWaitsPastItsDeadline: still running after 1 s"),
-            std::string::npos)
+  EXPECT_NE(read_file(output).find("TestDeadline.ProbeWaitsPastItsDeadline: still running after 1 s"), std::string::npos)
       << read_file(output);
 }
 

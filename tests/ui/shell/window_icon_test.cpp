@@ -13,8 +13,8 @@ TEST(WindowIcon, EmbeddedImageIsTheLargestInstalledIcon) {
   QFile embedded(QStringLiteral(":/icons/larkspan-256.png"));
   ASSERT_TRUE(embedded.open(QIODevice::ReadOnly));
   const QByteArray bytes = embedded.readAll();
-  const std::string installed =
-      testing::read_file(std::filesystem::path(LARKSPAN_SOURCE_DIR) / "assets/icons/hicolor/256x256/apps/larkspan.png");
+  const std::string installed = testing::read_file(std::filesystem::path(LARKSPAN_SOURCE_DIR) /
+                                                   "assets/icons/hicolor/256x256/apps/larkspan.png");
   EXPECT_EQ(bytes.toStdString(), installed);
   const QImage image = QImage::fromData(bytes, "PNG");
   EXPECT_EQ(image.size(), QSize(256, 256));

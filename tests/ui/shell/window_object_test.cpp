@@ -31,10 +31,16 @@ TEST(WindowObject, DeclaresEveryPropertyAndCallbackWithItsInitialValue) {
     QVariant value;
   };
   const Initial initials[] = {
-      {"current_page", 2},           {"selected_row", -1},          {"space_selected_tile", -1},
-      {"sort_index", 0},             {"busy", false},               {"light_theme", false},
-      {"progress_fraction", 0.0},    {"status_text", QStringLiteral("正在打开本地索引…")},
-      {"history_text", QStringLiteral("正在读取操作记录…")}, {"search_text", QString()},
+      {"current_page", 2},
+      {"selected_row", -1},
+      {"space_selected_tile", -1},
+      {"sort_index", 0},
+      {"busy", false},
+      {"light_theme", false},
+      {"progress_fraction", 0.0},
+      {"status_text", QStringLiteral("正在打开本地索引…")},
+      {"history_text", QStringLiteral("正在读取操作记录…")},
+      {"search_text", QString()},
   };
   for (const Initial& initial : initials) {
     EXPECT_EQ(win.property(initial.name), initial.value) << initial.name;

@@ -40,7 +40,7 @@ class WindowModelTesters {
   }
 
   ui::MainWindow& win_;
-  std::deque<Tester> testers_;  // one a model property; a deque keeps each in place
+  std::deque<Tester> testers_;                                    // one a model property; a deque keeps each in place
   std::unique_ptr<QObject> guard_ = std::make_unique<QObject>();  // ends the watches with this object
 };
 

@@ -49,9 +49,8 @@ class WindowHarness {
   // Translates through the program's English table, as the application does from start-up on.
   WindowHarness() {
     gui_application();
-    text_.on_translate([](const QString& text) {
-      return QString::fromStdString(i18n::translate(text.toStdString(), true));
-    });
+    text_.on_translate(
+        [](const QString& text) { return QString::fromStdString(i18n::translate(text.toStdString(), true)); });
     loaded_ = ui::load_main_window(win_, text_, theme_);
     if (!loaded_) return;
     window_ = loaded_->window();

@@ -86,8 +86,16 @@ const std::vector<Scene>& scenes() {
       {"storage", [](WindowHarness& h) { h.win().set_current_page(6); }},
       {"history", [](WindowHarness& h) { h.win().set_current_page(7); }},
       {"settings", [](WindowHarness& h) { h.win().set_current_page(8); }},
-      {"about", [](WindowHarness& h) { h.win().set_current_page(8); h.win().set_about_open(true); }},
-      {"issues", [](WindowHarness& h) { h.win().set_issue_count(1); h.win().set_issues_open(true); }},
+      {"about",
+       [](WindowHarness& h) {
+         h.win().set_current_page(8);
+         h.win().set_about_open(true);
+       }},
+      {"issues",
+       [](WindowHarness& h) {
+         h.win().set_issue_count(1);
+         h.win().set_issues_open(true);
+       }},
       {"backup",
        [](WindowHarness& h) {
          h.win().set_operation_action(3);
@@ -95,9 +103,17 @@ const std::vector<Scene>& scenes() {
          h.win().set_operation_preview_ready(true);
          h.win().set_operation_dialog_open(true);
        }},
-      {"rename", [](WindowHarness& h) { h.win().set_operation_action(0); h.win().set_operation_dialog_open(true); }},
+      {"rename",
+       [](WindowHarness& h) {
+         h.win().set_operation_action(0);
+         h.win().set_operation_dialog_open(true);
+       }},
       {"launch binding", [](WindowHarness& h) { h.win().set_binding_dialog_open(true); }},
-      {"launcher editor", [](WindowHarness& h) { h.win().set_current_page(8); h.win().set_launcher_dialog_open(true); }},
+      {"launcher editor",
+       [](WindowHarness& h) {
+         h.win().set_current_page(8);
+         h.win().set_launcher_dialog_open(true);
+       }},
   };
   return all;
 }
@@ -146,8 +162,7 @@ TEST_F(WindowAccessibility, EveryShownTextIsReadWithItsRoleAndTextAsName) {
     const std::vector<Exposed> tree = exposed(h.window());
     std::vector<QQuickItem*> texts;
     std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
-      if (item->inherits("QQuickText") && shown(item) &&
-          has_word(item->property("text").toString())) {
+      if (item->inherits("QQuickText") && shown(item) && has_word(item->property("text").toString())) {
         texts.push_back(item);
       }
       for (QQuickItem* child : item->childItems()) collect(child);
@@ -165,7 +180,8 @@ TEST_F(WindowAccessibility, EveryShownTextIsReadWithItsRoleAndTextAsName) {
         }
         if (e.item->isAncestorOf(text) && name == shown_text) read = true;
       }
-      EXPECT_TRUE(read) << "not read: \"" << shown_text.toStdString() << "\" (" << text->objectName().toStdString() << ")";
+      EXPECT_TRUE(read) << "not read: \"" << shown_text.toStdString() << "\" (" << text->objectName().toStdString()
+                        << ")";
     }
   }
 }
@@ -197,7 +213,8 @@ TEST_F(WindowAccessibility, RowsPagesAndDialogsAreNamedByWhatTheyShow) {
       if (std::string(scene.name) == c.scene) show(scene);
     }
     bool found = false;
-    for (const Exposed& e : shown_of_role(c.role)) found = found || e.iface->text(QAccessible::Name) == QString::fromUtf8(c.name);
+    for (const Exposed& e : shown_of_role(c.role))
+      found = found || e.iface->text(QAccessible::Name) == QString::fromUtf8(c.name);
     EXPECT_TRUE(found);
   }
 }

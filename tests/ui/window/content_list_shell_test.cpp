@@ -55,8 +55,8 @@ class ShellList : public ::testing::Test {
     image_requests_.emplace(std::move(requests));
     image_receiver_.emplace(std::move(request_receiver));
     ui::MainWindow& win = h_.win();
-    const ui::shell::HandlerParts parts{&win, &state_, commands, cancel_, [this] { return now_; },
-                                        ui::shell::make_icon_cache(image_requests_)};
+    const ui::shell::HandlerParts parts{
+        &win, &state_, commands, cancel_, [this] { return now_; }, ui::shell::make_icon_cache(image_requests_)};
     ui::shell::install_frame_handlers(win, parts);
     ui::shell::install_content_handlers(win, parts);
     pump_.emplace(ui::shell::PumpParts{&win, &state_, std::move(event_receiver), commands, [this] { return now_; },

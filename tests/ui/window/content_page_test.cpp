@@ -3,12 +3,12 @@
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
-#include <QWheelEvent>
-#include <QStandardItemModel>
 #include <QGuiApplication>
-#include <QPointingDevice>
 #include <QKeySequence>
+#include <QPointingDevice>
+#include <QStandardItemModel>
 #include <QStyleHints>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,8 @@ TEST(ContentPage, OnlyTheRowsInViewExistAndEachShowsItsRecord) {
   EXPECT_GE(static_cast<int>(rows.size()), fits - 2);
   EXPECT_LE(static_cast<int>(rows.size()), fits);
   EXPECT_EQ(icon_requests.size(), rows.size()) << "icons are asked for by the rows in view only";
-  EXPECT_EQ(icon_requests.front(), std::make_pair(QStringLiteral("world:/saves/w0"), QStringLiteral("world:/saves/w0:None")));
+  EXPECT_EQ(icon_requests.front(),
+            std::make_pair(QStringLiteral("world:/saves/w0"), QStringLiteral("world:/saves/w0:None")));
 
   QQuickItem* first = row_item(h, 0);
   ASSERT_NE(first, nullptr);
@@ -210,8 +211,8 @@ TEST(ContentPage, TheRowMenuActsOnTheItemItWasOpenedFor) {
   EXPECT_EQ(actions, (std::vector<std::pair<QString, int>>{{QStringLiteral("world:/saves/w1"), 5}}));
 
   // Every entry raises its own number, in both languages.
-  const char* const english[] = {"Show in file manager", "Copy path Ctrl+C", "Rename F2", "Copy", "Move", "Backup",
-                                 "Recycle Delete", "Toggle favorite", "Open launcher"};
+  const char* const english[] = {"Show in file manager", "Copy path Ctrl+C", "Rename F2",    "Copy", "Move", "Backup",
+                                 "Recycle Delete",       "Toggle favorite",  "Open launcher"};
   h.text().set_english(true);
   h.settle();
   for (int entry = 0; entry < 9; ++entry) {
@@ -251,7 +252,9 @@ TEST(ContentPage, ARowMenuClosesWhenItsItemLeavesTheList) {
   } cases[] = {
       {"its row holds another item", [](ContentRowsModel& model) { model.set_row(2, row_data(77)); }},
       {"its row is removed",
-       [&](ContentRowsModel& model) { model.replace(4, without_w2, {ui::RowBlock{2, 1, 0}}, [](int) { return false; }); }},
+       [&](ContentRowsModel& model) {
+         model.replace(4, without_w2, {ui::RowBlock{2, 1, 0}}, [](int) { return false; });
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -407,9 +410,8 @@ void send_wheel(WindowHarness& h, QQuickItem* over, QPoint angle, QPoint pixels 
                                             QInputDevice::Capability::PixelScroll,
                                         1, 0);
   const QPointF at = over->mapToScene({over->width() / 2, over->height() / 2});
-  QWheelEvent event(at, h.window().mapToGlobal(at), pixels, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
-                    false, Qt::MouseEventNotSynthesized,
-                    pixels.isNull() ? QPointingDevice::primaryPointingDevice() : &touchpad);
+  QWheelEvent event(at, h.window().mapToGlobal(at), pixels, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false,
+                    Qt::MouseEventNotSynthesized, pixels.isNull() ? QPointingDevice::primaryPointingDevice() : &touchpad);
   // The list ignores a turn that seems to come at the same instant as the one before.
   static ulong timestamp = 0;
   timestamp += 1000;
@@ -535,7 +537,9 @@ TEST(ContentPage, RowsScrollSidewaysWhenTheTableIsNarrowerThanTheirLayout) {
     bool panel;
     double table_width;
     bool sideways;
-  } cases[] = {{1260, false, 1036, false}, {1260, true, 692, false}, {kNarrowWindow, false, 676, false},
+  } cases[] = {{1260, false, 1036, false},
+               {1260, true, 692, false},
+               {kNarrowWindow, false, 676, false},
                {kNarrowWindow, true, 332, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.window_width) + (c.panel ? " with the panel" : " without the panel"));
@@ -686,9 +690,14 @@ TEST(ContentPage, ListKeysAfterARowClickReachTheWindowWithTheirCodes) {
   const struct {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-  } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_F2, Qt::NoModifier},
-              {Qt::Key_B, Qt::ControlModifier},  {Qt::Key_Delete, Qt::NoModifier},  {Qt::Key_A, Qt::ControlModifier},
-              {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_Up, Qt::NoModifier},
+  } keys[] = {{Qt::Key_Return, Qt::NoModifier},
+              {Qt::Key_C, Qt::ControlModifier},
+              {Qt::Key_F2, Qt::NoModifier},
+              {Qt::Key_B, Qt::ControlModifier},
+              {Qt::Key_Delete, Qt::NoModifier},
+              {Qt::Key_A, Qt::ControlModifier},
+              {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier},
+              {Qt::Key_Up, Qt::NoModifier},
               {Qt::Key_Down, Qt::NoModifier}};
   for (const auto& k : keys) h.key(k.key, k.modifiers);
   EXPECT_EQ(codes, (std::vector<int>{0, 1, 2, 5, 6, 10, 11, 12, 13}));
@@ -701,9 +710,7 @@ void choose_as_the_shell_does(WindowHarness& h, int rows) {
     h.win().set_target_item_id(QStringLiteral("world:/saves/w%1").arg(row));
     h.win().set_selected_row(row);
   };
-  h.win().on_select_item([&h](const QString& id) {
-    h.win().set_selected_row(id.mid(id.lastIndexOf('w') + 1).toInt());
-  });
+  h.win().on_select_item([&h](const QString& id) { h.win().set_selected_row(id.mid(id.lastIndexOf('w') + 1).toInt()); });
   h.win().on_item_key_action([&h, target, rows](int code) {
     const int at = h.win().selected_row();
     if (code == 13) target(at < 0 ? 0 : std::min(at + 1, rows - 1));
@@ -764,10 +771,10 @@ TEST(ContentPage, TheListIsOneTabStopWhoseKeysChooseTheItem) {
   const struct {
     Qt::Key key;
     int row;
-  } steps[] = {{Qt::Key_Down, 0},      {Qt::Key_Down, 1},        {Qt::Key_End, count - 1},
-               {Qt::Key_Up, count - 2}, {Qt::Key_Home, 0},         {Qt::Key_PageDown, page},
-               {Qt::Key_PageDown, 2 * page}, {Qt::Key_PageUp, page}, {Qt::Key_PageUp, 0},
-               {Qt::Key_PageUp, 0},    {Qt::Key_End, count - 1}, {Qt::Key_PageDown, count - 1}};
+  } steps[] = {
+      {Qt::Key_Down, 0},   {Qt::Key_Down, 1},        {Qt::Key_End, count - 1},     {Qt::Key_Up, count - 2},
+      {Qt::Key_Home, 0},   {Qt::Key_PageDown, page}, {Qt::Key_PageDown, 2 * page}, {Qt::Key_PageUp, page},
+      {Qt::Key_PageUp, 0}, {Qt::Key_PageUp, 0},      {Qt::Key_End, count - 1},     {Qt::Key_PageDown, count - 1}};
   for (const auto& step : steps) {
     SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
     h.key(step.key);
@@ -803,7 +810,8 @@ TEST(ContentPage, TheMenuKeysOpenTheSelectedItemsMenuWhereANewOrderPutIt) {
   QQuickItem* view = list(h);
   const double top = view->property("contentY").toDouble();
 
-  for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+  for (const auto& [key, modifiers] :
+       {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
     SCOPED_TRACE(key);
     // The shell's answer to a new order: the rows reversed in place and the item's new row.
     auto* model = qobject_cast<ContentRowsModel*>(h.win().item_rows());

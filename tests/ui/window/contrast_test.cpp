@@ -76,7 +76,8 @@ void collect_texts(QQuickItem* item, const QColor& window_color, std::vector<Pai
     if (!shown.trimmed().isEmpty()) {
       // Controls name their label "label": the text says more.
       const QString name = item->objectName();
-      const std::string where = (name.isEmpty() || name == QLatin1String("label") ? shown.left(24) : name).simplified().toStdString();
+      const std::string where =
+          (name.isEmpty() || name == QLatin1String("label") ? shown.left(24) : name).simplified().toStdString();
       pairs.push_back({where, item->property("color").value<QColor>(), background_of(item, window_color)});
     }
   }

@@ -98,30 +98,75 @@ const Control kControls[] = {
     {"previewOperationButton", nullptr, true, [](ui::MainWindow& w) { w.set_checked_count(1); }},
     {"checkAllButton", nullptr, false, [](ui::MainWindow& w) { w.set_busy(true); }},
     {"clearChecksButton", nullptr, true, [](ui::MainWindow& w) { w.set_busy(true); }},
-    {"FindDuplicatesButton", nullptr, false, [](ui::MainWindow& w) { w.set_current_page(12); w.set_busy(true); }},
+    {"FindDuplicatesButton", nullptr, false,
+     [](ui::MainWindow& w) {
+       w.set_current_page(12);
+       w.set_busy(true);
+     }},
     {"backup_button", nullptr, false,
-     [](ui::MainWindow& w) { w.set_target_item_id(QStringLiteral("world:/w")); w.set_busy(true); }},
+     [](ui::MainWindow& w) {
+       w.set_target_item_id(QStringLiteral("world:/w"));
+       w.set_busy(true);
+     }},
     {"copy_target_button", nullptr, false, [](ui::MainWindow& w) { w.set_target_item_id(QStringLiteral("world:/w")); }},
     {"bind_button", nullptr, true, [](ui::MainWindow& w) { w.set_target_item_id(QStringLiteral("world:/w")); }},
-    {"addRootButton", nullptr, false, [](ui::MainWindow& w) { w.set_current_page(8); w.set_busy(true); }},
-    {"addCustomButton", nullptr, false, [](ui::MainWindow& w) { w.set_current_page(8); w.set_busy(true); }},
-    {"addLauncherButton", nullptr, true, [](ui::MainWindow& w) { w.set_current_page(8); w.set_busy(true); }},
+    {"addRootButton", nullptr, false,
+     [](ui::MainWindow& w) {
+       w.set_current_page(8);
+       w.set_busy(true);
+     }},
+    {"addCustomButton", nullptr, false,
+     [](ui::MainWindow& w) {
+       w.set_current_page(8);
+       w.set_busy(true);
+     }},
+    {"addLauncherButton", nullptr, true,
+     [](ui::MainWindow& w) {
+       w.set_current_page(8);
+       w.set_busy(true);
+     }},
     {"revealButton", nullptr, false, [](ui::MainWindow& w) { w.set_current_page(6); }},
-    {"duplicatesButton", nullptr, false, [](ui::MainWindow& w) { w.set_current_page(6); w.set_busy(true); }},
+    {"duplicatesButton", nullptr, false,
+     [](ui::MainWindow& w) {
+       w.set_current_page(6);
+       w.set_busy(true);
+     }},
     {"confirmButton", "OperationDialog", false,
-     [](ui::MainWindow& w) { w.set_operation_action(1); w.set_operation_dialog_open(true); }},
+     [](ui::MainWindow& w) {
+       w.set_operation_action(1);
+       w.set_operation_dialog_open(true);
+     }},
     {"previewButton", "OperationDialog", true,
-     [](ui::MainWindow& w) { w.set_operation_action(1); w.set_operation_dialog_open(true); }},
+     [](ui::MainWindow& w) {
+       w.set_operation_action(1);
+       w.set_operation_dialog_open(true);
+     }},
     {"reviewCheckBox", "OperationDialog", false,
-     [](ui::MainWindow& w) { w.set_operation_action(1); w.set_operation_dialog_open(true); }},
+     [](ui::MainWindow& w) {
+       w.set_operation_action(1);
+       w.set_operation_dialog_open(true);
+     }},
     {"conflictSelector", "OperationDialog", false,
-     [](ui::MainWindow& w) { w.set_operation_action(1); w.set_operation_dialog_open(true); w.set_busy(true); }},
+     [](ui::MainWindow& w) {
+       w.set_operation_action(1);
+       w.set_operation_dialog_open(true);
+       w.set_busy(true);
+     }},
     {"conflictSelector", "OperationDialog", true,
-     [](ui::MainWindow& w) { w.set_operation_action(1); w.set_operation_dialog_open(true); }},
+     [](ui::MainWindow& w) {
+       w.set_operation_action(1);
+       w.set_operation_dialog_open(true);
+     }},
     {"detectScriptButton", "LaunchBindingDialog", false,
-     [](ui::MainWindow& w) { w.set_binding_dialog_open(true); w.set_busy(true); }},
+     [](ui::MainWindow& w) {
+       w.set_binding_dialog_open(true);
+       w.set_busy(true);
+     }},
     {"saveBindingButton", "LaunchBindingDialog", true,
-     [](ui::MainWindow& w) { w.set_binding_dialog_open(true); w.set_busy(true); }},
+     [](ui::MainWindow& w) {
+       w.set_binding_dialog_open(true);
+       w.set_busy(true);
+     }},
 };
 
 QQuickItem* find_control(WindowHarness& h, const Control& c) {
@@ -150,8 +195,8 @@ TEST(ControlsLook, DisabledControlsShowTheDisabledColourInBothThemesEverywhere) 
       const Label label = label_in(h.render(), label_area(control));
       const QColor& expected = c.enabled ? theme.text : theme.disabled;
       const QColor& other = c.enabled ? theme.disabled : theme.text;
-      EXPECT_LT(distance(label.text, expected), 40) << label.text.name().toStdString() << " on "
-                                                    << label.background.name().toStdString();
+      EXPECT_LT(distance(label.text, expected), 40)
+          << label.text.name().toStdString() << " on " << label.background.name().toStdString();
       EXPECT_LT(distance(label.text, expected), distance(label.text, other)) << label.text.name().toStdString();
     }
   }

@@ -26,7 +26,9 @@ TEST(DesktopIntegration, QtsOwnDialogTextsFollowTheWindowsLanguage) {
     const char* context;
     const char* source;
   };
-  const Text texts[] = {{"QFileDialog", "Look in:"}, {"QFileDialog", "Directory:"}, {"QFileDialog", "&Choose"},
+  const Text texts[] = {{"QFileDialog", "Look in:"},
+                        {"QFileDialog", "Directory:"},
+                        {"QFileDialog", "&Choose"},
                         {"QPlatformTheme", "Cancel"}};
   for (const Text& text : texts) {
     h.text().set_english(false);

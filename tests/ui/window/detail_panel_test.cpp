@@ -40,7 +40,8 @@ void show_rows(WindowHarness& h, int count) {
 QString world_facts() {
   return QStringLiteral(
       "存档\n\n真实路径\n/home/player/.minecraft/saves/New World\n\n实际游戏目录\n/home/player/.minecraft\n\n归属\n"
-      "共享目录 / 根目录文件\n\n版本定义 ID\n未知 / 共享\n\n世界声明的历史版本\n1.20.1\n\n逻辑大小\n12.5 MiB\n\n最后游玩\n"
+      "共享目录 / 根目录文件\n\n版本定义 ID\n未知 / 共享\n\n世界声明的历史版本\n1.20.1\n\n逻辑大小\n12.5 "
+      "MiB\n\n最后游玩\n"
       "2024-03-07 09:05\n修改时间\n2024-03-07 09:05\n\n信息来源 / 状态\nlevel.dat 已读取");
 }
 
@@ -52,8 +53,9 @@ void show_item(WindowHarness& h, const QString& facts) {
   h.win().set_detail_text(facts);
   h.win().set_launcher_options({QStringLiteral("PCL2 · /opt/pcl/pcl.exe")});
   h.win().set_launcher_status_title(QStringLiteral("已关联启动脚本"));
-  h.win().set_launcher_status_text(QStringLiteral("已绑定启动脚本：/opt/pcl/LatestLaunch.bat\n目标版本：1.20.1\n"
-                                                  "工作目录：/opt/pcl"));
+  h.win().set_launcher_status_text(
+      QStringLiteral("已绑定启动脚本：/opt/pcl/LatestLaunch.bat\n目标版本：1.20.1\n"
+                     "工作目录：/opt/pcl"));
   h.win().set_can_open_launcher(true);
   h.win().set_can_run_linked_script(true);
   h.win().set_binding_target_text(QStringLiteral("1.20.1"));
@@ -106,10 +108,18 @@ const struct Control {
   const char* name;
   const char* raises;  // the callback a click raises; empty for the field and the selector
 } kControls[] = {
-    {"close_button", "close"},          {"reveal_button", "reveal"},      {"copy_path_button", "copy path"},
-    {"favorite_check", "save"},         {"save_tags_button", "save"},     {"tags_field", ""},
-    {"backup_button", "dialog 3"},      {"recycle_button", "dialog 4"},   {"launcher_combo", ""},
-    {"run_script_button", "run script"}, {"open_launcher_button", "open launcher"}, {"bind_button", "bind"},
+    {"close_button", "close"},
+    {"reveal_button", "reveal"},
+    {"copy_path_button", "copy path"},
+    {"favorite_check", "save"},
+    {"save_tags_button", "save"},
+    {"tags_field", ""},
+    {"backup_button", "dialog 3"},
+    {"recycle_button", "dialog 4"},
+    {"launcher_combo", ""},
+    {"run_script_button", "run script"},
+    {"open_launcher_button", "open launcher"},
+    {"bind_button", "bind"},
     {"copy_target_button", "copy target"},
 };
 
@@ -216,14 +226,15 @@ TEST(DetailPanel, APanelLowerThanItsControlsScrollsAsAWhole) {
   EXPECT_NEAR(scrolled(h), scroller(h)->property("contentHeight").toDouble() - scroller(h)->height(), 0.5);
   EXPECT_GE(WindowHarness::scene_rect(h.item("binding_row")).bottom(), 0);
   EXPECT_LE(WindowHarness::scene_rect(h.item("binding_row")).bottom(),
-            std::min(WindowHarness::scene_rect(panel(h)).bottom(), WindowHarness::scene_rect(h.item("statusBar")).top()) + 0.5);
+            std::min(WindowHarness::scene_rect(panel(h)).bottom(), WindowHarness::scene_rect(h.item("statusBar")).top()) +
+                0.5);
 }
 
 // Heights of the panel's rows below the facts, and their spacing, the way the panel lays them out.
 double rows_below_facts(WindowHarness& h) {
-  const char* rows[] = {"location_row", "favorite_row", "tags_field", "operation_row", "launcher_combo",
-                        "launcher_status_line", "launcher_hint_line", "run_script_button", "open_launcher_button",
-                        "binding_row"};
+  const char* rows[] = {"location_row",         "favorite_row",         "tags_field",         "operation_row",
+                        "launcher_combo",       "launcher_status_line", "launcher_hint_line", "run_script_button",
+                        "open_launcher_button", "binding_row"};
   double sum = 0;
   for (const char* row : rows) sum += h.item(row)->height() + 10;
   return sum;

@@ -45,12 +45,18 @@ TEST(DialogPopups, EveryDialogsSelectorsAreChosenWithTheMouse) {
     win.set_binding_dialog_open(true);
   };
   const Selector selectors[] = {
-      {"OperationDialog", operation(1), "conflictSelector", [](ui::MainWindow& w) { return w.operation_conflict_policy(); }},
-      {"OperationDialog", operation(0), "conflictSelector", [](ui::MainWindow& w) { return w.operation_conflict_policy(); }},
-      {"OperationDialog", operation(4), "versionScopeSelector", [](ui::MainWindow& w) { return w.operation_version_scope(); }},
-      {"LaunchBindingDialog", binding, "bindingLauncherSelector", [](ui::MainWindow& w) { return w.selected_launcher_index(); }},
-      {"LaunchBindingDialog", binding, "bindingTargetSelector", [](ui::MainWindow& w) { return w.binding_target_index(); }},
-      {"LaunchBindingDialog", binding, "bindingGameDirSelector", [](ui::MainWindow& w) { return w.binding_game_dir_index(); }},
+      {"OperationDialog", operation(1), "conflictSelector",
+       [](ui::MainWindow& w) { return w.operation_conflict_policy(); }},
+      {"OperationDialog", operation(0), "conflictSelector",
+       [](ui::MainWindow& w) { return w.operation_conflict_policy(); }},
+      {"OperationDialog", operation(4), "versionScopeSelector",
+       [](ui::MainWindow& w) { return w.operation_version_scope(); }},
+      {"LaunchBindingDialog", binding, "bindingLauncherSelector",
+       [](ui::MainWindow& w) { return w.selected_launcher_index(); }},
+      {"LaunchBindingDialog", binding, "bindingTargetSelector",
+       [](ui::MainWindow& w) { return w.binding_target_index(); }},
+      {"LaunchBindingDialog", binding, "bindingGameDirSelector",
+       [](ui::MainWindow& w) { return w.binding_game_dir_index(); }},
       {"LauncherEditorDialog", [](ui::MainWindow& w) { w.set_launcher_dialog_open(true); }, "launcherKindSelector",
        [](ui::MainWindow& w) { return w.launcher_edit_kind(); }},
       {"LauncherEditorDialog",
@@ -91,17 +97,44 @@ TEST(DialogPopups, EveryDialogFieldsEditMenuIsUsedWithTheMouse) {
     std::function<void(ui::MainWindow&)> open;
     const char* field;
   } fields[] = {
-      {"OperationDialog", [](ui::MainWindow& w) { w.set_operation_action(0); w.set_operation_new_name("Old World"); w.set_operation_dialog_open(true); },
+      {"OperationDialog",
+       [](ui::MainWindow& w) {
+         w.set_operation_action(0);
+         w.set_operation_new_name("Old World");
+         w.set_operation_dialog_open(true);
+       },
        "newNameField"},
-      {"OperationDialog", [](ui::MainWindow& w) { w.set_operation_action(1); w.set_operation_target_path("/backups"); w.set_operation_dialog_open(true); },
+      {"OperationDialog",
+       [](ui::MainWindow& w) {
+         w.set_operation_action(1);
+         w.set_operation_target_path("/backups");
+         w.set_operation_dialog_open(true);
+       },
        "targetField"},
-      {"OperationDialog", [](ui::MainWindow& w) { w.set_operation_action(5); w.set_operation_backup_path("/b/w.backup-1"); w.set_operation_dialog_open(true); },
+      {"OperationDialog",
+       [](ui::MainWindow& w) {
+         w.set_operation_action(5);
+         w.set_operation_backup_path("/b/w.backup-1");
+         w.set_operation_dialog_open(true);
+       },
        "backupField"},
-      {"LaunchBindingDialog", [](ui::MainWindow& w) { w.set_binding_script_path("/opt/run.bat"); w.set_binding_dialog_open(true); },
+      {"LaunchBindingDialog",
+       [](ui::MainWindow& w) {
+         w.set_binding_script_path("/opt/run.bat");
+         w.set_binding_dialog_open(true);
+       },
        "bindingScriptField"},
-      {"LaunchBindingDialog", [](ui::MainWindow& w) { w.set_binding_working_dir("/opt"); w.set_binding_dialog_open(true); },
+      {"LaunchBindingDialog",
+       [](ui::MainWindow& w) {
+         w.set_binding_working_dir("/opt");
+         w.set_binding_dialog_open(true);
+       },
        "bindingWorkingDirField"},
-      {"LauncherEditorDialog", [](ui::MainWindow& w) { w.set_launcher_edit_path("/opt/pcl.exe"); w.set_launcher_dialog_open(true); },
+      {"LauncherEditorDialog",
+       [](ui::MainWindow& w) {
+         w.set_launcher_edit_path("/opt/pcl.exe");
+         w.set_launcher_dialog_open(true);
+       },
        "launcherPathField"},
   };
   for (const auto& f : fields) {

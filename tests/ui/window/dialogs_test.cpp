@@ -23,7 +23,8 @@ TEST(WindowDialogs, AboutShowsTheProductAndExportsTheLicencesWithoutClosing) {
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(h.scene_rect(h.item("aboutCover")), QRectF(0, 0, 1260, 790));
   EXPECT_EQ(h.scene_rect(find_item(about, "aboutCard")), QRectF(410, 200, 440, 390));
-  EXPECT_EQ(find_item(about, "aboutProduct")->property("text").toString(), QString::fromUtf8("Larkspan " + std::string(program_version())));
+  EXPECT_EQ(find_item(about, "aboutProduct")->property("text").toString(),
+            QString::fromUtf8("Larkspan " + std::string(program_version())));
   EXPECT_EQ(find_item(about, "aboutSubtitle")->property("text").toString(), QStringLiteral("本地内容与安全文件管理"));
   h.save_screenshot("about-dark-zh");
 
@@ -126,7 +127,8 @@ TEST(WindowDialogs, IssuesCardFollowsTheWindowSize) {
   // The lines end where the scroll bar stands when the issues overflow.
   double bar_width = -1;
   for (QQuickItem* bar : find_item(dialog, "issueArea")->findChildren<QQuickItem*>()) {
-    if (bar->inherits("QQuickScrollBar") && bar->property("orientation").toInt() == Qt::Vertical) bar_width = bar->width();
+    if (bar->inherits("QQuickScrollBar") && bar->property("orientation").toInt() == Qt::Vertical)
+      bar_width = bar->width();
   }
   ASSERT_GT(bar_width, 0);
   EXPECT_EQ(find_item(dialog, "issuesText")->width(), 856 - bar_width);

@@ -40,7 +40,8 @@ void fill_rows(ui::MainWindow& win, int count) {
 QString world_facts() {
   return QStringLiteral(
       "存档\n\n真实路径\n/home/player/.minecraft/saves/New World\n\n实际游戏目录\n/home/player/.minecraft\n\n归属\n"
-      "共享目录 / 根目录文件\n\n版本定义 ID\n未知 / 共享\n\n世界声明的历史版本\n1.20.1\n\n逻辑大小\n12.5 MiB\n\n最后游玩\n"
+      "共享目录 / 根目录文件\n\n版本定义 ID\n未知 / 共享\n\n世界声明的历史版本\n1.20.1\n\n逻辑大小\n12.5 "
+      "MiB\n\n最后游玩\n"
       "2024-03-07 09:05\n修改时间\n2024-03-07 09:05\n\n信息来源 / 状态\nlevel.dat 已读取\n\n存档名称\nNew World\n\n"
       "游戏模式\n生存\n\n难度\n普通\n\n种子\n-4172144997902289642");
 }
@@ -62,7 +63,8 @@ void show_item(ui::MainWindow& win) {
 void fill_settings(ui::MainWindow& win, int sources, int launchers) {
   std::vector<QStringList> source_rows, launcher_rows;
   QStringList options;
-  for (int i = 0; i < sources; ++i) source_rows.push_back({QStringLiteral("自定义游戏目录"), QStringLiteral("/games/pack %1").arg(i)});
+  for (int i = 0; i < sources; ++i)
+    source_rows.push_back({QStringLiteral("自定义游戏目录"), QStringLiteral("/games/pack %1").arg(i)});
   for (int i = 0; i < launchers; ++i) {
     launcher_rows.push_back({QStringLiteral("launcher-%1").arg(i), "PCL2", QStringLiteral("/opt/pcl%1/pcl.exe").arg(i)});
     options << QStringLiteral("PCL2 · /opt/pcl%1/pcl.exe").arg(i);
@@ -75,7 +77,8 @@ void fill_settings(ui::MainWindow& win, int sources, int launchers) {
 QString issues(int count) {
   QStringList list;
   for (int i = 0; i < count; ++i) {
-    list << QStringLiteral("无法读取目录：/home/player/.minecraft/saves/A rather long world name %1/region/r.0.0.mca").arg(i);
+    list << QStringLiteral("无法读取目录：/home/player/.minecraft/saves/A rather long world name %1/region/r.0.0.mca")
+                .arg(i);
   }
   return list.join(QStringLiteral("\n\n"));
 }
@@ -148,16 +151,34 @@ TEST(FocusSeen, TabOnEveryPageAndInEveryDialogKeepsTheFocusedControlInView) {
     std::function<void(ui::MainWindow&)> open;
     std::function<void(ui::MainWindow&)> close;
   } dialogs[] = {
-      {"rename", [](ui::MainWindow& w) { w.set_operation_action(0); w.set_operation_dialog_open(true); },
+      {"rename",
+       [](ui::MainWindow& w) {
+         w.set_operation_action(0);
+         w.set_operation_dialog_open(true);
+       },
        [](ui::MainWindow& w) { w.set_operation_dialog_open(false); }},
-      {"backup", [](ui::MainWindow& w) { w.set_operation_action(3); w.set_operation_dialog_open(true); },
+      {"backup",
+       [](ui::MainWindow& w) {
+         w.set_operation_action(3);
+         w.set_operation_dialog_open(true);
+       },
        [](ui::MainWindow& w) { w.set_operation_dialog_open(false); }},
-      {"recycle", [](ui::MainWindow& w) { w.set_operation_action(4); w.set_operation_dialog_open(true); },
+      {"recycle",
+       [](ui::MainWindow& w) {
+         w.set_operation_action(4);
+         w.set_operation_dialog_open(true);
+       },
        [](ui::MainWindow& w) { w.set_operation_dialog_open(false); }},
-      {"restore", [](ui::MainWindow& w) { w.set_operation_action(5); w.set_operation_dialog_open(true); },
+      {"restore",
+       [](ui::MainWindow& w) {
+         w.set_operation_action(5);
+         w.set_operation_dialog_open(true);
+       },
        [](ui::MainWindow& w) { w.set_operation_dialog_open(false); }},
-      {"binding", [](ui::MainWindow& w) { w.set_binding_dialog_open(true); }, [](ui::MainWindow& w) { w.set_binding_dialog_open(false); }},
-      {"launcher", [](ui::MainWindow& w) { w.set_launcher_dialog_open(true); }, [](ui::MainWindow& w) { w.set_launcher_dialog_open(false); }},
+      {"binding", [](ui::MainWindow& w) { w.set_binding_dialog_open(true); },
+       [](ui::MainWindow& w) { w.set_binding_dialog_open(false); }},
+      {"launcher", [](ui::MainWindow& w) { w.set_launcher_dialog_open(true); },
+       [](ui::MainWindow& w) { w.set_launcher_dialog_open(false); }},
       {"about", [](ui::MainWindow& w) { w.set_about_open(true); }, [](ui::MainWindow& w) { w.set_about_open(false); }},
       {"issues", [](ui::MainWindow& w) { w.set_issues_open(true); }, [](ui::MainWindow& w) { w.set_issues_open(false); }},
   };
@@ -337,18 +358,20 @@ TEST(Overflow, EveryScrollingAreaShowsItsBarWhileItOverflowsAndReachesItsEnd) {
 // holds them and 50 px of facts, every control is in view without scrolling and the facts take the
 // rest, scrolling inside themselves; a lower panel gives the facts 50 px and scrolls as a whole.
 TEST(DetailPanelFit, TheControlsAreInViewWheneverThePanelHoldsThem) {
-  const char* controls[] = {"close_button",     "reveal_button",      "copy_path_button",  "favorite_check",
-                            "save_tags_button", "tags_field",         "backup_button",     "recycle_button",
-                            "launcher_combo",   "run_script_button",  "open_launcher_button", "bind_button",
+  const char* controls[] = {"close_button",      "reveal_button",     "copy_path_button",     "favorite_check",
+                            "save_tags_button",  "tags_field",        "backup_button",        "recycle_button",
+                            "launcher_combo",    "run_script_button", "open_launcher_button", "bind_button",
                             "copy_target_button"};
-  const char* rows[] = {"header_row",    "location_row",         "favorite_row",       "tags_field",
-                        "operation_row", "launcher_combo",       "launcher_status_line", "launcher_hint_line",
+  const char* rows[] = {"header_row",        "location_row",         "favorite_row",         "tags_field",
+                        "operation_row",     "launcher_combo",       "launcher_status_line", "launcher_hint_line",
                         "run_script_button", "open_launcher_button", "binding_row"};
   const struct {
     int width, height, page;
     bool holds;  // the panel is high enough for its controls and 50 px of facts
-  } cases[] = {{1260, 790, ui::Page::Worlds, false}, {1260, 790, ui::Page::Overview, false},
-               {1920, 1080, ui::Page::Worlds, true}, {1920, 1080, ui::Page::Overview, true}};
+  } cases[] = {{1260, 790, ui::Page::Worlds, false},
+               {1260, 790, ui::Page::Overview, false},
+               {1920, 1080, ui::Page::Worlds, true},
+               {1920, 1080, ui::Page::Overview, true}};
   for (const auto& c : cases) {
     const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + "-page" + std::to_string(c.page);
     SCOPED_TRACE(name);

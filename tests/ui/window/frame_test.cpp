@@ -10,9 +10,7 @@
 namespace larkspan::testing {
 namespace {
 
-void expect_rect(const QRectF& actual, QRectF expected, const char* what) {
-  EXPECT_EQ(actual, expected) << what;
-}
+void expect_rect(const QRectF& actual, QRectF expected, const char* what) { EXPECT_EQ(actual, expected) << what; }
 
 TEST(WindowFrame, OpensAtItsPreferredSizeWithItsMinimumAndTitle) {
   WindowHarness h;
@@ -26,9 +24,7 @@ TEST(WindowFrame, OpensAtItsPreferredSizeWithItsMinimumAndTitle) {
 TEST(WindowFrame, LaysOutTheFrameAtPreferredAndMinimumSize) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
-  const struct {
-    int w, h;
-  } sizes[] = {{1260, 790}, {1020, 620}, {1500, 900}};
+  const struct { int w, h; } sizes[] = {{1260, 790}, {1020, 620}, {1500, 900}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h);
     h.resize(size.w, size.h);

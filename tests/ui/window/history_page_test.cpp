@@ -22,8 +22,9 @@ void show_history_page(WindowHarness& h) {
 QString long_history() {
   QStringList blocks;
   for (int i = 0; i < 30; ++i) {
-    blocks << QStringLiteral("\n1700000000%1-42-1 · 备份 · 已完成\n计划源：/games/.minecraft/saves/World %1\n"
-                             "计划目标：/backups/World %1.backup-1700000000%1-42-1\n")
+    blocks << QStringLiteral(
+                  "\n1700000000%1-42-1 · 备份 · 已完成\n计划源：/games/.minecraft/saves/World %1\n"
+                  "计划目标：/backups/World %1.backup-1700000000%1-42-1\n")
                   .arg(i, 3, 10, QLatin1Char('0'));
   }
   return blocks.join(QString());

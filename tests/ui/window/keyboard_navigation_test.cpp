@@ -68,28 +68,38 @@ void open_dialogs_as_the_shell_does(ui::MainWindow& win) {
 struct DialogCase {
   const char* dialog;  // the region of the dialog
   std::function<void(WindowHarness&)> open;
-  const char* first;           // the control that takes the focus when it opens
-  const char* button;          // a button of the dialog
-  const char* focus_before;    // where the focus was, and comes back to
+  const char* first;         // the control that takes the focus when it opens
+  const char* button;        // a button of the dialog
+  const char* focus_before;  // where the focus was, and comes back to
   std::function<void(WindowHarness&)> close;
 };
 
 TEST(DialogKeyboard, AnOpenDialogOwnsTheKeysAndGivesTheFocusBackWhenItCloses) {
   const DialogCase cases[] = {
-      {"AboutDialog", [](WindowHarness& h) { h.win().set_current_page(8); h.settle(); h.click(h.item("aboutButton")); },
+      {"AboutDialog",
+       [](WindowHarness& h) {
+         h.win().set_current_page(8);
+         h.settle();
+         h.click(h.item("aboutButton"));
+       },
        "exportLicensesButton", "aboutCloseButton", "aboutButton", [](WindowHarness& h) { h.key(Qt::Key_Escape); }},
       // "清空" would empty the list at once: the first focus is on "关闭", and Space presses it.
-      {"IssuesDialog", [](WindowHarness& h) { h.click(h.region_item("IssuesButton")); },
-       "issuesCloseButton", "clearIssuesButton", "IssuesButton",
-       [](WindowHarness& h) { h.key(Qt::Key_Space); }},
-      {"OperationDialog", [](WindowHarness& h) { h.key(Qt::Key_B, Qt::ControlModifier); },
-       "targetField", "operationCloseButton", "keyScope", [](WindowHarness& h) { h.key(Qt::Key_Escape); }},
-      {"OperationDialog", [](WindowHarness& h) { h.key(Qt::Key_F2); },
-       "newNameField", "operationCloseButton", "keyScope", [](WindowHarness& h) { h.key(Qt::Key_Escape); }},
-      {"LaunchBindingDialog", [](WindowHarness& h) { h.click(h.item("bind_button")); },
-       "bindingLauncherSelector", "bindingCloseButton", "bind_button", [](WindowHarness& h) { h.key(Qt::Key_Escape); }},
-      {"LauncherEditorDialog", [](WindowHarness& h) { h.win().set_current_page(8); h.settle(); h.click(h.item("addLauncherButton")); },
-       "launcherKindSelector", "launcherEditorCloseButton", "addLauncherButton", [](WindowHarness& h) { h.key(Qt::Key_Escape); }},
+      {"IssuesDialog", [](WindowHarness& h) { h.click(h.region_item("IssuesButton")); }, "issuesCloseButton",
+       "clearIssuesButton", "IssuesButton", [](WindowHarness& h) { h.key(Qt::Key_Space); }},
+      {"OperationDialog", [](WindowHarness& h) { h.key(Qt::Key_B, Qt::ControlModifier); }, "targetField",
+       "operationCloseButton", "keyScope", [](WindowHarness& h) { h.key(Qt::Key_Escape); }},
+      {"OperationDialog", [](WindowHarness& h) { h.key(Qt::Key_F2); }, "newNameField", "operationCloseButton",
+       "keyScope", [](WindowHarness& h) { h.key(Qt::Key_Escape); }},
+      {"LaunchBindingDialog", [](WindowHarness& h) { h.click(h.item("bind_button")); }, "bindingLauncherSelector",
+       "bindingCloseButton", "bind_button", [](WindowHarness& h) { h.key(Qt::Key_Escape); }},
+      {"LauncherEditorDialog",
+       [](WindowHarness& h) {
+         h.win().set_current_page(8);
+         h.settle();
+         h.click(h.item("addLauncherButton"));
+       },
+       "launcherKindSelector", "launcherEditorCloseButton", "addLauncherButton",
+       [](WindowHarness& h) { h.key(Qt::Key_Escape); }},
   };
   for (const DialogCase& c : cases) {
     SCOPED_TRACE(std::string(c.dialog) + " opening on " + c.first);
@@ -116,12 +126,13 @@ TEST(DialogKeyboard, AnOpenDialogOwnsTheKeysAndGivesTheFocusBackWhenItCloses) {
 
     // Tab and Shift+Tab go round the dialog's own controls, the same ones either way.
     std::set<QQuickItem*> forward, backward;
-    for (const auto& [modifiers, reached] : {std::pair{Qt::NoModifier, &forward}, std::pair{Qt::ShiftModifier, &backward}}) {
+    for (const auto& [modifiers, reached] :
+         {std::pair{Qt::NoModifier, &forward}, std::pair{Qt::ShiftModifier, &backward}}) {
       for (int i = 0; i < 16; ++i) {
         h.key(Qt::Key_Tab, modifiers);
         QQuickItem* focused = h.window().activeFocusItem();
-        EXPECT_TRUE(inside(focused, dialog)) << "Tab " << i << " left the dialog for "
-                                             << (focused ? focused->objectName().toStdString() : "nothing");
+        EXPECT_TRUE(inside(focused, dialog))
+            << "Tab " << i << " left the dialog for " << (focused ? focused->objectName().toStdString() : "nothing");
         reached->insert(focused);
       }
     }
@@ -133,9 +144,10 @@ TEST(DialogKeyboard, AnOpenDialogOwnsTheKeysAndGivesTheFocusBackWhenItCloses) {
     h.settle();
     Raised raised;
     raised.watch(h.win());
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F, Qt::ControlModifier}, std::pair{Qt::Key_Down, Qt::NoModifier},
-                                         std::pair{Qt::Key_Delete, Qt::NoModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier},
-                                         std::pair{Qt::Key_A, Qt::ControlModifier}}) {
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F, Qt::ControlModifier}, std::pair{Qt::Key_Down, Qt::NoModifier},
+          std::pair{Qt::Key_Delete, Qt::NoModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier},
+          std::pair{Qt::Key_A, Qt::ControlModifier}}) {
       h.key(key, modifiers);
     }
     EXPECT_TRUE(raised.calls.empty()) << raised.calls.front();
@@ -198,7 +210,9 @@ TEST(SidebarKeyboard, TabReachesTheSidebarWhereUpAndDownMoveAndEnterOrSpaceChoos
   raised.watch(h.win());
   QQuickItem* list = h.item("navigationList");
   const auto entry = [&] { return list->property("currentIndex").toInt(); };
-  const auto framed = [&](int page) { return find_item(h.nav_entry(page), "navPill")->property("border").value<QObject*>()->property("width").toInt(); };
+  const auto framed = [&](int page) {
+    return find_item(h.nav_entry(page), "navPill")->property("border").value<QObject*>()->property("width").toInt();
+  };
 
   h.item("keyScope")->forceActiveFocus();
   h.key(Qt::Key_Tab);
@@ -249,7 +263,8 @@ TEST(RowMenuKeyboard, TheMenuKeyAndShiftF10OpenTheTargetRowsMenu) {
   ASSERT_NE(menu, nullptr);
   const QQuickItem* list = find_item(page, "contentList");
 
-  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+  for (const auto& [key, modifiers] :
+       {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
     SCOPED_TRACE(key);
     raised.calls.clear();
     h.item("keyScope")->forceActiveFocus();
@@ -283,7 +298,8 @@ TEST(RowMenuKeyboard, TheMenuKeyAndShiftF10OpenTheTargetRowsMenu) {
     h.settle();
     h.item("keyScope")->forceActiveFocus();
     h.key(Qt::Key_Menu);
-    QObject* shown = h.region_item("ContentPage") ? h.region_item("ContentPage")->findChild<QObject*>("rowMenu") : nullptr;
+    QObject* shown = h.region_item("ContentPage") ? h.region_item("ContentPage")->findChild<QObject*>("rowMenu")
+                                                  : nullptr;
     EXPECT_TRUE(shown == nullptr || !shown->property("visible").toBool());
     h.win().set_about_open(false);
     h.win().set_current_page(2);
@@ -388,12 +404,14 @@ TEST_F(EditMenu, TextFieldsCutCopyPasteAndSelectAllThroughTheirMenu) {
   right_press(search);
   ASSERT_TRUE(menu_of(search)->property("visible").toBool());
   QStringList titles;
-  for (const char* name : {"cutEntry", "copyEntry", "pasteEntry", "selectAllEntry"}) titles << entry(search, name)->property("text").toString();
+  for (const char* name : {"cutEntry", "copyEntry", "pasteEntry", "selectAllEntry"})
+    titles << entry(search, name)->property("text").toString();
   EXPECT_EQ(titles, (QStringList{"剪切", "复制", "粘贴", "全选"}));
   h.text().set_english(true);
   h.settle();
   titles.clear();
-  for (const char* name : {"cutEntry", "copyEntry", "pasteEntry", "selectAllEntry"}) titles << entry(search, name)->property("text").toString();
+  for (const char* name : {"cutEntry", "copyEntry", "pasteEntry", "selectAllEntry"})
+    titles << entry(search, name)->property("text").toString();
   EXPECT_EQ(titles, (QStringList{"Cut", "Copy", "Paste", "Select all"}));
   h.key(Qt::Key_Escape);
 

@@ -74,8 +74,8 @@ TEST(WindowKeys, KeysActByPageAndOpenDialogs) {
     h.settle();
     recorder.calls.clear();
     h.key(c.key, c.modifiers);
-    const std::vector<std::string> expected =
-        *c.expected == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.expected};
+    const std::vector<std::string> expected = *c.expected == '\0' ? std::vector<std::string>{}
+                                                                  : std::vector<std::string>{c.expected};
     EXPECT_EQ(recorder.calls, expected);
   }
 }

@@ -49,7 +49,8 @@ TEST(LauncherEditorDialog, FieldsAreTheWindowsValuesAndButtonsCallTheApplication
   pick_next(h, in_region(h, "LauncherEditorDialog", "launcherKindSelector"));
   EXPECT_EQ(h.win().launcher_edit_kind(), 2);
 
-  for (const char* button : {"launcherPathButton", "launcherWorkingDirButton", "launcherJavaButton", "saveLauncherButton"}) {
+  for (const char* button :
+       {"launcherPathButton", "launcherWorkingDirButton", "launcherJavaButton", "saveLauncherButton"}) {
     h.click(in_region(h, "LauncherEditorDialog", button));
   }
   EXPECT_EQ(purposes, (std::vector<int>{0, 1, 2}));
@@ -59,7 +60,8 @@ TEST(LauncherEditorDialog, FieldsAreTheWindowsValuesAndButtonsCallTheApplication
   h.win().set_light_theme(true);
   h.text().set_english(true);
   h.settle();
-  EXPECT_EQ(text_of(in_region(h, "LauncherEditorDialog", "launcherEditorTitle")), QStringLiteral("Launcher installation"));
+  EXPECT_EQ(text_of(in_region(h, "LauncherEditorDialog", "launcherEditorTitle")),
+            QStringLiteral("Launcher installation"));
   EXPECT_EQ(in_region(h, "LauncherEditorDialog", "launcherKindSelector")->property("currentText").toString(), "PCL CE")
       << "kind names are never translated";
   EXPECT_EQ(in_region(h, "LauncherEditorDialog", "launcherPathField")->property("placeholderText").toString(),
@@ -82,8 +84,10 @@ TEST(LaunchBindingDialog, EachSelectorRestartsTheDetectionAndTheButtonsCallTheAp
   h.win().on_clear_binding([&] { ++clears; });
   h.win().on_choose_path([&](int purpose) { purposes.push_back(purpose); });
   h.win().set_launcher_options({QStringLiteral("PCL2 · /opt/pcl.exe"), QStringLiteral("HMCL · /opt/HMCL.jar")});
-  h.win().set_binding_target_options({QStringLiteral("1.20.1 · /mc/versions/1.20.1"), QStringLiteral("1.21 · /mc/versions/1.21")});
-  h.win().set_binding_game_dir_options({QStringLiteral("根目录 · /mc"), QStringLiteral("版本隔离 · /mc/versions/1.21")});
+  h.win().set_binding_target_options(
+      {QStringLiteral("1.20.1 · /mc/versions/1.20.1"), QStringLiteral("1.21 · /mc/versions/1.21")});
+  h.win().set_binding_game_dir_options(
+      {QStringLiteral("根目录 · /mc"), QStringLiteral("版本隔离 · /mc/versions/1.21")});
   h.win().set_binding_message(QStringLiteral("正在检查所选启动器的上次启动脚本…"));
   h.win().set_binding_dialog_open(true);
   h.settle();
@@ -179,8 +183,10 @@ TEST(LaunchBindingDialog, PickingTheShownEntryAgainKeepsTheTypedScriptAndWorking
   ASSERT_TRUE(h.loaded());
   ShellTexts shell(h.win());
   h.win().set_launcher_options({QStringLiteral("PCL2 · /opt/pcl.exe"), QStringLiteral("HMCL · /opt/HMCL.jar")});
-  h.win().set_binding_target_options({QStringLiteral("1.20.1 · /mc/versions/1.20.1"), QStringLiteral("1.21 · /mc/versions/1.21")});
-  h.win().set_binding_game_dir_options({QStringLiteral("根目录 · /mc"), QStringLiteral("版本隔离 · /mc/versions/1.21")});
+  h.win().set_binding_target_options(
+      {QStringLiteral("1.20.1 · /mc/versions/1.20.1"), QStringLiteral("1.21 · /mc/versions/1.21")});
+  h.win().set_binding_game_dir_options(
+      {QStringLiteral("根目录 · /mc"), QStringLiteral("版本隔离 · /mc/versions/1.21")});
   h.win().set_binding_dialog_open(true);
   h.settle();
   for (const char* name : {"bindingLauncherSelector", "bindingTargetSelector", "bindingGameDirSelector"}) {

@@ -184,16 +184,16 @@ TEST(WindowLook, FrameTextsFollowTheLanguage) {
     const char *header, *footer, *placeholder, *refresh, *cancel, *status, *issues, *about_hint, *export_label,
         *issues_title;
   } languages[] = {
-      {false, "LARKSPAN   /   本地索引", "空间与内容管理", "搜索地图名、实例、版本 ID 或真实路径…", "刷新 F5", "取消任务",
-       "正在打开本地索引…", "查看问题 (3)", "许可原文已嵌入程序；导出后在文件管理器中打开查看。", "导出第三方许可",
-       "扫描与监控问题"},
-      {true, "LARKSPAN   /   LOCAL INDEX", "Storage & content management", "Search names, instances, version IDs or paths…",
-       "Refresh F5", "Cancel task", "Opening the local index…", "View issues (3)",
-       "License texts are embedded. Export them, then open the selected file in your file manager.",
+      {false, "LARKSPAN   /   本地索引", "空间与内容管理", "搜索地图名、实例、版本 ID 或真实路径…", "刷新 F5",
+       "取消任务", "正在打开本地索引…", "查看问题 (3)", "许可原文已嵌入程序；导出后在文件管理器中打开查看。",
+       "导出第三方许可", "扫描与监控问题"},
+      {true, "LARKSPAN   /   LOCAL INDEX", "Storage & content management",
+       "Search names, instances, version IDs or paths…", "Refresh F5", "Cancel task", "Opening the local index…",
+       "View issues (3)", "License texts are embedded. Export them, then open the selected file in your file manager.",
        "Export third-party licenses", "Scan and monitoring issues"},
-      {false, "LARKSPAN   /   本地索引", "空间与内容管理", "搜索地图名、实例、版本 ID 或真实路径…", "刷新 F5", "取消任务",
-       "正在打开本地索引…", "查看问题 (3)", "许可原文已嵌入程序；导出后在文件管理器中打开查看。", "导出第三方许可",
-       "扫描与监控问题"},
+      {false, "LARKSPAN   /   本地索引", "空间与内容管理", "搜索地图名、实例、版本 ID 或真实路径…", "刷新 F5",
+       "取消任务", "正在打开本地索引…", "查看问题 (3)", "许可原文已嵌入程序；导出后在文件管理器中打开查看。",
+       "导出第三方许可", "扫描与监控问题"},
   };
   for (const auto& l : languages) {
     SCOPED_TRACE(l.english ? "en" : "zh");
@@ -208,11 +208,13 @@ TEST(WindowLook, FrameTextsFollowTheLanguage) {
     EXPECT_EQ(text_of(h.item("statusText")), QString::fromUtf8(l.status));
     EXPECT_EQ(text_of(h.region_item("IssuesButton")), QString::fromUtf8(l.issues));
     EXPECT_EQ(text_of(find_item(h.region_item("AboutDialog"), "aboutLicenceHint")), QString::fromUtf8(l.about_hint));
-    EXPECT_EQ(text_of(find_item(h.region_item("AboutDialog"), "exportLicensesButton")), QString::fromUtf8(l.export_label));
+    EXPECT_EQ(text_of(find_item(h.region_item("AboutDialog"), "exportLicensesButton")),
+              QString::fromUtf8(l.export_label));
     EXPECT_EQ(text_of(find_item(h.region_item("IssuesDialog"), "issuesTitle")), QString::fromUtf8(l.issues_title));
     // Never translated.
     EXPECT_EQ(text_of(h.item("brandText")), QStringLiteral("MINECRAFT"));
-    EXPECT_EQ(text_of(find_item(h.region_item("AboutDialog"), "aboutProduct")), QString::fromUtf8("Larkspan " + std::string(program_version())));
+    EXPECT_EQ(text_of(find_item(h.region_item("AboutDialog"), "aboutProduct")),
+              QString::fromUtf8("Larkspan " + std::string(program_version())));
     EXPECT_EQ(h.window().title(), QStringLiteral("Larkspan"));
   }
   h.save_screenshot("worlds-dark-zh-dialogs");
@@ -281,9 +283,9 @@ TEST(WindowLook, InitialTextsFollowTheLanguageUntilSet) {
     return std::vector<QString>{h.win().status_text(), h.win().history_text(), h.win().space_status_text(),
                                 h.win().launcher_status_title(), h.win().duplicate_notice()};
   };
-  const std::vector<QString> chinese = {
-      QStringLiteral("正在打开本地索引…"), QStringLiteral("正在读取操作记录…"), QStringLiteral("请开始分析，统计实际文件大小"),
-      QStringLiteral("未关联启动器"), QStringLiteral("点击检测，按大小筛选后读取文件哈希；仅报告候选，不删除文件。")};
+  const std::vector<QString> chinese = {QStringLiteral("正在打开本地索引…"), QStringLiteral("正在读取操作记录…"),
+                                        QStringLiteral("请开始分析，统计实际文件大小"), QStringLiteral("未关联启动器"),
+                                        QStringLiteral("点击检测，按大小筛选后读取文件哈希；仅报告候选，不删除文件。")};
   const std::vector<QString> english = {
       QStringLiteral("Opening the local index…"), QStringLiteral("Loading operation history…"),
       QStringLiteral("Analyze to measure files on disk"), QStringLiteral("No launcher linked"),

@@ -66,9 +66,12 @@ TEST(OperationDialogWindow, TitleRowsAndPlaceholderFollowTheActionInBothLanguage
         // A target typed in: the shell then asks for a new preview.
         if (c.target) h.win().set_operation_target_path(QStringLiteral("/games/.minecraft/saves"));
         h.settle();
-        const char* message = c.target ? (english ? "Parameters changed; create a new preview." : "参数已变化，请重新生成预览。")
-                                       : (english ? "Set the parameters, then create a preview. Preview only reads source files."
-                                                  : "填写操作参数后生成预览；此步骤只读取源文件。");
+        const char* message = c.target
+                                  ? (english ? "Parameters changed; create a new preview."
+                                             : "参数已变化，请重新生成预览。")
+                                  : (english
+                                         ? "Set the parameters, then create a preview. Preview only reads source files."
+                                         : "填写操作参数后生成预览；此步骤只读取源文件。");
         EXPECT_EQ(h.win().operation_text(), QString::fromUtf8(message));
         EXPECT_EQ(dialog_part(h, "operationTitle")->property("text").toString(),
                   QString::fromUtf8(english ? c.title_en : c.title_zh));
@@ -127,10 +130,8 @@ TEST(OperationDialogWindow, ControlsAreEnabledByPreviewTickAndTask) {
   };
   const Case cases[] = {
       {false, true, false, false, false, "关闭"},  // a tick without a preview enables nothing
-      {true, false, false, true, false, "关闭"},
-      {true, true, false, true, true, "关闭"},
-      {true, true, true, false, false, "取消未完成部分"},
-      {false, false, true, false, false, "取消未完成部分"},
+      {true, false, false, true, false, "关闭"},          {true, true, false, true, true, "关闭"},
+      {true, true, true, false, false, "取消未完成部分"}, {false, false, true, false, false, "取消未完成部分"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.ready << c.ticked << c.busy);
@@ -144,8 +145,8 @@ TEST(OperationDialogWindow, ControlsAreEnabledByPreviewTickAndTask) {
     EXPECT_EQ(dialog_part(h, "previewButton")->isEnabled(), !c.busy);
     EXPECT_TRUE(dialog_part(h, "operationCloseButton")->isEnabled());
     EXPECT_EQ(dialog_part(h, "operationCloseButton")->property("text").toString(), QString::fromUtf8(c.close));
-    for (const char* row_part : {"backupField", "chooseBackupButton", "targetField", "chooseTargetButton",
-                                 "conflictSelector"}) {
+    for (const char* row_part :
+         {"backupField", "chooseBackupButton", "targetField", "chooseTargetButton", "conflictSelector"}) {
       EXPECT_EQ(dialog_part(h, row_part)->isEnabled(), !c.busy) << row_part;
     }
   }
@@ -229,7 +230,8 @@ TEST(OperationDialogWindow, ALongPreviewScrollsVerticallyOnly) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
   QStringList lines;
-  for (int i = 0; i < 256; ++i) lines << QStringLiteral("计划源：/games/.minecraft/saves/World %1 → /backups/World %1").arg(i);
+  for (int i = 0; i < 256; ++i)
+    lines << QStringLiteral("计划源：/games/.minecraft/saves/World %1 → /backups/World %1").arg(i);
   h.win().set_operation_text(lines.join('\n'));
   h.win().set_operation_action(3);
   h.win().set_operation_dialog_open(true);

@@ -118,10 +118,18 @@ TEST(WindowPages, HeaderTitleFollowsThePageAndTheSelectorsHideOnStorageAndHistor
     const char* title;
     bool selectors;
   } cases[] = {
-      {0, "总览 / 全局搜索", true}, {1, "游戏版本 / 实际游戏目录", true}, {3, "全部资源包", true},
-      {4, "全部模组", true},        {5, "全部光影包", true},             {6, "空间分析", false},
-      {7, "清理与备份 / 操作记录", false}, {9, "全部数据包", true},      {10, "收藏", true},
-      {11, "最近打开", true},       {12, "重复文件候选", true},         {13, "清理与备份 / 操作记录", true},
+      {0, "总览 / 全局搜索", true},
+      {1, "游戏版本 / 实际游戏目录", true},
+      {3, "全部资源包", true},
+      {4, "全部模组", true},
+      {5, "全部光影包", true},
+      {6, "空间分析", false},
+      {7, "清理与备份 / 操作记录", false},
+      {9, "全部数据包", true},
+      {10, "收藏", true},
+      {11, "最近打开", true},
+      {12, "重复文件候选", true},
+      {13, "清理与备份 / 操作记录", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
@@ -148,8 +156,8 @@ TEST(WindowPages, HeaderTitleFollowsThePageAndTheSelectorsHideOnStorageAndHistor
 TEST(WindowPages, HeaderSelectorsAreLinkedWithTheWindowProperties) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
-  h.win().set_game_dir_filter_options({QStringLiteral("全部游戏目录"), QStringLiteral("a · /games/a"),
-                                       QStringLiteral("b · /games/b")});
+  h.win().set_game_dir_filter_options(
+      {QStringLiteral("全部游戏目录"), QStringLiteral("a · /games/a"), QStringLiteral("b · /games/b")});
   h.win().set_game_dir_filter_index(2);
   h.win().set_sort_index(4);
   h.settle();

@@ -49,7 +49,7 @@ TEST(ScrollBars, ShowWhileTheContentOverflows) {
     const char* name;
     int page;
     const char* area;
-    const char* text;  // the area's text, which the bar must not cover; null: rows
+    const char* text;                // the area's text, which the bar must not cover; null: rows
     std::function<void(bool)> fill;  // true: more than fits
   };
   const Case cases[] = {

@@ -18,12 +18,12 @@ namespace {
 void fill_sources_and_launchers(ui::MainWindow& win) {
   win.set_source_rows(records_model({"kind", "path"}, {{QStringLiteral("Minecraft 根目录"), "/home/u/.minecraft"},
                                                        {QStringLiteral("自定义游戏目录"), "/games/整合包 1"}}));
-  win.set_launcher_rows(records_model({"id", "label", "path"},
-                                      {{"launcher-1", QStringLiteral("HMCL（默认）"), "/opt/hmcl/HMCL.jar"},
-                                       {"launcher-2", "PCL2", "/opt/pcl/Plain Craft Launcher 2.exe"}}));
+  win.set_launcher_rows(
+      records_model({"id", "label", "path"}, {{"launcher-1", QStringLiteral("HMCL（默认）"), "/opt/hmcl/HMCL.jar"},
+                                              {"launcher-2", "PCL2", "/opt/pcl/Plain Craft Launcher 2.exe"}}));
   win.set_launcher_root_options({"/home/u/.minecraft"});
-  win.set_launcher_options({QStringLiteral("HMCL · /opt/hmcl/HMCL.jar"),
-                            QStringLiteral("PCL2 · /opt/pcl/Plain Craft Launcher 2.exe")});
+  win.set_launcher_options(
+      {QStringLiteral("HMCL · /opt/hmcl/HMCL.jar"), QStringLiteral("PCL2 · /opt/pcl/Plain Craft Launcher 2.exe")});
 }
 
 QQuickItem* page_item(WindowHarness& h, const char* name) { return find_item(h.region_item("SettingsPage"), name); }
@@ -136,7 +136,8 @@ TEST(SettingsPage, RowsShowKindAndPathAndHandTheirKeysToTheApplication) {
   records::Settings& settings = shell.state().settings;
   settings.sources = {{"/home/u/.minecraft", records::SourceKind::Root, {}},
                       {"/games/整合包 1", records::SourceKind::Custom, {"/home/u/.minecraft"}}};
-  settings.launchers = {{"launcher-1", records::LauncherKind::Hmcl, "/opt/hmcl/HMCL.jar", "/opt/hmcl", "/home/u/.minecraft"},
+  settings.launchers = {{"launcher-1", records::LauncherKind::Hmcl, "/opt/hmcl/HMCL.jar", "/opt/hmcl",
+                         "/home/u/.minecraft"},
                         {"launcher-2", records::LauncherKind::Pcl2, "/opt/pcl/Plain Craft Launcher 2.exe", "/opt/pcl",
                          "/home/u/.minecraft"}};
   settings.default_launcher = "launcher-1";

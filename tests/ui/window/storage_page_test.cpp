@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/support/accessibility_on.hpp"
 #include "space/space_tree.hpp"
+#include "ui/support/accessibility_on.hpp"
 #include "ui/support/shell_texts.hpp"
 #include "ui/support/window_harness.hpp"
 #include "window/space_models.hpp"
@@ -51,7 +51,8 @@ std::vector<SpaceCategoryRow> sample_categories() {
   const char* labels[] = {"存档", "资源包", "模组", "光影包", "数据包", "其他文件"};
   const float shares[] = {0.5f, 0.f, 0.25f, 0.f, 0.f, 1.f};
   std::vector<SpaceCategoryRow> rows;
-  for (int i = 0; i < 6; ++i) rows.push_back({labels[i], QStringLiteral("%1.0 KiB").arg(i), shares[i], QColor("#8E5BAD")});
+  for (int i = 0; i < 6; ++i)
+    rows.push_back({labels[i], QStringLiteral("%1.0 KiB").arg(i), shares[i], QColor("#8E5BAD")});
   return rows;
 }
 
@@ -292,8 +293,9 @@ TEST_F(StoragePage, CategoryRowsCentreTheirShareBar) {
   };
   collect(named("rightColumn"));
   ASSERT_EQ(fills.size(), 6u);
-  std::sort(fills.begin(), fills.end(),
-            [](auto* a, auto* b) { return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y(); });
+  std::sort(fills.begin(), fills.end(), [](auto* a, auto* b) {
+    return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+  });
   const double widths[] = {125, 0, 62.5, 0, 0, 250};
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_DOUBLE_EQ(fills[i]->width(), widths[i]) << i;
@@ -308,7 +310,8 @@ TEST_F(StoragePage, ButtonsFollowTheirFlagsAndSendTheirActions) {
   ui::MainWindow& win = h.win();
   std::vector<std::string> steps;
   win.on_reanalyze_space([&] { steps.push_back("reanalyze"); });
-  win.on_page_selected([&](int p) { steps.push_back("page " + std::to_string(p) + " at " + std::to_string(win.current_page())); });
+  win.on_page_selected(
+      [&](int p) { steps.push_back("page " + std::to_string(p) + " at " + std::to_string(win.current_page())); });
   win.on_find_duplicates([&] { steps.push_back("duplicates"); });
 
   const char* const node_buttons[] = {"upButton", "revealButton", "viewInListButton"};

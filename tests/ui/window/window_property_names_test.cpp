@@ -43,10 +43,11 @@ QString element_at(const QStringList& lines, int line, const QString& file_type)
 
 // What each string-named property must be, by the control that names it.
 QMetaType::Type type_for(const QString& element) {
-  static const std::map<QString, QMetaType::Type> types{
-      {QStringLiteral("LinkedComboBox"), QMetaType::Int}, {QStringLiteral("PathFieldRow"), QMetaType::QString},
-      {QStringLiteral("FolderRow"), QMetaType::QString},  {QStringLiteral("TargetRow"), QMetaType::QString},
-      {QStringLiteral("RestoreSourceRow"), QMetaType::QString}};
+  static const std::map<QString, QMetaType::Type> types{{QStringLiteral("LinkedComboBox"), QMetaType::Int},
+                                                        {QStringLiteral("PathFieldRow"), QMetaType::QString},
+                                                        {QStringLiteral("FolderRow"), QMetaType::QString},
+                                                        {QStringLiteral("TargetRow"), QMetaType::QString},
+                                                        {QStringLiteral("RestoreSourceRow"), QMetaType::QString}};
   const auto found = types.find(element);
   return found == types.end() ? QMetaType::UnknownType : found->second;
 }
