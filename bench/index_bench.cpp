@@ -2,7 +2,8 @@
 // each sort order, with and without a search text and with each filter, as the window lists them (rows
 // read in the table's order into the compact list, then sorted); beside each, the same statement
 // stepped bare through SQLite without reading the rows.
-// Prints: store_100k_ms=<x>, then one line per case: case=<name> rows=<n> median_ms=<x> bare_sql_ms=<y>.
+// Prints: store_100k_ms=<x>, id_index_check_ms=<x> (the check a refresh makes before it writes, on a new
+// connection), then one line per case: case=<name> rows=<n> median_ms=<x> bare_sql_ms=<y>.
 
 #include <sqlite3.h>
 
@@ -17,6 +18,7 @@
 
 #include "index/annotations.hpp"
 #include "index/index.hpp"
+#include "index/item_ids_check.hpp"
 #include "index/item_query.hpp"
 #include "index/item_store.hpp"
 #include "paths/paths.hpp"
@@ -197,6 +199,18 @@ int main(int argc, char** argv) {
     std::printf("store_100k_ms=%.1f\n", ms_since(store_start));
     std::fflush(stdout);
     if (std::getenv("LARKSPAN_BENCH_STORE_ONLY") != nullptr) return 0;
+
+    // The check each refresh makes on its own new connection before it writes: the table's rows against
+    // the entries of the ids' index.
+    std::vector<double> id_checks;
+    for (int r = 0; r < kRepetitions; ++r) {
+      Index fresh = must(larkspan::index::open(dir / "index.db"), "open");
+      const auto check_start = Clock::now();
+      must(larkspan::index::check_item_ids_indexed(fresh), "id index check");
+      id_checks.push_back(ms_since(check_start));
+    }
+    std::printf("id_index_check_ms=%.1f\n", median(id_checks));
+    std::fflush(stdout);
 
     // Marks on a few items: favorites, tags and opened times.
     for (size_t i = 0; i < items.size(); i += 97) {

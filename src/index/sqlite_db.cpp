@@ -167,6 +167,8 @@ int64_t Connection::changes() const { return sqlite3_changes64(db_.get()); }
 
 Error Connection::last_error() const { return Error(sqlite3_errmsg(db_.get())); }
 
+void Connection::mark_damaged() { mark_damage(db_.get()); }
+
 Failure Connection::last_failure() const {
   return Failure{sqlite3_extended_errcode(db_.get()), sqlite3_system_errno(db_.get())};
 }

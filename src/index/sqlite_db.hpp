@@ -95,6 +95,9 @@ class Connection {
   Error last_error() const;
   // The result code and system error of the connection's last failed call.
   Failure last_failure() const;
+  // Leaves the damage mark beside the file, as a call failing on damaged content does, for damage the
+  // program found itself (an index whose entries do not match its table's rows).
+  void mark_damaged();
   sqlite3* handle() const { return db_.get(); }
 
  private:

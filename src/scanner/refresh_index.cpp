@@ -8,6 +8,7 @@
 #include "content/metadata_reading.hpp"
 #include "index/index.hpp"
 #include "index/index_check.hpp"
+#include "index/item_ids_check.hpp"
 #include "index/item_store.hpp"
 #include "paths/clock.hpp"
 #include "paths/files.hpp"
@@ -108,6 +109,9 @@ Result<bool> refresh_index(RefreshJob& job) {
   Result<index::Index> opened = index::open(job.index_path, index::OpenOptions{nullptr, job.turns});
   if (!opened) return opened.error();
   index::Index& index = *opened;
+  // Before anything is written, and outside the write lock: a row the ids' index lost would be written
+  // a second time.
+  if (Status whole = index::check_item_ids_indexed(index); !whole) return whole.error();
 
   const int64_t generation = clock::now_ms();
   ScanWriter writer(index, job.full(), generation, job.events, cancel);

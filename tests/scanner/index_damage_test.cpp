@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "index/id_index_damage.hpp"
 #include "index/index.hpp"
 #include "index/index_check.hpp"
 #include "index/item_query.hpp"
+#include "index/sql_helpers.hpp"
 #include "refresh_fixture.hpp"
 
 namespace larkspan::scanner {
@@ -127,6 +129,44 @@ TEST(IndexDamage, EachDamagedCopyIsHealthyOrSetAsideWithinTwoStartsAndNoRowIsLis
   EXPECT_EQ(set_aside + healthy, 30);
   std::printf("damaged copies: %d set aside (%d after being marked), %d healthy\n", set_aside, marked_then_checked,
               healthy);
+}
+
+// The unique index of the ids loses its entries (its root page an empty leaf, which the start-up check
+// of the pages passes): the refresh finds rows through it alone and would write every item a second
+// time. It is refused before anything is written, the index is marked, and the next start sets it aside.
+TEST(IndexDamage, AnIdIndexThatLostItsEntriesStopsTheRefreshBeforeAnyRowIsWrittenTwice) {
+  testing::TempDir dir;
+  const fs::path root = fs::canonical(test::make_root(dir, "mc", 120));
+  records::Settings settings;
+  settings.sources.push_back(test::root_source(root));
+  const fs::path index_path = dir.path() / "index.db";
+  ASSERT_TRUE(test::run_refresh(index_path, settings).outcome.ok());
+  auto rows_per_id = [&] {
+    Result<index::Index> index = index::open(index_path);
+    EXPECT_TRUE(index.ok());
+    if (!index) return std::vector<std::string>{};
+    return index::testing::column_texts(*index,
+                                        "SELECT id||' '||count(*) FROM items NOT INDEXED GROUP BY id ORDER BY id");
+  };
+  const std::vector<std::string> stored = rows_per_id();
+  ASSERT_GT(stored.size(), 120u);
+  ASSERT_NO_FATAL_FAILURE(index::testing::empty_id_index_root(index_path));
+
+  const Start first = start(index_path, settings);
+  EXPECT_FALSE(first.set_aside) << "the page check was expected to miss this damage";
+  EXPECT_FALSE(first.refreshed);
+  EXPECT_EQ(first.refresh_error, index::damage_seen_notice());
+  EXPECT_TRUE(first.listed);
+  EXPECT_EQ(first.listed_twice, std::vector<std::string>{});
+  EXPECT_EQ(rows_per_id(), stored) << "one row per item, none added";
+  EXPECT_TRUE(index::damage_marked(index_path));
+
+  const Start second = start(index_path, settings);
+  EXPECT_TRUE(second.set_aside);
+  EXPECT_TRUE(second.refreshed) << second.refresh_error;
+  EXPECT_EQ(second.listed_twice, std::vector<std::string>{});
+  EXPECT_EQ(rows_per_id(), stored);
+  EXPECT_FALSE(index::damage_marked(index_path));
 }
 
 }  // namespace
