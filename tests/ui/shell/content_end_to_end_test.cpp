@@ -13,6 +13,7 @@
 #include "support/testdata.hpp"
 #include "ui/support/index_with_root.hpp"
 #include "window/content_rows_model.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -62,7 +63,7 @@ TEST(ContentEndToEnd, WorldsAreListedByLevelNameSearchedAndAFavouriteOutlivesARe
   auto shell = start_and_scan(index_path);
   ASSERT_NE(shell, nullptr);
   MainWindow& win = shell->window();
-  ASSERT_EQ(win.current_page(), 2);
+  ASSERT_EQ(win.current_page(), ui::Page::Worlds);
   ASSERT_TRUE(shows(win, {QStringLiteral("1.18.1-forceblend"), QStringLiteral("plain_world")}))
       << row_titles(win).join(", ").toStdString();
 

@@ -14,6 +14,7 @@
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
 #include "ui/support/index_with_root.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -42,7 +43,7 @@ TEST(EndToEnd, TheFirstRefreshOfRealWorldsEndsOnItsFinalTextAndLeavesTheGameFold
   ApplicationShell& shell = *started.value();
   shell.view()->show();
   MainWindow& win = shell.window();
-  EXPECT_EQ(win.current_page(), 2) << "opens on the worlds page";
+  EXPECT_EQ(win.current_page(), ui::Page::Worlds) << "opens on the worlds page";
   EXPECT_EQ(shell.view()->title(), QStringLiteral("Larkspan"));
   EXPECT_FALSE(shell.view()->icon().isNull());
 

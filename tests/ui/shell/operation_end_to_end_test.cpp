@@ -18,6 +18,7 @@
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
 #include "ui/support/window_harness.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -236,7 +237,7 @@ TEST_F(OperationEndToEnd, ContentPageOpensTheDialogForTheTickedOrTheChosenItems)
 
   win.toggle_checked(QString::fromStdString(listed[2]));
   win.toggle_checked(QString::fromStdString(listed[0]));
-  win.set_batch_action(3);
+  win.set_batch_action(ui::OperationAction::Backup);
   QTest::qWait(100);
   press("previewOperationButton");
   ASSERT_TRUE(win.operation_dialog_open());
@@ -247,25 +248,25 @@ TEST_F(OperationEndToEnd, ContentPageOpensTheDialogForTheTickedOrTheChosenItems)
   press("operationCloseButton");
   EXPECT_FALSE(win.operation_dialog_open());
 
-  win.row_action(QString::fromStdString(listed[1]), 2);  // "重命名…" of the row menu
+  win.row_action(QString::fromStdString(listed[1]), ui::RowAction::Rename);  // "重命名…" of the row menu
   ASSERT_TRUE(win.operation_dialog_open());
   EXPECT_EQ(targets(), std::vector<std::string>{listed[1]});
-  EXPECT_EQ(win.operation_action(), 0);
+  EXPECT_EQ(win.operation_action(), ui::OperationAction::Rename);
   QTest::qWait(150);
   press("operationCloseButton");
 
   QTest::qWait(100);
   press("recycle_button");  // the detail panel of the chosen row
   ASSERT_TRUE(win.operation_dialog_open());
-  EXPECT_EQ(win.operation_action(), 4);
+  EXPECT_EQ(win.operation_action(), ui::OperationAction::Recycle);
   EXPECT_EQ(targets(), std::vector<std::string>{listed[1]});
   press("operationCloseButton");
 }
 
 TEST_F(OperationEndToEnd, HistoryPageShowsTheEmptyStateThenAnErrorForAFolderThatCannotBeListed) {
   MainWindow& win = start();
-  win.set_current_page(7);
-  win.page_selected(7);
+  win.set_current_page(ui::Page::History);
+  win.page_selected(ui::Page::History);
   const QString empty = QStringLiteral(
       "尚无文件操作记录。备份可在此页恢复；回收站内容请在文件管理器或桌面的回收站中还原。");
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.history_text() == empty; }, kWait)) << win.history_text().toStdString();

@@ -11,6 +11,7 @@
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
 #include "ui/support/index_with_root.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -36,7 +37,7 @@ TEST(StorageEndToEnd, AnAnalysisOfRealWorldsShowsTilesCategoriesAndTheirTotal) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.status_text().startsWith(QStringLiteral("扫描完成：")) && !win.busy(); },
                               60000));
 
-  win.set_current_page(6);
+  win.set_current_page(ui::Page::Storage);
   ASSERT_GE(win.space_root_options().size(), 2);
   EXPECT_EQ(win.space_root_options().front(), QStringLiteral("全部来源"));
   win.set_space_root_index(1);

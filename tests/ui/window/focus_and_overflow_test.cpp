@@ -153,25 +153,25 @@ TEST(FocusSeen, TabOnEveryPageAndInEveryDialogKeepsTheFocusedControlInView) {
   } dialogs[] = {
       {"rename",
        [](ui::MainWindow& w) {
-         w.set_operation_action(0);
+         w.set_operation_action(ui::OperationAction::Rename);
          w.set_operation_dialog_open(true);
        },
        [](ui::MainWindow& w) { w.set_operation_dialog_open(false); }},
       {"backup",
        [](ui::MainWindow& w) {
-         w.set_operation_action(3);
+         w.set_operation_action(ui::OperationAction::Backup);
          w.set_operation_dialog_open(true);
        },
        [](ui::MainWindow& w) { w.set_operation_dialog_open(false); }},
       {"recycle",
        [](ui::MainWindow& w) {
-         w.set_operation_action(4);
+         w.set_operation_action(ui::OperationAction::Recycle);
          w.set_operation_dialog_open(true);
        },
        [](ui::MainWindow& w) { w.set_operation_dialog_open(false); }},
       {"restore",
        [](ui::MainWindow& w) {
-         w.set_operation_action(5);
+         w.set_operation_action(ui::OperationAction::Restore);
          w.set_operation_dialog_open(true);
        },
        [](ui::MainWindow& w) { w.set_operation_dialog_open(false); }},
