@@ -87,6 +87,12 @@ void copy_into(const fs::path& file, const fs::path& target) {
 
 class EnglishSweep : public ::testing::Test {
  protected:
+  // Lets the queued events run and two pump ticks pass.
+  static void settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    QTest::qWait(120);
+  }
+
   void SetUp() override {
     if (testing::testdata_dir().empty()) GTEST_SKIP() << "shared testdata not available";
     // A refreshed copy of the sample files, and a game folder laid out from that copy.
@@ -204,10 +210,6 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   ASSERT_TRUE(shell.ok());
   MainWindow& win = shell.win();
   QQuickWindow& view = *qobject_cast<QQuickWindow*>(shell.item("keyScope")->window());
-  const auto settle = [] {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-    QTest::qWait(120);  // two pump ticks
-  };
   const auto idle = [&] { return QTest::qWaitFor([&] { return !win.busy(); }, kWait); };
   ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && win.status_text().startsWith(QStringLiteral("扫描完成")); }, kWait))
       << win.status_text().toStdString();
@@ -487,10 +489,6 @@ TEST_F(EnglishSweep, LaunchersAndScriptsThatFailAtOnceReportInEnglish) {
   ASSERT_TRUE(shell.ok());
   MainWindow& win = shell.win();
   QQuickWindow& view = *qobject_cast<QQuickWindow*>(shell.item("keyScope")->window());
-  const auto settle = [] {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-    QTest::qWait(120);  // two pump ticks
-  };
   ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && win.status_text().startsWith(QStringLiteral("扫描完成")); }, kWait))
       << win.status_text().toStdString();
   win.text_global().set_english(true);

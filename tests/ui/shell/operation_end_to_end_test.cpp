@@ -13,10 +13,10 @@
 #include "index/index.hpp"
 #include "index/item_query.hpp"
 #include "index/settings_row.hpp"
-#include "shell/application_shell.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
+#include "ui/shell/running_shell.hpp"
 #include "ui/support/window_harness.hpp"
 #include "window/window_enums.hpp"
 
@@ -77,20 +77,11 @@ class OperationEndToEnd : public ::testing::Test {
     ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
   }
 
-  void TearDown() override {
-    if (!shell_) return;
-    shell_->view()->hide();
-    EXPECT_TRUE(shell_->shut_down());
-    shell_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  void TearDown() override { shell_.reset(); }
 
   MainWindow& start() {
-    auto started = ApplicationShell::start(index_path_);
-    EXPECT_TRUE(started.ok()) << started.error().chain();
-    shell_ = std::move(started).value();
-    shell_->view()->show();
-    MainWindow& win = shell_->window();
+    shell_.emplace(index_path_);
+    MainWindow& win = shell_->win();
     const bool scanned = QTest::qWaitFor(
         [&] { return win.status_text().startsWith(QStringLiteral("扫描完成：")) && !win.busy(); }, kWait);
     EXPECT_TRUE(scanned) << win.status_text().toStdString();
@@ -111,7 +102,7 @@ class OperationEndToEnd : public ::testing::Test {
     }
     EXPECT_EQ(worlds.size(), 1u);
     if (worlds.empty()) return {};
-    auto state = shell_->state().try_borrow();
+    auto state = shell_->state();
     EXPECT_TRUE(state.has_value());
     (*state)->items = worlds;
     return worlds.front().id;
@@ -141,7 +132,7 @@ class OperationEndToEnd : public ::testing::Test {
   std::optional<testing::ScopedEnv> xdg_;
   fs::path game_, world_, index_path_;
   Tree original_;
-  std::unique_ptr<ApplicationShell> shell_;
+  std::optional<RunningShell> shell_;
 };
 
 TEST_F(OperationEndToEnd, CopyBackupRecycleAndRestoreARealWorld) {
@@ -217,7 +208,7 @@ TEST_F(OperationEndToEnd, ContentPageOpensTheDialogForTheTickedOrTheChosenItems)
   std::vector<std::string> listed;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        auto state = shell_->state().try_borrow();
+        auto state = shell_->state();
         if (!state) return false;
         listed.clear();
         for (std::size_t row = 0; row < (*state)->items.size(); ++row) listed.emplace_back((*state)->items.id(row));
@@ -231,7 +222,7 @@ TEST_F(OperationEndToEnd, ContentPageOpensTheDialogForTheTickedOrTheChosenItems)
     ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
   };
   const auto targets = [&] {
-    auto state = shell_->state().try_borrow();
+    auto state = shell_->state();
     return state ? (*state)->operation_targets : std::vector<std::string>{};
   };
 

@@ -19,6 +19,7 @@
 
 #include "ui/support/shell_texts.hpp"
 #include "ui/support/window_harness.hpp"
+#include "ui/support/world_rows.hpp"
 #include "window/content_rows_model.hpp"
 #include "window/window_enums.hpp"
 
@@ -29,14 +30,10 @@ using ui::ContentRowData;
 using ui::ContentRowsModel;
 
 ContentRowData row_data(int i, bool available = true) {
-  ContentRowData row;
+  ContentRowData row = world_row(i);
   row.available = available;
-  row.id = QStringLiteral("world:/saves/w%1").arg(i);
   row.icon_key = row.id + QStringLiteral(":None");
-  row.kind = QStringLiteral("存档");
-  row.title = QStringLiteral("World %1").arg(i);
   row.owner = QStringLiteral("共享目录");
-  row.path = QStringLiteral("/home/player/.minecraft/saves/w%1").arg(i);
   row.size = QStringLiteral("12.5 MiB");
   row.time = QStringLiteral("2024-03-07 09:05");
   return row;

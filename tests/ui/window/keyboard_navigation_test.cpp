@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/support/window_harness.hpp"
+#include "ui/support/world_rows.hpp"
 #include "window/content_rows_model.hpp"
 #include "window/window_enums.hpp"
 
@@ -24,19 +25,6 @@ bool inside(const QQuickItem* item, const QQuickItem* area) {
     if (item == area) return true;
   }
   return false;
-}
-
-void fill_rows(ui::MainWindow& win, int count) {
-  std::vector<ui::ContentRowData> rows;
-  for (int i = 0; i < count; ++i) {
-    ui::ContentRowData row;
-    row.available = true;
-    row.id = QStringLiteral("world:/saves/w%1").arg(i);
-    row.kind = QStringLiteral("存档");
-    row.title = QStringLiteral("World %1").arg(i);
-    rows.push_back(row);
-  }
-  win.set_item_rows(std::make_unique<ui::ContentRowsModel>(std::move(rows)));
 }
 
 // Every window action the keys could reach behind a dialog, as a list of what was raised.
@@ -106,7 +94,7 @@ TEST(DialogKeyboard, AnOpenDialogOwnsTheKeysAndGivesTheFocusBackWhenItCloses) {
     WindowHarness h;
     ASSERT_TRUE(h.loaded());
     h.resize(1400, 1000);
-    fill_rows(h.win(), 3);
+    show_world_rows(h.win(), 3);
     h.win().set_issue_count(1);
     h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));
     h.win().set_selected_row(1);
@@ -167,7 +155,7 @@ TEST(DialogKeyboard, AnOpenDialogOwnsTheKeysAndGivesTheFocusBackWhenItCloses) {
 TEST(DialogKeyboard, TextTypedAfterOpeningByKeyGoesIntoTheDialogsField) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
-  fill_rows(h.win(), 2);
+  show_world_rows(h.win(), 2);
   h.win().set_target_item_id(QStringLiteral("world:/saves/w0"));
   h.settle();
   open_dialogs_as_the_shell_does(h.win());
@@ -254,7 +242,7 @@ TEST(RowMenuKeyboard, TheMenuKeyAndShiftF10OpenTheTargetRowsMenu) {
   h.resize(1400, 1100);
   Raised raised;
   raised.watch(h.win());
-  fill_rows(h.win(), 5);
+  show_world_rows(h.win(), 5);
   h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));
   h.win().set_selected_row(1);
   h.settle();
@@ -314,7 +302,7 @@ TEST(KeyboardOnly, FromTheStartToAFolderChooserARowMenuAndANamedBackup) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
   h.resize(1400, 1000);
-  fill_rows(h.win(), 3);
+  show_world_rows(h.win(), 3);
   h.settle();
   open_dialogs_as_the_shell_does(h.win());
   std::vector<int> chooser_kinds;
