@@ -8,6 +8,7 @@
 #include "launch_scripts/script_check.hpp"
 #include "launchers/installation.hpp"
 #include "launchers/launcher_fixtures.hpp"
+#include "support/error_texts.hpp"
 
 namespace larkspan::app {
 namespace {
@@ -66,7 +67,7 @@ bool first_filter_offers(FilePurpose purpose, LauncherKind kind, const fs::path&
   return false;
 }
 
-std::string message_of(const Status& status) { return status.ok() ? std::string() : status.error().chain(); }
+using testing::message_of;
 
 TEST(FileChoiceFor, TheFirstFilterOffersTheFilesTheChecksAccept) {
   testing::LauncherLayout layout;
@@ -96,7 +97,7 @@ TEST(FileChoiceFor, TheFirstFilterOffersTheFilesTheChecksAccept) {
               message_of(launchers::validate_installation(with_java)) != kJava);
     // A shell script may have any name (a "#!" line makes one), so its filter offers every name the
     // check accepts, and more.
-    if (message_of(launch_scripts::validate_script(records::LaunchScript{file, dir})).empty()) {
+    if (message_of(launch_scripts::validate_script(records::LaunchScript{file, dir})) == "ok") {
       EXPECT_TRUE(first_filter_offers(FilePurpose::Script, LauncherKind::Pcl2, file));
     }
   }

@@ -21,6 +21,7 @@
 #include "index/index.hpp"
 #include "index/settings_row.hpp"
 #include "sql_helpers.hpp"
+#include "support/folder_names.hpp"
 #include "support/plain_user.hpp"
 #include "support/temp_dir.hpp"
 
@@ -30,12 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::single_text;
 
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using larkspan::testing::names_in;
 
 mode_t mode_of(const fs::path& path) {
   struct stat st {};

@@ -8,6 +8,7 @@
 
 #include "paths/paths.hpp"
 #include "platform/fileops_publish.hpp"
+#include "support/folder_names.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::platform {
@@ -17,14 +18,7 @@ namespace fs = std::filesystem;
 using larkspan::testing::read_file;
 using larkspan::testing::TempDir;
 
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using larkspan::testing::names_in;
 
 class UmaskScope {
  public:

@@ -10,6 +10,7 @@
 #include "launch_scripts/shell_start.hpp"
 #include "launchers/bindings.hpp"
 #include "launchers/launcher_fixtures.hpp"
+#include "support/error_texts.hpp"
 
 namespace larkspan::launch_scripts {
 namespace {
@@ -19,7 +20,7 @@ using testing::LauncherLayout;
 using testing::make_executable;
 namespace fs = std::filesystem;
 
-std::string message_of(const Status& status) { return status.ok() ? std::string("ok") : status.error().chain(); }
+using testing::message_of;
 
 TEST(ValidateScript, OnlyShellScriptsInAnExistingWorkingDirectory) {
   LauncherLayout layout;

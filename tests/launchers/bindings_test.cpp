@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher_fixtures.hpp"
+#include "support/error_texts.hpp"
 
 namespace larkspan::launchers {
 namespace {
@@ -14,11 +15,7 @@ using testing::LauncherLayout;
 using testing::make_item;
 namespace fs = std::filesystem;
 
-std::string message_of(const Result<LaunchMapping>& result) {
-  return result.ok() ? std::string("ok") : result.error().chain();
-}
-
-std::string message_of(const Status& status) { return status.ok() ? std::string("ok") : status.error().chain(); }
+using testing::message_of;
 
 TEST(BindManually, BuildsTheBindingFromTheUsersChoices) {
   LauncherLayout layout;

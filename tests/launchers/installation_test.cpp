@@ -4,6 +4,7 @@
 
 #include "launcher_fixtures.hpp"
 #include "launchers/file_names.hpp"
+#include "support/error_texts.hpp"
 #include "support/plain_user.hpp"
 
 namespace larkspan::launchers {
@@ -52,8 +53,7 @@ class ValidateInstallation : public ::testing::Test {
   }
 
   std::string message_of(const LauncherInstallation& installation) const {
-    Status status = validate_installation(installation);
-    return status.ok() ? std::string("ok") : status.error().chain();
+    return testing::message_of(validate_installation(installation));
   }
 };
 

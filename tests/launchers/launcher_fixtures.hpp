@@ -18,6 +18,7 @@
 #include "platform/process_starter.hpp"
 #include "records/item.hpp"
 #include "records/settings.hpp"
+#include "support/process_wait.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::testing {
@@ -86,25 +87,6 @@ inline records::Item make_item(records::ItemKind kind, const fs::path& root, con
   item.game_dir = std::move(game_dir);
   item.version_id = std::move(version_id);
   return item;
-}
-
-// Polls a started program (anything with try_wait) until it ends (at most five seconds).
-template <class Process>
-std::optional<uint32_t> wait_for_exit(Process& process) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    Result<std::optional<uint32_t>> state = process.try_wait();
-    if (!state.ok()) {
-      ADD_FAILURE() << state.error().chain();
-      return std::nullopt;
-    }
-    if (*state) {
-      return *state;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ADD_FAILURE() << "process did not end in time";
-  return std::nullopt;
 }
 
 // A Minecraft root with one shared version, one isolated version and a custom game directory,

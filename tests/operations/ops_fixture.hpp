@@ -15,6 +15,7 @@
 #include "platform/fileops_fault.hpp"
 #include "records/item.hpp"
 #include "records/settings.hpp"
+#include "support/folder_names.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::testing {
@@ -96,14 +97,6 @@ inline std::map<std::string, std::string> tree_bytes(const fs::path& dir) {
     }
   }
   return out;
-}
-
-// Names directly in a folder.
-inline std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace larkspan::testing

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/process_child.hpp"
+#include "support/process_wait.hpp"
 #include "support/temp_dir.hpp"
 
 namespace larkspan::platform {
@@ -30,23 +31,7 @@ fs::path make_script(const TempDir& dir, const std::string& name, const std::str
   return path;
 }
 
-// Polls until the process has ended (at most five seconds); returns its exit code.
-std::optional<uint32_t> wait_for_exit(StartedProcess& process) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    Result<std::optional<uint32_t>> state = process.try_wait();
-    if (!state.ok()) {
-      ADD_FAILURE() << state.error().chain();
-      return std::nullopt;
-    }
-    if (state.value()) {
-      return state.value();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ADD_FAILURE() << "process did not end in time";
-  return std::nullopt;
-}
+using larkspan::testing::wait_for_exit;
 
 // Whether a process with this id still exists in any state (a zombie counts).
 bool process_exists(pid_t pid) { return fs::exists(fs::path("/proc") / std::to_string(pid)); }

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "records/item.hpp"
+#include "support/error_texts.hpp"
 
 namespace larkspan::records {
 namespace {
 
-template <class T>
-std::string error_text(const Result<T>& result) {
-  return result.ok() ? std::string("<ok>") : result.error().message();
-}
+using testing::error_text;
 
 Result<Item> parse_item(std::string_view text) {
   JsonReader reader(text);

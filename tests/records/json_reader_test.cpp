@@ -8,14 +8,12 @@
 #include "records/json_reader.hpp"
 #include "records/operation.hpp"
 #include "records/settings.hpp"
+#include "support/error_texts.hpp"
 
 namespace larkspan::records {
 namespace {
 
-template <class T>
-std::string error_text(const Result<T>& result) {
-  return result.ok() ? std::string("<ok>") : result.error().message();
-}
+using testing::error_text;
 
 struct ErrorCase {
   const char* name;

@@ -5,16 +5,12 @@
 #include <string>
 
 #include "records/operation.hpp"
+#include "support/error_texts.hpp"
 
 namespace larkspan::records {
 namespace {
 
-template <class T>
-std::string error_text(const Result<T>& result) {
-  return result.ok() ? std::string("<ok>") : result.error().message();
-}
-
-std::string error_text(const Status& status) { return status.ok() ? std::string("<ok>") : status.error().message(); }
+using testing::error_text;
 
 template <class Record>
 Result<std::string> pretty(const Record& record) {

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "records/settings.hpp"
+#include "support/error_texts.hpp"
 
 namespace larkspan::records {
 namespace {
 
-template <class T>
-std::string error_text(const Result<T>& result) {
-  return result.ok() ? std::string("<ok>") : result.error().message();
-}
+using testing::error_text;
 
 Settings full_settings() {
   Settings s;

@@ -20,6 +20,7 @@
 #include "platform/fileops_fault.hpp"
 #include "recycle/child_process.hpp"
 #include "recycle/world_locks.hpp"
+#include "support/folder_names.hpp"
 #include "support/fuse_disk.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -62,12 +63,9 @@ std::string local_now() {
   return text;
 }
 
+// The names in a folder the bin may not have made yet: none when it is missing.
 std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  if (!fs::exists(dir)) return names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
+  return fs::exists(dir) ? testing::names_in(dir) : std::vector<std::string>{};
 }
 
 class RecycleBinTest : public ::testing::Test {

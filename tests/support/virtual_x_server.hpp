@@ -1,17 +1,14 @@
 #pragma once
 // A virtual X server (Xvfb) of its own for the length of one test, on a display number nobody uses.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
-extern char** environ;
+#include "support/quiet_run.hpp"
 
 namespace larkspan::testing {
 
@@ -30,16 +27,7 @@ class VirtualXServer {
     const std::string program = "/usr/bin/Xvfb";
     if (::access(program.c_str(), X_OK) != 0) return;
     const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-    std::vector<std::string> args = {program, display_, "-nolisten", "tcp", "-screen", "0", "640x480x24"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = start_quietly({program, display_, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
     for (int waited = 0; pid_ > 0 && waited < 100 && !std::filesystem::exists(socket); ++waited) ::usleep(100000);
     started_ = pid_ > 0 && std::filesystem::exists(socket);
   }

@@ -12,6 +12,7 @@
 #include "index/settings_row.hpp"
 #include "support/temp_dir.hpp"
 #include "window/content_rows_model.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -79,7 +80,7 @@ TEST(BindingEndToEnd, ARefusedScriptKeepsTheDialogAndAChosenOneIsStoredThenClear
   }
 
   FileChooserAnswer answer(tools / "start.sh");
-  win.choose_path(3);
+  win.choose_path(ui::FilePurpose::Script);
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.binding_script_path() == dir + "/start.sh"; }, 10000));
   EXPECT_EQ(answer.offered(),
             (QStringList{QStringLiteral("Shell 脚本 (*.sh *.SH *)"), QStringLiteral("所有文件 (*)")}));

@@ -8,11 +8,12 @@
 
 #include "index/index.hpp"
 #include "index/settings_row.hpp"
-#include "shell/application_shell.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
+#include "ui/shell/running_shell.hpp"
 #include "ui/support/index_with_root.hpp"
 #include "window/content_rows_model.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -29,21 +30,11 @@ bool shows(const MainWindow& win, const QStringList& titles) {
   return QTest::qWaitFor([&] { return row_titles(win) == titles; }, 30000);
 }
 
-std::unique_ptr<ApplicationShell> start_and_scan(const std::filesystem::path& index_path) {
-  auto started = ApplicationShell::start(index_path);
-  EXPECT_TRUE(started.ok()) << started.error().chain();
-  if (!started.ok()) return nullptr;
-  MainWindow& win = started.value()->window();
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return win.status_text().startsWith(QStringLiteral("扫描完成：")) && !win.busy(); }, 60000))
-      << win.status_text().toStdString();
-  return std::move(started).value();
-}
-
-void close(std::unique_ptr<ApplicationShell> shell) {
-  EXPECT_TRUE(shell->shut_down());
-  shell.reset();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+// Whether the program's start-up refresh ended.
+bool scanned(RunningShell& shell) {
+  const bool ended = shell.idle_with_status(QStringLiteral("扫描完成："));
+  EXPECT_TRUE(ended) << shell.win().status_text().toStdString();
+  return ended;
 }
 
 TEST(ContentEndToEnd, WorldsAreListedByLevelNameSearchedAndAFavouriteOutlivesARestart) {
@@ -59,10 +50,10 @@ TEST(ContentEndToEnd, WorldsAreListedByLevelNameSearchedAndAFavouriteOutlivesARe
   const std::filesystem::path index_path = data.path() / "index.db";
   ASSERT_TRUE(test::write_index_with_root(index_path, game));
 
-  auto shell = start_and_scan(index_path);
-  ASSERT_NE(shell, nullptr);
-  MainWindow& win = shell->window();
-  ASSERT_EQ(win.current_page(), 2);
+  RunningShell shell(index_path);
+  ASSERT_TRUE(shell.ok() && scanned(shell));
+  MainWindow& win = shell.win();
+  ASSERT_EQ(win.current_page(), ui::Page::Worlds);
   ASSERT_TRUE(shows(win, {QStringLiteral("1.18.1-forceblend"), QStringLiteral("plain_world")}))
       << row_titles(win).join(", ").toStdString();
 
@@ -78,16 +69,15 @@ TEST(ContentEndToEnd, WorldsAreListedByLevelNameSearchedAndAFavouriteOutlivesARe
   win.set_detail_favorite(true);
   win.save_annotations();
   ASSERT_TRUE(shows(win, {QStringLiteral("★ 1.18.1-forceblend")})) << row_titles(win).join(", ").toStdString();
-  close(std::move(shell));
+  shell.close();
 
-  shell = start_and_scan(index_path);
-  ASSERT_NE(shell, nullptr);
-  MainWindow& again = shell->window();
+  RunningShell restarted(index_path);
+  ASSERT_TRUE(restarted.ok() && scanned(restarted));
+  MainWindow& again = restarted.win();
   ASSERT_TRUE(shows(again, {QStringLiteral("plain_world"), QStringLiteral("★ 1.18.1-forceblend")}))
       << row_titles(again).join(", ").toStdString();
   again.set_tag_filter_text(QStringLiteral("CREATIVE"));
   EXPECT_TRUE(shows(again, {QStringLiteral("★ 1.18.1-forceblend")})) << "tags match whole, whatever the case";
-  close(std::move(shell));
 }
 
 }  // namespace

@@ -61,14 +61,7 @@ class ContentFixture : public PumpFixture {
     return ids;
   }
 
-  std::vector<app::ImageRequest> image_requests() {
-    std::vector<app::ImageRequest> requests;
-    for (;;) {
-      auto [status, request] = image_receiver_->try_receive();
-      if (status != platform::ReceiveStatus::Value) return requests;
-      requests.push_back(std::move(*request));
-    }
-  }
+  std::vector<app::ImageRequest> image_requests() { return testing::take_waiting(*image_receiver_); }
 
   app::SharedFlag cancel_ = std::make_shared<std::atomic<bool>>(false);
   std::optional<platform::Receiver<app::ImageRequest>> image_receiver_;

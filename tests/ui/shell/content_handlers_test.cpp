@@ -2,6 +2,7 @@
 #include "content_fixture.hpp"
 
 #include "shell/content_rows.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(ContentHandlers, CheckAllTakesTheFirst256AvailableItemsThatAreNoGameDirec
   show_list(items);
   win_.toggle_checked(QStringLiteral("mod:/games/m1299"));  // beyond the first 256
 
-  win_.item_key_action(10);
+  win_.item_key_action(ui::KeyAction::CheckAll);
   EXPECT_EQ(win_.checked_count(), 256);
   EXPECT_FALSE(state().checked_ids.contains("instance:/games/inst"));
   EXPECT_FALSE(state().checked_ids.contains("mod:/games/offline"));
@@ -47,7 +48,7 @@ TEST_F(ContentHandlers, CheckAllTakesTheFirst256AvailableItemsThatAreNoGameDirec
   EXPECT_EQ(win_.checked_count(), 257);
   EXPECT_TRUE(rows().row(301)->checked);
 
-  win_.item_key_action(11);
+  win_.item_key_action(ui::KeyAction::ClearChecks);
   EXPECT_EQ(win_.checked_count(), 0);
   EXPECT_FALSE(rows().row(2)->checked);
 }
@@ -77,7 +78,7 @@ TEST_F(ContentHandlers, UpAndDownMoveTheTargetWithinTheList) {
   }
   show_list({});
   win_.set_target_item_id(QString());
-  win_.item_key_action(13);
+  win_.item_key_action(ui::KeyAction::Down);
   EXPECT_TRUE(win_.target_item_id().isEmpty());
   EXPECT_TRUE(sent().empty());
 }
@@ -90,12 +91,12 @@ TEST_F(ContentHandlers, ItemKeysActOnTheTargetAndOnNothingWithoutOne) {
   EXPECT_TRUE(dialogs_.empty());
 
   win_.set_target_item_id(id("mod", "m"));
-  win_.item_key_action(0);
+  win_.item_key_action(ui::KeyAction::Enter);
   auto commands = sent();
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(std::get<app::command::ShowItem>(commands[0]).item_id, "mod:/games/m");
   EXPECT_EQ(std::get<app::command::RevealItem>(commands[1]).item_id, "mod:/games/m");
-  win_.item_key_action(1);
+  win_.item_key_action(ui::KeyAction::CopyPath);
   commands = sent();
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(std::get<app::command::CopyToClipboard>(commands[1]).text, "/games/m");
@@ -117,7 +118,7 @@ TEST_F(ContentHandlers, EveryRowMenuEntryTargetsItsItemFirst) {
   EXPECT_EQ(win_.selected_row(), 1);
   (void)sent();
 
-  win_.row_action(id("world", "b"), 7);  // a favourite: saved as no longer one, with its tags
+  win_.row_action(id("world", "b"), ui::RowAction::ToggleFavorite);  // a favourite: saved as no longer one, with its tags
   auto commands = sent();
   ASSERT_EQ(commands.size(), 2u);
   const auto& saved = std::get<app::command::SaveAnnotations>(commands[1]);
@@ -136,20 +137,20 @@ TEST_F(ContentHandlers, EveryRowMenuEntryTargetsItsItemFirst) {
     return opened;
   };
   win_.set_can_open_launcher(true);
-  win_.row_action(id("world", "a"), 8);
+  win_.row_action(id("world", "a"), ui::RowAction::OpenLauncher);
   EXPECT_TRUE(launches().empty());
   EXPECT_EQ(win_.target_item_id(), id("world", "a"));
   records::LauncherInstallation elsewhere;
   elsewhere.id = "pcl-other";
   elsewhere.root = "/other";
   state().settings.launchers = {elsewhere};
-  win_.row_action(id("world", "a"), 8);
+  win_.row_action(id("world", "a"), ui::RowAction::OpenLauncher);
   EXPECT_TRUE(launches().empty());
   records::LauncherInstallation here;
   here.id = "pcl-here";
   here.root = "/games";
   state().settings.launchers = {here};
-  win_.row_action(id("world", "a"), 8);
+  win_.row_action(id("world", "a"), ui::RowAction::OpenLauncher);
   EXPECT_EQ(launches(), std::vector<std::string>{"world:/games/a pcl-here"});
 }
 
@@ -325,7 +326,7 @@ TEST_F(ContentHandlers, APageChangeForgetsTheSelectionAndTheTicks) {
   win_.set_target_item_id(id("world", "a"));
   win_.select_item(id("world", "a"));
   win_.toggle_checked(id("mod", "m"));
-  win_.page_selected(3);
+  win_.page_selected(ui::Page::ResourcePacks);
   EXPECT_TRUE(win_.target_item_id().isEmpty());
   EXPECT_EQ(win_.selected_row(), -1);
   EXPECT_FALSE(state().selected_item.has_value());
@@ -336,7 +337,7 @@ TEST_F(ContentHandlers, APageChangeForgetsTheSelectionAndTheTicks) {
 TEST_F(ContentHandlers, ListSelectorsChangedTogetherGiveOneQueryWithEveryValue) {
   state().settings.sources = {records::Source{}};
   state().settings.sources[0].path = "/mc";
-  win_.set_sort_index(3);
+  win_.set_sort_index(ui::SortOrder::TimeDescending);
   react();
   advance(60ms);
   tick();

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "shell/content_rows.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(ContentList, EachPageKeepsItsOwnPartOfTheAnswer) {
 }
 
 TEST_F(ContentList, TheDuplicatePageShowsOnlyTheCandidatesWithTheirLabelsAndNotes) {
-  win_.set_current_page(12);
+  win_.set_current_page(ui::Page::Duplicates);
   show_list({listed_item(ItemKind::Mod, "a"), listed_item(ItemKind::Mod, "b")});
   EXPECT_EQ(rows().size(), 0) << "no duplicate rows yet";
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "listed_ids.hpp"
 #include "shell/row_changes.hpp"
 #include "window/content_rows_model.hpp"
 
@@ -236,15 +237,6 @@ class ViewOfModel {
 // A new list of the shell's own blocks, as the shell makes it: each list's rows are titled with
 // their id and the list they belong to, so that a row that stays also changes.
 TEST(ContentRowsModel, KeepsQtsModelRulesWhileListsShrinkGrowReorderAndRepeat) {
-  const auto list_of = [](const std::vector<std::string>& ids) {
-    std::vector<records::Item> items;
-    for (const std::string& id : ids) {
-      records::Item item;
-      item.id = id;
-      items.push_back(item);
-    }
-    return records::ListedItems(items);
-  };
   const std::vector<std::vector<std::string>> lists{
       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
       {"a", "c", "e", "g", "i"},                                // shrinks
@@ -271,7 +263,8 @@ TEST(ContentRowsModel, KeepsQtsModelRulesWhileListsShrinkGrowReorderAndRepeat) {
     for (std::size_t list = 1; list < lists.size(); ++list) {
       SCOPED_TRACE("list " + std::to_string(list));
       model.replace(static_cast<int>(lists[list].size()), make(list),
-                    shell::row_blocks(list_of(lists[list - 1]), list_of(lists[list]), most), [](int) { return false; });
+                    shell::row_blocks(shell::list_of(lists[list - 1]), shell::list_of(lists[list]), most),
+                    [](int) { return false; });
       EXPECT_EQ(view.faults(), std::vector<std::string>{});
       std::vector<QString> expected;
       for (const std::string& id : lists[list])

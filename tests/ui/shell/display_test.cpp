@@ -8,18 +8,11 @@
 #include <set>
 #include <string>
 
+#include "fake_environment.hpp"
 #include "support/virtual_x_server.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
-
-Environment fake_environment(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
-    auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  };
-}
 
 PluginCheck plugins(std::set<std::string> installed) {
   return [installed = std::move(installed)](const std::string& platform) { return installed.contains(platform); };

@@ -10,10 +10,11 @@
 
 #include "index/index.hpp"
 #include "index/settings_row.hpp"
-#include "shell/application_shell.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
+#include "ui/shell/running_shell.hpp"
 #include "ui/support/index_with_root.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -37,12 +38,10 @@ TEST(EndToEnd, TheFirstRefreshOfRealWorldsEndsOnItsFinalTextAndLeavesTheGameFold
   ASSERT_TRUE(test::write_index_with_root(index_path, game));
   const Listing before = list_tree(game);
 
-  auto started = ApplicationShell::start(index_path);
-  ASSERT_TRUE(started.ok()) << started.error().chain();
-  ApplicationShell& shell = *started.value();
-  shell.view()->show();
-  MainWindow& win = shell.window();
-  EXPECT_EQ(win.current_page(), 2) << "opens on the worlds page";
+  RunningShell shell(index_path);
+  ASSERT_TRUE(shell.ok());
+  MainWindow& win = shell.win();
+  EXPECT_EQ(win.current_page(), ui::Page::Worlds) << "opens on the worlds page";
   EXPECT_EQ(shell.view()->title(), QStringLiteral("Larkspan"));
   EXPECT_FALSE(shell.view()->icon().isNull());
 
@@ -54,11 +53,7 @@ TEST(EndToEnd, TheFirstRefreshOfRealWorldsEndsOnItsFinalTextAndLeavesTheGameFold
   EXPECT_EQ(win.source_filter_options().size(), 2);
 
   EXPECT_FALSE(win.close_requested()) << "idle: closes at once";
-  shell.view()->hide();
-  EXPECT_TRUE(shell.shut_down()) << "both threads ended in time";
-  EXPECT_FALSE(shell.controller_running());
-  started.value().reset();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  shell.close();
 
   EXPECT_EQ(list_tree(game), before);
 }

@@ -28,6 +28,7 @@
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
 #include "support/zip_writer.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -86,6 +87,12 @@ void copy_into(const fs::path& file, const fs::path& target) {
 
 class EnglishSweep : public ::testing::Test {
  protected:
+  // Lets the queued events run and two pump ticks pass.
+  static void settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    QTest::qWait(120);
+  }
+
   void SetUp() override {
     if (testing::testdata_dir().empty()) GTEST_SKIP() << "shared testdata not available";
     // A refreshed copy of the sample files, and a game folder laid out from that copy.
@@ -203,17 +210,13 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   ASSERT_TRUE(shell.ok());
   MainWindow& win = shell.win();
   QQuickWindow& view = *qobject_cast<QQuickWindow*>(shell.item("keyScope")->window());
-  const auto settle = [] {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-    QTest::qWait(120);  // two pump ticks
-  };
   const auto idle = [&] { return QTest::qWaitFor([&] { return !win.busy(); }, kWait); };
   ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && win.status_text().startsWith(QStringLiteral("扫描完成")); }, kWait))
       << win.status_text().toStdString();
 
   // The settings page's language choice.
-  win.set_current_page(8);
-  win.page_selected(8);
+  win.set_current_page(ui::Page::Settings);
+  win.page_selected(ui::Page::Settings);
   settle();
   win.text_global().set_english(true);
   win.appearance_changed();
@@ -245,8 +248,8 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   };
 
   // Work that leaves texts behind: a storage analysis, a duplicate search, a backup, a refused rename.
-  win.set_current_page(6);
-  win.page_selected(6);
+  win.set_current_page(ui::Page::Storage);
+  win.page_selected(ui::Page::Storage);
   win.set_space_root_index(0);
   settle();
   win.reanalyze_space();
@@ -261,8 +264,8 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   ASSERT_TRUE(idle());
   EXPECT_GT(win.issue_count(), 0) << "the broken sample files raised scan issues";
 
-  win.set_current_page(2);
-  win.page_selected(2);
+  win.set_current_page(ui::Page::Worlds);
+  win.page_selected(ui::Page::Worlds);
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.item_rows()->rowCount() > 0; }, kWait));
   std::string world_id;
   {
@@ -275,7 +278,7 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   ASSERT_FALSE(world_id.empty());
   choose(world_id);
   settle();
-  win.open_operation_dialog(3, true);
+  win.open_operation_dialog(ui::OperationAction::Backup, true);
   settle();
   win.set_operation_target_path(QString::fromStdString((temp_.path() / "backups").string()));
   settle();
@@ -288,7 +291,7 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && !win.operation_dialog_open(); }, kWait));
   choose(world_id);
   settle();
-  win.open_operation_dialog(0, true);
+  win.open_operation_dialog(ui::OperationAction::Rename, true);
   settle();
   win.set_operation_new_name(QStringLiteral("CON"));  // refused: a reserved name
   settle();
@@ -400,8 +403,8 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const Shown& s) {
     return s.where.startsWith(QStringLiteral("refused commit")) && s.text.contains(QStringLiteral("Source changed"));
   })) << "the commit was refused";
-  win.set_current_page(7);
-  win.page_selected(7);
+  win.set_current_page(ui::Page::History);
+  win.page_selected(ui::Page::History);
   QTest::qWait(400);
   look(QStringLiteral("history after the operations"));
   shown.push_back({QStringLiteral("history"), win.history_text()});
@@ -439,8 +442,8 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   win.edit_launcher(QString());
   look(QStringLiteral("launcher editor"));
   win.set_launcher_dialog_open(false);
-  win.set_current_page(2);
-  win.page_selected(2);
+  win.set_current_page(ui::Page::Worlds);
+  win.page_selected(ui::Page::Worlds);
   settle();
   choose(world_id);
   settle();
@@ -454,14 +457,14 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
     look(QStringLiteral("operation dialog %1").arg(action));
     win.cancel_or_close_operation();
   }
-  win.set_current_page(7);
-  win.page_selected(7);
+  win.set_current_page(ui::Page::History);
+  win.page_selected(ui::Page::History);
   QTest::qWait(400);
   look(QStringLiteral("history after the backup"));
   EXPECT_TRUE(win.history_text().contains(QStringLiteral(" · Backup · Completed"))) << win.history_text().toStdString();
   shown.push_back({QStringLiteral("history text"), win.history_text()});
-  win.set_current_page(12);
-  win.page_selected(12);
+  win.set_current_page(ui::Page::Duplicates);
+  win.page_selected(ui::Page::Duplicates);
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.item_rows()->rowCount() >= 2; }, kWait)) << "the two equal files";
   look(QStringLiteral("duplicate candidates"));
 
@@ -486,10 +489,6 @@ TEST_F(EnglishSweep, LaunchersAndScriptsThatFailAtOnceReportInEnglish) {
   ASSERT_TRUE(shell.ok());
   MainWindow& win = shell.win();
   QQuickWindow& view = *qobject_cast<QQuickWindow*>(shell.item("keyScope")->window());
-  const auto settle = [] {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-    QTest::qWait(120);  // two pump ticks
-  };
   ASSERT_TRUE(QTest::qWaitFor([&] { return !win.busy() && win.status_text().startsWith(QStringLiteral("扫描完成")); }, kWait))
       << win.status_text().toStdString();
   win.text_global().set_english(true);
@@ -516,8 +515,8 @@ TEST_F(EnglishSweep, LaunchersAndScriptsThatFailAtOnceReportInEnglish) {
   const auto all_statuses = [&] { return QStringList(statuses.begin(), statuses.end()).join(u'\n').toStdString(); };
 
   // The launcher, registered in its dialog for the game folder.
-  win.set_current_page(8);
-  win.page_selected(8);
+  win.set_current_page(ui::Page::Settings);
+  win.page_selected(ui::Page::Settings);
   settle();
   win.edit_launcher(QString());
   settle();
@@ -532,8 +531,8 @@ TEST_F(EnglishSweep, LaunchersAndScriptsThatFailAtOnceReportInEnglish) {
   look(QStringLiteral("saved launcher"));
 
   // The world, chosen in its list; the launcher starts and exits with code 3.
-  win.set_current_page(2);
-  win.page_selected(2);
+  win.set_current_page(ui::Page::Worlds);
+  win.page_selected(ui::Page::Worlds);
   std::string world_id;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {

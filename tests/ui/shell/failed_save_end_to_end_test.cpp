@@ -9,6 +9,7 @@
 #include "index/settings_row.hpp"
 #include "running_shell.hpp"
 #include "support/temp_dir.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -52,7 +53,7 @@ TEST(FailedSaveEndToEnd, TheControlShowsTheSavedValueAndANoticeStaysInTheUsersLa
     ASSERT_TRUE(shell.ok());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.win().text_global().english() == c.english && !shell.win().busy(); },
                                 20000));
-    shell.win().set_current_page(8);
+    shell.win().set_current_page(ui::Page::Settings);
     QQuickItem* box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (box = shell.item("watchSwitch")) != nullptr; }, 5000));
     ASSERT_FALSE(box->property("checked").toBool());

@@ -20,6 +20,7 @@
 
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
+#include "ui/support/detail_panel_fit.hpp"
 #include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
@@ -382,13 +383,6 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
   // 50 px of facts (1920 x 1080), every control is in view without scrolling and the real facts of a
   // world take the rest; a lower panel (1260 x 790 on these pages) keeps the facts at 50 px and
   // scrolls as a whole.
-  const char* controls[] = {"close_button",      "reveal_button",     "copy_path_button",     "favorite_check",
-                            "save_tags_button",  "tags_field",        "backup_button",        "recycle_button",
-                            "launcher_combo",    "run_script_button", "open_launcher_button", "bind_button",
-                            "copy_target_button"};
-  const char* rows[] = {"header_row",        "location_row",         "favorite_row",         "tags_field",
-                        "operation_row",     "launcher_combo",       "launcher_status_line", "launcher_hint_line",
-                        "run_script_button", "open_launcher_button", "binding_row"};
   const struct {
     int width;
     int height;
@@ -409,21 +403,15 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
     j.shot(fit.shot);
     QQuickItem* scroller = j.shell().item("detailScroller");
     EXPECT_EQ(scroller->property("contentY").toDouble(), 0);
-    double needed = 2 * 14 + 11 * 10 + 50;
-    for (const char* row : rows) needed += j.shell().item(row)->height();
+    const testing::FindItem find = [&](const char* name) { return j.shell().item(name); };
+    const double needed = testing::detail_height_needed(find);
     EXPECT_EQ(scroller->height() >= needed, fit.holds) << "panel " << scroller->height() << ", needed " << needed;
     QQuickItem* facts = j.shell().item("details_view");
     if (!fit.holds) {
       EXPECT_EQ(facts->height(), 50);
       continue;
     }
-    QRectF seen = scene_rect(j.panel());
-    seen.setBottom(std::min(seen.bottom(), scene_rect(j.shell().item("statusBar")).top()));
-    for (const char* control : controls) {
-      const QRectF rect = scene_rect(j.shell().item(control));
-      EXPECT_TRUE(!rect.isEmpty() && rect.top() >= seen.top() - 0.5 && rect.bottom() <= seen.bottom() + 0.5)
-          << control << " is out of view";
-    }
+    testing::expect_detail_controls_in_view(find, j.panel());
     EXPECT_GE(facts->height(), 50);
   }
 

@@ -1,6 +1,7 @@
 // The launcher installation dialog's handlers, the default-launcher button, the detail panel's two
 // launch actions, and which installation the shared launcher choice names after the settings change.
 #include "settings_fixture.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -154,8 +155,11 @@ TEST_F(SettingsHandlers, RemovingTheChosenLauncherFallsBackToTheDefaultOrToNone)
 }
 
 TEST_F(SettingsHandlers, ChoosePathSendsThePurpose) {
-  for (int purpose : {0, 1, 2, 3, 4}) win_.choose_path(purpose);
-  win_.choose_path(-1);
+  constexpr int kNoPurpose = -1;
+  for (int purpose : {ui::FilePurpose::LauncherProgram, ui::FilePurpose::LauncherWorkingDir, ui::FilePurpose::Java,
+                      ui::FilePurpose::Script, ui::FilePurpose::ScriptWorkingDir})
+    win_.choose_path(purpose);
+  win_.choose_path(kNoPurpose);
   auto picks = sent_of<app::command::PickFile>();
   ASSERT_EQ(picks.size(), 5u);
   for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(static_cast<uint32_t>(picks[i].purpose), i);
@@ -169,7 +173,7 @@ TEST_F(SettingsHandlers, ChoosePathNamesTheKindChosenInTheDialogAtTheClick) {
                                                          {-1, records::LauncherKind::Hmcl}};
   for (const auto& [index, kind] : cases) {
     win_.set_launcher_edit_kind(index);
-    win_.choose_path(0);
+    win_.choose_path(ui::FilePurpose::LauncherProgram);
   }
   auto picks = sent_of<app::command::PickFile>();
   ASSERT_EQ(picks.size(), 4u);

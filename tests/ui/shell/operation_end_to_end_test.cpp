@@ -13,11 +13,12 @@
 #include "index/index.hpp"
 #include "index/item_query.hpp"
 #include "index/settings_row.hpp"
-#include "shell/application_shell.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
+#include "ui/shell/running_shell.hpp"
 #include "ui/support/window_harness.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -76,20 +77,11 @@ class OperationEndToEnd : public ::testing::Test {
     ASSERT_TRUE(index::save_settings(index.value(), settings).ok());
   }
 
-  void TearDown() override {
-    if (!shell_) return;
-    shell_->view()->hide();
-    EXPECT_TRUE(shell_->shut_down());
-    shell_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  void TearDown() override { shell_.reset(); }
 
   MainWindow& start() {
-    auto started = ApplicationShell::start(index_path_);
-    EXPECT_TRUE(started.ok()) << started.error().chain();
-    shell_ = std::move(started).value();
-    shell_->view()->show();
-    MainWindow& win = shell_->window();
+    shell_.emplace(index_path_);
+    MainWindow& win = shell_->win();
     const bool scanned = QTest::qWaitFor(
         [&] { return win.status_text().startsWith(QStringLiteral("扫描完成：")) && !win.busy(); }, kWait);
     EXPECT_TRUE(scanned) << win.status_text().toStdString();
@@ -110,7 +102,7 @@ class OperationEndToEnd : public ::testing::Test {
     }
     EXPECT_EQ(worlds.size(), 1u);
     if (worlds.empty()) return {};
-    auto state = shell_->state().try_borrow();
+    auto state = shell_->state();
     EXPECT_TRUE(state.has_value());
     (*state)->items = worlds;
     return worlds.front().id;
@@ -140,7 +132,7 @@ class OperationEndToEnd : public ::testing::Test {
   std::optional<testing::ScopedEnv> xdg_;
   fs::path game_, world_, index_path_;
   Tree original_;
-  std::unique_ptr<ApplicationShell> shell_;
+  std::optional<RunningShell> shell_;
 };
 
 TEST_F(OperationEndToEnd, CopyBackupRecycleAndRestoreARealWorld) {
@@ -216,7 +208,7 @@ TEST_F(OperationEndToEnd, ContentPageOpensTheDialogForTheTickedOrTheChosenItems)
   std::vector<std::string> listed;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        auto state = shell_->state().try_borrow();
+        auto state = shell_->state();
         if (!state) return false;
         listed.clear();
         for (std::size_t row = 0; row < (*state)->items.size(); ++row) listed.emplace_back((*state)->items.id(row));
@@ -230,13 +222,13 @@ TEST_F(OperationEndToEnd, ContentPageOpensTheDialogForTheTickedOrTheChosenItems)
     ASSERT_TRUE(QMetaObject::invokeMethod(button, "clicked"));
   };
   const auto targets = [&] {
-    auto state = shell_->state().try_borrow();
+    auto state = shell_->state();
     return state ? (*state)->operation_targets : std::vector<std::string>{};
   };
 
   win.toggle_checked(QString::fromStdString(listed[2]));
   win.toggle_checked(QString::fromStdString(listed[0]));
-  win.set_batch_action(3);
+  win.set_batch_action(ui::OperationAction::Backup);
   QTest::qWait(100);
   press("previewOperationButton");
   ASSERT_TRUE(win.operation_dialog_open());
@@ -247,25 +239,25 @@ TEST_F(OperationEndToEnd, ContentPageOpensTheDialogForTheTickedOrTheChosenItems)
   press("operationCloseButton");
   EXPECT_FALSE(win.operation_dialog_open());
 
-  win.row_action(QString::fromStdString(listed[1]), 2);  // "重命名…" of the row menu
+  win.row_action(QString::fromStdString(listed[1]), ui::RowAction::Rename);  // "重命名…" of the row menu
   ASSERT_TRUE(win.operation_dialog_open());
   EXPECT_EQ(targets(), std::vector<std::string>{listed[1]});
-  EXPECT_EQ(win.operation_action(), 0);
+  EXPECT_EQ(win.operation_action(), ui::OperationAction::Rename);
   QTest::qWait(150);
   press("operationCloseButton");
 
   QTest::qWait(100);
   press("recycle_button");  // the detail panel of the chosen row
   ASSERT_TRUE(win.operation_dialog_open());
-  EXPECT_EQ(win.operation_action(), 4);
+  EXPECT_EQ(win.operation_action(), ui::OperationAction::Recycle);
   EXPECT_EQ(targets(), std::vector<std::string>{listed[1]});
   press("operationCloseButton");
 }
 
 TEST_F(OperationEndToEnd, HistoryPageShowsTheEmptyStateThenAnErrorForAFolderThatCannotBeListed) {
   MainWindow& win = start();
-  win.set_current_page(7);
-  win.page_selected(7);
+  win.set_current_page(ui::Page::History);
+  win.page_selected(ui::Page::History);
   const QString empty = QStringLiteral(
       "尚无文件操作记录。备份可在此页恢复；回收站内容请在文件管理器或桌面的回收站中还原。");
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.history_text() == empty; }, kWait)) << win.history_text().toStdString();

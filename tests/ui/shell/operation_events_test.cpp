@@ -5,6 +5,7 @@
 
 #include "operations/plan_basics.hpp"
 #include "shell/settings_view.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -13,7 +14,7 @@ using OperationEvents = OperationFixture;
 
 TEST_F(OperationEvents, APreviewIsShownOnlyForTheOpenDialogsCurrentValues) {
   win_.set_target_item_id(QStringLiteral("world:a"));
-  win_.open_operation_dialog(1, true);
+  win_.open_operation_dialog(ui::OperationAction::Copy, true);
   win_.set_operation_target_path(QStringLiteral("/backup"));
   win_.request_preview();
   const std::string fingerprint = std::get<app::command::PreviewOperation>(sent().at(0)).request.fingerprint;

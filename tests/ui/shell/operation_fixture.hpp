@@ -6,6 +6,7 @@
 
 #include "shell/operation_handlers.hpp"
 #include "shell/operation_request.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 
@@ -43,7 +44,7 @@ class OperationFixture : public PumpFixture {
   // An open dialog with a preview accepted for its current values, the box ticked.
   void reach_ready_preview() {
     win_.set_target_item_id(QStringLiteral("world:b"));
-    win_.open_operation_dialog(1, true);
+    win_.open_operation_dialog(ui::OperationAction::Copy, true);
     win_.set_operation_target_path(QStringLiteral("/backup"));
     win_.request_preview();
     auto commands = sent();

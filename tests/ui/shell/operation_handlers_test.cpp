@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "operations/plan_basics.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -26,14 +27,44 @@ TEST_F(OperationHandlers, OpeningTakesTheCheckedItemsInListOrderElseTheSelectedO
     const char* new_name;
   };
   const Case cases[] = {
-      {"checked, in list order", 1, false, {"world:c", "world:a"}, "world:b", {{"world:a", "world:c"}}, "Alpha"},
-      {"a checked item no longer listed is left out", 0, false, {"world:gone", "world:b"}, "", {{"world:b"}}, "Beta"},
-      {"no checked item listed", 1, false, {"world:gone"}, "world:a", std::nullopt, ""},
-      {"selected only ignores the checked set", 3, true, {"world:a"}, "world:c", {{"world:c"}}, "Gamma"},
-      {"nothing checked: the selected item", 4, false, {}, "world:b", {{"world:b"}}, "Beta"},
-      {"selected item not in the list", 0, false, {}, "world:elsewhere", {{"world:elsewhere"}}, ""},
-      {"nothing selected", 2, true, {}, "", std::nullopt, ""},
-      {"a restore works on no item", 5, false, {"world:a"}, "world:b", {std::vector<std::string>{}}, ""},
+      {"checked, in list order",
+       ui::OperationAction::Copy,
+       false,
+       {"world:c", "world:a"},
+       "world:b",
+       {{"world:a", "world:c"}},
+       "Alpha"},
+      {"a checked item no longer listed is left out",
+       ui::OperationAction::Rename,
+       false,
+       {"world:gone", "world:b"},
+       "",
+       {{"world:b"}},
+       "Beta"},
+      {"no checked item listed", ui::OperationAction::Copy, false, {"world:gone"}, "world:a", std::nullopt, ""},
+      {"selected only ignores the checked set",
+       ui::OperationAction::Backup,
+       true,
+       {"world:a"},
+       "world:c",
+       {{"world:c"}},
+       "Gamma"},
+      {"nothing checked: the selected item", ui::OperationAction::Recycle, false, {}, "world:b", {{"world:b"}}, "Beta"},
+      {"selected item not in the list",
+       ui::OperationAction::Rename,
+       false,
+       {},
+       "world:elsewhere",
+       {{"world:elsewhere"}},
+       ""},
+      {"nothing selected", ui::OperationAction::Move, true, {}, "", std::nullopt, ""},
+      {"a restore works on no item",
+       ui::OperationAction::Restore,
+       false,
+       {"world:a"},
+       "world:b",
+       {std::vector<std::string>{}},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,7 +110,7 @@ TEST_F(OperationHandlers, OpeningResetsTheParametersAndKeepsItsOpeningMessage) {
     win_.set_operation_dialog_open(open_before);
     state().checked_ids = {"world:c"};
 
-    win_.open_operation_dialog(0, false);
+    win_.open_operation_dialog(ui::OperationAction::Rename, false);
     QCoreApplication::processEvents();  // change notifications that come later count as much
 
     EXPECT_TRUE(win_.operation_dialog_open());
@@ -115,7 +146,7 @@ TEST_F(OperationHandlers, TheRenameFieldShowsWhatTheFolderNameHolds) {
     state().items = {listed_world("world:odd", c.folder)};
     state().checked_ids.clear();
     win_.set_target_item_id(QStringLiteral("world:odd"));
-    win_.open_operation_dialog(0, true);
+    win_.open_operation_dialog(ui::OperationAction::Rename, true);
     EXPECT_EQ(win_.operation_new_name(), c.field);
     win_.set_operation_dialog_open(false);
   }
@@ -124,15 +155,16 @@ TEST_F(OperationHandlers, TheRenameFieldShowsWhatTheFolderNameHolds) {
 TEST_F(OperationHandlers, OpeningWhileATaskRunsDoesNothing) {
   win_.set_target_item_id(QStringLiteral("world:a"));
   win_.set_busy(true);
-  win_.open_operation_dialog(1, true);
-  win_.open_operation_dialog(5, false);
+  win_.open_operation_dialog(ui::OperationAction::Copy, true);
+  win_.open_operation_dialog(ui::OperationAction::Restore, false);
   EXPECT_FALSE(win_.operation_dialog_open());
   EXPECT_TRUE(state().operation_targets.empty());
   EXPECT_NE(win_.status_text(), kSelectFirst);
 }
 
 TEST_F(OperationHandlers, FingerprintIsTheCompactJsonOfTargetsAndParameters) {
-  win_.set_operation_action(7);  // kept as it is, although previewed as a restore
+  constexpr int kUnknownAction = 7;
+  win_.set_operation_action(kUnknownAction);  // kept as it is, although previewed as a restore
   win_.set_operation_new_name(QStringLiteral("新 \"名\"\n\t\\"));
   win_.set_operation_target_path(QStringLiteral(" /目标/ "));
   win_.set_operation_backup_path(QString());
@@ -171,8 +203,9 @@ TEST_F(OperationHandlers, ParameterChangesWithdrawThePreview) {
 
 TEST_F(OperationHandlers, PreviewSendsTheRequestOfTheCurrentValuesOnce) {
   state().checked_ids = {"world:c", "world:a"};
-  win_.open_operation_dialog(1, false);
-  win_.set_operation_action(9);
+  win_.open_operation_dialog(ui::OperationAction::Copy, false);
+  constexpr int kUnknownAction = 9;
+  win_.set_operation_action(kUnknownAction);
   win_.set_operation_target_path(QStringLiteral("/target parent"));
   win_.set_operation_backup_path(QStringLiteral("/backups/b1"));
   win_.set_operation_conflict_policy(1);
@@ -283,9 +316,10 @@ TEST_F(OperationHandlers, CancelOrCloseSetsTheCancelFlagOnlyWhileATaskRuns) {
 }
 
 TEST_F(OperationHandlers, FolderChoiceAndHistorySendTheirCommands) {
-  win_.choose_folder(1);
-  win_.choose_folder(0);
-  win_.choose_folder(7);
+  win_.choose_folder(ui::FilePurpose::LauncherWorkingDir);
+  win_.choose_folder(ui::FilePurpose::LauncherProgram);
+  constexpr int kUnknownPurpose = 7;
+  win_.choose_folder(kUnknownPurpose);
   win_.reload_history();
   win_.open_history_folder();
   auto commands = sent();

@@ -11,6 +11,7 @@
 
 #include "shell/event_pump.hpp"
 #include "shell/ui_state.hpp"
+#include "support/waiting_values.hpp"
 #include "ui/support/model_testers.hpp"
 #include "window/main_window.hpp"
 
@@ -35,14 +36,7 @@ class PumpFixture : public ::testing::Test {
   void advance(std::chrono::milliseconds by) { now_ += by; }
 
   // The commands the shell sent, oldest first.
-  std::vector<app::Command> sent() {
-    std::vector<app::Command> commands;
-    for (;;) {
-      auto [status, command] = commands_->try_receive();
-      if (status != platform::ReceiveStatus::Value) return commands;
-      commands.push_back(std::move(*command));
-    }
-  }
+  std::vector<app::Command> sent() { return testing::take_waiting(*commands_); }
 
   // The state between ticks (the pump holds it only during one).
   UiState& state() {

@@ -85,24 +85,18 @@ TEST(RecoveryEndToEnd, ADamagedIndexIsReplacedAndTheWindowSaysWhereTheOldOneIs) 
   ASSERT_TRUE(notices.ok()) << notices.error().chain();
   ASSERT_EQ(notices->size(), 1u);
 
-  auto started = ApplicationShell::start(index_path, *notices);
-  ASSERT_TRUE(started.ok()) << started.error().chain();
-  ApplicationShell& shell = *started.value();
-  shell.view()->show();
+  RunningShell shell(index_path, *notices);
+  ASSERT_TRUE(shell.ok());
   const QString notice = QString::fromStdString(notices->front());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.window().issues_text().contains(notice); }, 60000))
-      << shell.window().issues_text().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.win().issues_text().contains(notice); }, 60000))
+      << shell.win().issues_text().toStdString();
   // Once the start-up refresh has ended the notice is still on show, until the user dismisses it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.window().busy() && shell.window().status_text() == notice; }, 60000))
-      << shell.window().status_text().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.win().busy() && shell.win().status_text() == notice; }, 60000))
+      << shell.win().status_text().toStdString();
   QTest::qWait(500);
-  EXPECT_EQ(shell.window().status_text(), notice);
-  EXPECT_EQ(shell.window().notice_text(), notice);
-  EXPECT_EQ(occurrences(shell.window().issues_text(), notice), 1);
-  shell.view()->hide();
-  EXPECT_TRUE(shell.shut_down());
-  started.value().reset();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(shell.win().status_text(), notice);
+  EXPECT_EQ(shell.win().notice_text(), notice);
+  EXPECT_EQ(occurrences(shell.win().issues_text(), notice), 1);
 }
 
 }  // namespace

@@ -5,20 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "listed_ids.hpp"
 #include "shell/row_changes.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
-
-records::ListedItems list_of(const std::vector<std::string>& ids) {
-  std::vector<records::Item> items;
-  for (const std::string& id : ids) {
-    records::Item item;
-    item.id = id;
-    items.push_back(item);
-  }
-  return records::ListedItems(items);
-}
 
 // The old ids with the blocks applied, bottom first, as the view applies them; the rows each block
 // inserts are taken from the new list at their final place.

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "shell/application_shell.hpp"
 #include "ui/support/model_testers.hpp"
@@ -26,25 +28,31 @@ inline QQuickItem* find_named(QQuickItem* root, const QString& name) {
 
 class RunningShell {
  public:
-  explicit RunningShell(const std::filesystem::path& index_path) {
-    auto started = ApplicationShell::start(index_path);
+  // `notices` are what start-up hands the shell to tell the user.
+  explicit RunningShell(const std::filesystem::path& index_path, std::vector<std::string> notices = {}) {
+    auto started = ApplicationShell::start(index_path, std::move(notices));
     EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error().chain());
     if (!started.ok()) return;
     shell_ = std::move(started).value();
     model_testers_.emplace(shell_->window());
     shell_->view()->show();
   }
-  ~RunningShell() {
-    if (!shell_) return;
-    if (QQuickWindow* view = shell_->view()) view->hide();  // none once shut down
-    EXPECT_TRUE(shell_->shut_down());
-    shell_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  ~RunningShell() { close(); }
   RunningShell(const RunningShell&) = delete;
   RunningShell& operator=(const RunningShell&) = delete;
 
   bool ok() const { return shell_ != nullptr; }
+  // Ends the program as it ends after its event loop, before the end of the scope (a test that looks
+  // at the disk afterwards, or starts the program again): the window is hidden, both threads end in
+  // time, and the shell and its window are deleted.
+  void close() {
+    if (!shell_) return;
+    if (QQuickWindow* view = shell_->view()) view->hide();  // none once shut down
+    EXPECT_TRUE(shell_->shut_down()) << "both threads ended in time";
+    EXPECT_FALSE(shell_->controller_running());
+    shell_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   // What the program does after its event loop: true when both threads ended in time.
   bool shut_down() { return shell_->shut_down(); }
   bool appearance_pending() {

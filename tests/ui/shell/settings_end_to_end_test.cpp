@@ -16,6 +16,7 @@
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
 #include "ui/support/index_with_root.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -32,7 +33,7 @@ TEST(SettingsEndToEnd, ARootAddedOnThePageIsIndexedAndSurvivesARestartWithTheLan
     RunningShell shell(index_path);
     ASSERT_TRUE(shell.ok());
     ASSERT_TRUE(shell.idle_with_status(QStringLiteral("扫描完成："))) << shell.win().status_text().toStdString();
-    shell.win().set_current_page(8);
+    shell.win().set_current_page(ui::Page::Settings);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.item("settingsPage") != nullptr; }, 5000));
     EXPECT_EQ(source_row_count(shell.win()), 0);
 
@@ -61,7 +62,7 @@ TEST(SettingsEndToEnd, ARootAddedOnThePageIsIndexedAndSurvivesARestartWithTheLan
   ASSERT_TRUE(QTest::qWaitFor([&] { return source_row_count(again.win()) == 1; }, 20000));
   EXPECT_TRUE(again.win().text_global().english()) << "the language chosen before the restart";
   EXPECT_TRUE(again.win().light_theme()) << "and the theme";
-  again.win().set_current_page(8);
+  again.win().set_current_page(ui::Page::Settings);
   ASSERT_TRUE(QTest::qWaitFor([&] { return again.item("sourceRowLabel") != nullptr; }, 5000));
   EXPECT_EQ(again.item("sourceRowLabel")->property("text").toString(),
             QStringLiteral("Minecraft root  ·  ") + QString::fromStdString(game.string()));
@@ -82,7 +83,7 @@ class LauncherEndToEnd : public ::testing::Test {
     shell_.emplace(index_path);
     ASSERT_TRUE(shell_->ok());
     ASSERT_TRUE(shell_->idle_with_status(QStringLiteral("扫描完成："))) << shell_->win().status_text().toStdString();
-    shell_->win().set_current_page(8);
+    shell_->win().set_current_page(ui::Page::Settings);
   }
 
   testing::TempDir data_;

@@ -287,23 +287,23 @@ TEST_F(SpacePage, DrillingInAndUpWalksTheSameNodesBackAndClearsTheSelection) {
   EXPECT_EQ(state().space_node, 0u) << "two roots: the page opens on all sources";
   EXPECT_EQ(win_.space_location_text(), "全部来源");
 
-  win_.space_tile_action(static_cast<int>(t.root), 1);
-  win_.space_tile_action(static_cast<int>(t.saves), 0);
+  win_.space_tile_action(static_cast<int>(t.root), ui::TileAction::Open);
+  win_.space_tile_action(static_cast<int>(t.saves), ui::TileAction::Select);
   EXPECT_EQ(win_.space_selected_tile(), static_cast<int>(t.saves));
-  win_.space_tile_action(static_cast<int>(t.saves), 1);
+  win_.space_tile_action(static_cast<int>(t.saves), ui::TileAction::Open);
   EXPECT_EQ(state().space_node, t.saves);
   EXPECT_EQ(win_.space_selected_tile(), -1);
-  win_.space_tile_action(static_cast<int>(t.notes), 1);  // a file: selected, not opened
+  win_.space_tile_action(static_cast<int>(t.notes), ui::TileAction::Open);  // a file: selected, not opened
   EXPECT_EQ(state().space_node, t.saves);
   EXPECT_EQ(win_.space_selected_tile(), static_cast<int>(t.notes));
 
-  win_.space_tile_action(7, 2);
+  win_.space_tile_action(7, ui::TileAction::Up);
   EXPECT_EQ(state().space_node, t.root);
   EXPECT_EQ(win_.space_selected_tile(), -1);
-  win_.space_tile_action(-1, 2);
+  win_.space_tile_action(-1, ui::TileAction::Up);
   EXPECT_EQ(state().space_node, 0u);
   EXPECT_FALSE(win_.space_can_go_up());
-  win_.space_tile_action(-1, 2);
+  win_.space_tile_action(-1, ui::TileAction::Up);
   EXPECT_EQ(state().space_node, 0u) << "nothing above the top";
 }
 
@@ -312,16 +312,16 @@ TEST_F(SpacePage, SelectionFillsTheDetailsAndAnUnknownNodeClearsThem) {
   SmallTree t;
   show_tree(t);
   EXPECT_EQ(state().space_node, t.root) << "one root: the page opens on it";
-  win_.space_tile_action(static_cast<int>(t.world), 0);
+  win_.space_tile_action(static_cast<int>(t.world), ui::TileAction::Select);
   EXPECT_EQ(win_.space_selection_text(),
             "Old World · 3.0 KiB\n" + QString::fromStdString(paths::display_text("/games/a/saves/w1")) + "\n实例 A");
   EXPECT_TRUE(win_.space_selection_has_path());
   EXPECT_TRUE(win_.space_selection_has_item());
-  win_.space_tile_action(static_cast<int>(t.notes), 0);
+  win_.space_tile_action(static_cast<int>(t.notes), ui::TileAction::Select);
   EXPECT_FALSE(win_.space_selection_has_item());
   for (int node : {-1, 100000}) {
-    win_.space_tile_action(static_cast<int>(t.notes), 0);
-    win_.space_tile_action(node, 0);
+    win_.space_tile_action(static_cast<int>(t.notes), ui::TileAction::Select);
+    win_.space_tile_action(node, ui::TileAction::Select);
     EXPECT_EQ(win_.space_selected_tile(), -1);
     EXPECT_FALSE(win_.space_selection_has_path());
   }
@@ -331,7 +331,7 @@ TEST_F(SpacePage, TheSelectionFollowsALanguageSwitch) {
   show_choices();
   SmallTree t;
   show_tree(t);
-  win_.space_tile_action(static_cast<int>(t.root), 0);
+  win_.space_tile_action(static_cast<int>(t.root), ui::TileAction::Select);
   ASSERT_TRUE(win_.space_selection_text().endsWith(QStringLiteral("\n游戏目录")))
       << win_.space_selection_text().toStdString();
   records::Settings english = settings_;
@@ -347,19 +347,19 @@ TEST_F(SpacePage, RevealAndViewInListSendTheirCommands) {
   SmallTree t;
   show_tree(t);
   sent();
-  win_.space_tile_action(static_cast<int>(t.mods), 3);
-  win_.space_tile_action(-1, 3);
-  win_.space_tile_action(static_cast<int>(t.notes), 4);  // no item: nothing
+  win_.space_tile_action(static_cast<int>(t.mods), ui::TileAction::Reveal);
+  win_.space_tile_action(-1, ui::TileAction::Reveal);
+  win_.space_tile_action(static_cast<int>(t.notes), ui::TileAction::ViewInList);  // no item: nothing
   auto commands = sent();
   ASSERT_EQ(commands.size(), 1u);
   ASSERT_TRUE(is<app::command::RevealPath>(commands[0]));
   EXPECT_EQ(std::get<app::command::RevealPath>(commands[0]).path, std::filesystem::path("/games/a/mods"));
 
-  win_.set_current_page(6);
+  win_.set_current_page(ui::Page::Storage);
   win_.set_favorites_only(true);
   win_.set_source_filter_index(2);
-  win_.space_tile_action(static_cast<int>(t.world), 4);
-  EXPECT_EQ(win_.current_page(), 0);
+  win_.space_tile_action(static_cast<int>(t.world), ui::TileAction::ViewInList);
+  EXPECT_EQ(win_.current_page(), ui::Page::Overview);
   EXPECT_FALSE(win_.favorites_only());
   EXPECT_EQ(win_.source_filter_index(), 0);
   EXPECT_EQ(win_.search_text(), QString::fromStdString(paths::display_text("/games/a/saves/w1")));
@@ -439,7 +439,7 @@ TEST_F(SpacePage, AnAddedDirectoryWaitsForItsAnalysisUntilResultCancelOrFailure)
     win_.set_space_root_index(0);
     state().expected_space_root.reset();
     apply(app::event::SourceAdded{"/games/b", ++generation});
-    EXPECT_EQ(win_.current_page(), 6);
+    EXPECT_EQ(win_.current_page(), ui::Page::Storage);
     EXPECT_EQ(win_.space_root_index(), 2);
     EXPECT_EQ(state().expected_space_root, 2) << "the pump's own choice";
     EXPECT_TRUE(win_.busy());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "fake_environment.hpp"
 #include "index/index.hpp"
 #include "shell/data_dir.hpp"
 #include "shell/run.hpp"
@@ -15,14 +16,6 @@
 
 namespace larkspan::ui::shell {
 namespace {
-
-Environment fake_environment(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
-    auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  };
-}
 
 TEST(DataDir, ChosenFromTheEnvironment) {
   struct Case {

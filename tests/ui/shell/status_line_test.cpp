@@ -5,6 +5,7 @@
 
 #include "shell/frame_handlers.hpp"
 #include "shell/status_line.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(StatusLine, ThePreviewsTextsGoWhenTheDialogClosesWithoutRunning) {
       {"a failed preview",
        [&] {
          win_.set_target_item_id(QStringLiteral("world:b"));
-         win_.open_operation_dialog(1, true);
+         win_.open_operation_dialog(ui::OperationAction::Copy, true);
          status("正在检查真实路径、文件数和完整哈希…", StatusKind::Preview);
          send(app::event::OperationMessage{"预览失败：目标文件夹不存在", true});
          tick();

@@ -7,10 +7,11 @@
 #include "index/index.hpp"
 #include "index/settings_row.hpp"
 #include "paths/format.hpp"
-#include "shell/application_shell.hpp"
 #include "support/temp_dir.hpp"
 #include "support/testdata.hpp"
+#include "ui/shell/running_shell.hpp"
 #include "ui/support/index_with_root.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::ui::shell {
 namespace {
@@ -28,15 +29,13 @@ TEST(StorageEndToEnd, AnAnalysisOfRealWorldsShowsTilesCategoriesAndTheirTotal) {
   testing::TempDir data;
   const std::filesystem::path index_path = data.path() / "index.db";
   ASSERT_TRUE(test::write_index_with_root(index_path, game));
-  auto started = ApplicationShell::start(index_path);
-  ASSERT_TRUE(started.ok()) << started.error().chain();
-  ApplicationShell& shell = *started.value();
-  shell.view()->show();
-  MainWindow& win = shell.window();
+  RunningShell shell(index_path);
+  ASSERT_TRUE(shell.ok());
+  MainWindow& win = shell.win();
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.status_text().startsWith(QStringLiteral("扫描完成：")) && !win.busy(); },
                               60000));
 
-  win.set_current_page(6);
+  win.set_current_page(ui::Page::Storage);
   ASSERT_GE(win.space_root_options().size(), 2);
   EXPECT_EQ(win.space_root_options().front(), QStringLiteral("全部来源"));
   win.set_space_root_index(1);
@@ -49,7 +48,7 @@ TEST(StorageEndToEnd, AnAnalysisOfRealWorldsShowsTilesCategoriesAndTheirTotal) {
   EXPECT_EQ(win.space_categories()->rowCount(), 6);
   uint64_t analysed = 0;
   {
-    auto state = shell.state().try_borrow();
+    auto state = shell.state();
     ASSERT_TRUE(state && (*state)->space_tree);
     analysed = (*state)->space_tree->nodes[0].bytes;
     EXPECT_TRUE((*state)->space_tree->nodes[0].complete);
@@ -58,11 +57,6 @@ TEST(StorageEndToEnd, AnAnalysisOfRealWorldsShowsTilesCategoriesAndTheirTotal) {
   const QString total = QString::fromStdString(format::size_text(analysed, true));
   EXPECT_TRUE(win.space_status_text().startsWith(QStringLiteral("逻辑占用 ") + total + QStringLiteral(" / ")))
       << win.space_status_text().toStdString();
-
-  shell.view()->hide();
-  EXPECT_TRUE(shell.shut_down());
-  started.value().reset();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

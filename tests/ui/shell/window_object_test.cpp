@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "window/main_window.hpp"
+#include "window/window_enums.hpp"
 #include "window/window_translator.hpp"
 
 namespace larkspan::ui {
@@ -58,7 +59,8 @@ TEST(WindowObject, SettersNotifyOnlyOnARealChange) {
     std::function<void()> set_other;
   };
   const Case cases[] = {
-      {SIGNAL(current_page_changed()), [&] { win.set_current_page(2); }, [&] { win.set_current_page(5); }},
+      {SIGNAL(current_page_changed()), [&] { win.set_current_page(ui::Page::Worlds); },
+       [&] { win.set_current_page(ui::Page::ShaderPacks); }},
       {SIGNAL(busy_changed()), [&] { win.set_busy(false); }, [&] { win.set_busy(true); }},
       {SIGNAL(search_text_changed()), [&] { win.set_search_text(QString()); }, [&] { win.set_search_text("a"); }},
       {SIGNAL(progress_fraction_changed()), [&] { win.set_progress_fraction(0.0); },
@@ -120,7 +122,7 @@ TEST(WindowObject, ChangeWatchesRaiseTheirCallbackOncePerChange) {
     EXPECT_EQ(*cases[i].counter, before + 2) << "case " << i;
   }
   // Unwatched properties raise nothing.
-  win.set_current_page(4);
+  win.set_current_page(ui::Page::Mods);
   win.set_busy(true);
   QCoreApplication::processEvents();
   EXPECT_EQ(searches, 12);
@@ -199,12 +201,13 @@ TEST(WindowObject, ModelsAreTakenOverAndNoneMeansEmpty) {
 TEST(WindowObject, CallbacksWithoutAHandlerDoNothingAndTheCloseRequestCloses) {
   MainWindow win;
   win.refresh();
-  win.row_action(QStringLiteral("id"), 3);
+  win.row_action(QStringLiteral("id"), ui::RowAction::Copy);
   EXPECT_FALSE(win.close_requested());
   std::pair<QString, int> got;
   win.on_row_action([&](const QString& id, int action) { got = {id, action}; });
-  QMetaObject::invokeMethod(&win, "row_action", Q_ARG(QString, QStringLiteral("w1")), Q_ARG(int, 7));
-  EXPECT_EQ(got, std::make_pair(QStringLiteral("w1"), 7));
+  QMetaObject::invokeMethod(&win, "row_action", Q_ARG(QString, QStringLiteral("w1")),
+                            Q_ARG(int, ui::RowAction::ToggleFavorite));
+  EXPECT_EQ(got, (std::pair<QString, int>(QStringLiteral("w1"), ui::RowAction::ToggleFavorite)));
   win.on_close_requested([] { return true; });
   EXPECT_TRUE(win.close_requested());
 }

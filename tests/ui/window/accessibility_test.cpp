@@ -16,6 +16,7 @@
 #include "ui/support/window_harness.hpp"
 #include "version/version.hpp"
 #include "window/content_rows_model.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -78,17 +79,17 @@ const std::vector<Scene>& scenes() {
   static const std::vector<Scene> all = {
       {"content list with the detail panel",
        [](WindowHarness& h) {
-         h.win().set_current_page(4);
+         h.win().set_current_page(ui::Page::Mods);
          h.win().set_target_item_id(QStringLiteral("mod:/mods/AppleSkin.jar"));
          h.win().set_detail_title(QStringLiteral("AppleSkin"));
        }},
-      {"overview", [](WindowHarness& h) { h.win().set_current_page(0); }},
-      {"storage", [](WindowHarness& h) { h.win().set_current_page(6); }},
-      {"history", [](WindowHarness& h) { h.win().set_current_page(7); }},
-      {"settings", [](WindowHarness& h) { h.win().set_current_page(8); }},
+      {"overview", [](WindowHarness& h) { h.win().set_current_page(ui::Page::Overview); }},
+      {"storage", [](WindowHarness& h) { h.win().set_current_page(ui::Page::Storage); }},
+      {"history", [](WindowHarness& h) { h.win().set_current_page(ui::Page::History); }},
+      {"settings", [](WindowHarness& h) { h.win().set_current_page(ui::Page::Settings); }},
       {"about",
        [](WindowHarness& h) {
-         h.win().set_current_page(8);
+         h.win().set_current_page(ui::Page::Settings);
          h.win().set_about_open(true);
        }},
       {"issues",
@@ -98,20 +99,20 @@ const std::vector<Scene>& scenes() {
        }},
       {"backup",
        [](WindowHarness& h) {
-         h.win().set_operation_action(3);
+         h.win().set_operation_action(ui::OperationAction::Backup);
          h.win().set_operation_text(QStringLiteral("备份 AppleSkin 到 /backups"));
          h.win().set_operation_preview_ready(true);
          h.win().set_operation_dialog_open(true);
        }},
       {"rename",
        [](WindowHarness& h) {
-         h.win().set_operation_action(0);
+         h.win().set_operation_action(ui::OperationAction::Rename);
          h.win().set_operation_dialog_open(true);
        }},
       {"launch binding", [](WindowHarness& h) { h.win().set_binding_dialog_open(true); }},
       {"launcher editor",
        [](WindowHarness& h) {
-         h.win().set_current_page(8);
+         h.win().set_current_page(ui::Page::Settings);
          h.win().set_launcher_dialog_open(true);
        }},
   };
@@ -134,7 +135,7 @@ class WindowAccessibility : public ::testing::Test {
     h.win().set_binding_dialog_open(false);
     h.win().set_launcher_dialog_open(false);
     h.win().set_target_item_id(QString());
-    h.win().set_current_page(2);
+    h.win().set_current_page(ui::Page::Worlds);
     h.settle();
     scene.show(h);
     h.settle();

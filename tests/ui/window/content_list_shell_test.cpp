@@ -15,6 +15,7 @@
 #include "shell/event_pump.hpp"
 #include "shell/frame_handlers.hpp"
 #include "shell/icon_cache.hpp"
+#include "support/waiting_values.hpp"
 #include "ui/support/window_harness.hpp"
 
 namespace larkspan::testing {
@@ -109,14 +110,7 @@ class ShellList : public ::testing::Test {
     return answered;
   }
 
-  std::vector<app::Command> sent() {
-    std::vector<app::Command> commands;
-    for (;;) {
-      auto [status, command] = commands_->try_receive();
-      if (status != platform::ReceiveStatus::Value) return commands;
-      commands.push_back(std::move(*command));
-    }
-  }
+  std::vector<app::Command> sent() { return take_waiting(*commands_); }
 
   QQuickItem* list() { return h_.item("contentList"); }
 

@@ -19,7 +19,9 @@
 
 #include "ui/support/shell_texts.hpp"
 #include "ui/support/window_harness.hpp"
+#include "ui/support/world_rows.hpp"
 #include "window/content_rows_model.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -28,14 +30,10 @@ using ui::ContentRowData;
 using ui::ContentRowsModel;
 
 ContentRowData row_data(int i, bool available = true) {
-  ContentRowData row;
+  ContentRowData row = world_row(i);
   row.available = available;
-  row.id = QStringLiteral("world:/saves/w%1").arg(i);
   row.icon_key = row.id + QStringLiteral(":None");
-  row.kind = QStringLiteral("存档");
-  row.title = QStringLiteral("World %1").arg(i);
   row.owner = QStringLiteral("共享目录");
-  row.path = QStringLiteral("/home/player/.minecraft/saves/w%1").arg(i);
   row.size = QStringLiteral("12.5 MiB");
   row.time = QStringLiteral("2024-03-07 09:05");
   return row;
@@ -667,7 +665,7 @@ TEST(ContentPage, TheBatchBarCountsTicksAndPreviewsTheChosenOperation) {
   EXPECT_EQ(h.item("checkedCount")->property("text").toString(), QStringLiteral("已勾选 0 项"));
   EXPECT_FALSE(preview->isEnabled());
   h.win().set_checked_count(2);
-  h.win().set_batch_action(3);
+  h.win().set_batch_action(ui::OperationAction::Backup);
   h.settle();
   EXPECT_TRUE(preview->isEnabled());
   h.click(preview);
@@ -847,16 +845,16 @@ TEST(ContentPage, TheFilterBarKeepsItsValuesInTheWindowAcrossPages) {
   h.click(h.item("favoritesOnly"));
   EXPECT_TRUE(h.win().favorites_only());
   h.win().set_source_filter_index(1);
-  h.win().set_current_page(6);
+  h.win().set_current_page(ui::Page::Storage);
   h.settle();
   EXPECT_FALSE(h.region_exists("FilterBar"));
-  h.win().set_current_page(2);
+  h.win().set_current_page(ui::Page::Worlds);
   h.settle();
   EXPECT_EQ(h.item("tagFilter")->property("text").toString(), QStringLiteral("red"));
   EXPECT_TRUE(h.item("favoritesOnly")->property("checked").toBool());
   EXPECT_EQ(h.item("sourceFilter")->property("currentIndex").toInt(), 1);
   EXPECT_EQ(h.item("FindDuplicatesButton")->property("active").toBool(), false);
-  h.win().set_current_page(12);
+  h.win().set_current_page(ui::Page::Duplicates);
   h.settle();
   EXPECT_TRUE(h.item("FindDuplicatesButton")->property("active").toBool());
   EXPECT_EQ(h.item("listNoticeText")->property("text").toString(),
@@ -866,7 +864,7 @@ TEST(ContentPage, TheFilterBarKeepsItsValuesInTheWindowAcrossPages) {
 TEST(ContentPage, TheOverviewStatusFollowsTheTheme) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
-  h.win().set_current_page(0);
+  h.win().set_current_page(ui::Page::Overview);
   h.win().set_statistics_text(QStringLiteral("1 个来源\n2 个模组"));
   h.settle();
   QQuickItem* status = h.region_item("ListStatus");

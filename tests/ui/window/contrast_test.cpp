@@ -19,6 +19,7 @@
 #include "ui/support/window_harness.hpp"
 #include "window/content_rows_model.hpp"
 #include "window/space_models.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -178,14 +179,14 @@ class Scenes {
     show_hover();
     look("choice list");
     h_.key(Qt::Key_Escape);
-    win.set_current_page(8);
+    win.set_current_page(ui::Page::Settings);
     h_.settle();
     find_item(h_.region_item("SettingsPage"), "themeSelector")->forceActiveFocus();
     h_.key(Qt::Key_Space);
     show_hover();
     look("theme choice list");
     h_.key(Qt::Key_Escape);
-    win.set_current_page(2);
+    win.set_current_page(ui::Page::Worlds);
     win.set_item_rows(std::make_unique<ui::ContentRowsModel>());
     show_hover();
     look("empty list");

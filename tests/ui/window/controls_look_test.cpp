@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ui/support/window_harness.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -100,7 +101,7 @@ const Control kControls[] = {
     {"clearChecksButton", nullptr, true, [](ui::MainWindow& w) { w.set_busy(true); }},
     {"FindDuplicatesButton", nullptr, false,
      [](ui::MainWindow& w) {
-       w.set_current_page(12);
+       w.set_current_page(ui::Page::Duplicates);
        w.set_busy(true);
      }},
     {"backup_button", nullptr, false,
@@ -112,49 +113,49 @@ const Control kControls[] = {
     {"bind_button", nullptr, true, [](ui::MainWindow& w) { w.set_target_item_id(QStringLiteral("world:/w")); }},
     {"addRootButton", nullptr, false,
      [](ui::MainWindow& w) {
-       w.set_current_page(8);
+       w.set_current_page(ui::Page::Settings);
        w.set_busy(true);
      }},
     {"addCustomButton", nullptr, false,
      [](ui::MainWindow& w) {
-       w.set_current_page(8);
+       w.set_current_page(ui::Page::Settings);
        w.set_busy(true);
      }},
     {"addLauncherButton", nullptr, true,
      [](ui::MainWindow& w) {
-       w.set_current_page(8);
+       w.set_current_page(ui::Page::Settings);
        w.set_busy(true);
      }},
-    {"revealButton", nullptr, false, [](ui::MainWindow& w) { w.set_current_page(6); }},
+    {"revealButton", nullptr, false, [](ui::MainWindow& w) { w.set_current_page(ui::Page::Storage); }},
     {"duplicatesButton", nullptr, false,
      [](ui::MainWindow& w) {
-       w.set_current_page(6);
+       w.set_current_page(ui::Page::Storage);
        w.set_busy(true);
      }},
     {"confirmButton", "OperationDialog", false,
      [](ui::MainWindow& w) {
-       w.set_operation_action(1);
+       w.set_operation_action(ui::OperationAction::Copy);
        w.set_operation_dialog_open(true);
      }},
     {"previewButton", "OperationDialog", true,
      [](ui::MainWindow& w) {
-       w.set_operation_action(1);
+       w.set_operation_action(ui::OperationAction::Copy);
        w.set_operation_dialog_open(true);
      }},
     {"reviewCheckBox", "OperationDialog", false,
      [](ui::MainWindow& w) {
-       w.set_operation_action(1);
+       w.set_operation_action(ui::OperationAction::Copy);
        w.set_operation_dialog_open(true);
      }},
     {"conflictSelector", "OperationDialog", false,
      [](ui::MainWindow& w) {
-       w.set_operation_action(1);
+       w.set_operation_action(ui::OperationAction::Copy);
        w.set_operation_dialog_open(true);
        w.set_busy(true);
      }},
     {"conflictSelector", "OperationDialog", true,
      [](ui::MainWindow& w) {
-       w.set_operation_action(1);
+       w.set_operation_action(ui::OperationAction::Copy);
        w.set_operation_dialog_open(true);
      }},
     {"detectScriptButton", "LaunchBindingDialog", false,

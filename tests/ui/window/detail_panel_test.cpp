@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/support/window_harness.hpp"
+#include "ui/support/world_rows.hpp"
 #include "window/content_rows_model.hpp"
 
 namespace larkspan::testing {
@@ -22,17 +23,7 @@ using ui::ContentRowData;
 using ui::ContentRowsModel;
 
 void show_rows(WindowHarness& h, int count) {
-  std::vector<ContentRowData> rows;
-  for (int i = 0; i < count; ++i) {
-    ContentRowData row;
-    row.available = true;
-    row.id = QStringLiteral("world:/saves/w%1").arg(i);
-    row.kind = QStringLiteral("存档");
-    row.title = QStringLiteral("World %1").arg(i);
-    row.path = QStringLiteral("/home/player/.minecraft/saves/w%1").arg(i);
-    rows.push_back(row);
-  }
-  h.win().set_item_rows(std::make_unique<ContentRowsModel>(std::move(rows)));
+  show_world_rows(h.win(), count);
   h.settle();
 }
 

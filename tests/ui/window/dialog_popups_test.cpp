@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/support/window_harness.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -99,21 +100,21 @@ TEST(DialogPopups, EveryDialogFieldsEditMenuIsUsedWithTheMouse) {
   } fields[] = {
       {"OperationDialog",
        [](ui::MainWindow& w) {
-         w.set_operation_action(0);
+         w.set_operation_action(ui::OperationAction::Rename);
          w.set_operation_new_name("Old World");
          w.set_operation_dialog_open(true);
        },
        "newNameField"},
       {"OperationDialog",
        [](ui::MainWindow& w) {
-         w.set_operation_action(1);
+         w.set_operation_action(ui::OperationAction::Copy);
          w.set_operation_target_path("/backups");
          w.set_operation_dialog_open(true);
        },
        "targetField"},
       {"OperationDialog",
        [](ui::MainWindow& w) {
-         w.set_operation_action(5);
+         w.set_operation_action(ui::OperationAction::Restore);
          w.set_operation_backup_path("/b/w.backup-1");
          w.set_operation_dialog_open(true);
        },

@@ -7,6 +7,7 @@
 
 #include "ui/support/window_harness.hpp"
 #include "version/version.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -63,7 +64,7 @@ TEST(WindowDialogs, TheCoverKeepsClicksFromTheWindowBeneath) {
   h.click(h.item("refreshButton"));
   EXPECT_EQ(pages, 0);
   EXPECT_EQ(refreshes, 0);
-  EXPECT_EQ(h.win().current_page(), 2);
+  EXPECT_EQ(h.win().current_page(), ui::Page::Worlds);
   EXPECT_TRUE(h.win().about_open());
 }
 

@@ -14,27 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "ui/support/detail_panel_fit.hpp"
 #include "ui/support/records_model.hpp"
 #include "ui/support/window_harness.hpp"
+#include "ui/support/world_rows.hpp"
 #include "window/content_rows_model.hpp"
 #include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
-
-void fill_rows(ui::MainWindow& win, int count) {
-  std::vector<ui::ContentRowData> rows;
-  for (int i = 0; i < count; ++i) {
-    ui::ContentRowData row;
-    row.available = true;
-    row.id = QStringLiteral("world:/saves/w%1").arg(i);
-    row.kind = QStringLiteral("存档");
-    row.title = QStringLiteral("World %1").arg(i);
-    row.path = QStringLiteral("/home/player/.minecraft/saves/w%1").arg(i);
-    rows.push_back(row);
-  }
-  win.set_item_rows(std::make_unique<ui::ContentRowsModel>(std::move(rows)));
-}
 
 // A world's facts as the shell writes them, about 486 px high in the panel.
 QString world_facts() {
@@ -47,7 +35,7 @@ QString world_facts() {
 }
 
 void show_item(ui::MainWindow& win) {
-  fill_rows(win, 30);
+  show_world_rows(win, 30);
   win.set_target_item_id(QStringLiteral("world:/saves/w1"));
   win.set_selected_row(1);
   win.set_detail_title(QStringLiteral("New World"));
@@ -153,25 +141,25 @@ TEST(FocusSeen, TabOnEveryPageAndInEveryDialogKeepsTheFocusedControlInView) {
   } dialogs[] = {
       {"rename",
        [](ui::MainWindow& w) {
-         w.set_operation_action(0);
+         w.set_operation_action(ui::OperationAction::Rename);
          w.set_operation_dialog_open(true);
        },
        [](ui::MainWindow& w) { w.set_operation_dialog_open(false); }},
       {"backup",
        [](ui::MainWindow& w) {
-         w.set_operation_action(3);
+         w.set_operation_action(ui::OperationAction::Backup);
          w.set_operation_dialog_open(true);
        },
        [](ui::MainWindow& w) { w.set_operation_dialog_open(false); }},
       {"recycle",
        [](ui::MainWindow& w) {
-         w.set_operation_action(4);
+         w.set_operation_action(ui::OperationAction::Recycle);
          w.set_operation_dialog_open(true);
        },
        [](ui::MainWindow& w) { w.set_operation_dialog_open(false); }},
       {"restore",
        [](ui::MainWindow& w) {
-         w.set_operation_action(5);
+         w.set_operation_action(ui::OperationAction::Restore);
          w.set_operation_dialog_open(true);
        },
        [](ui::MainWindow& w) { w.set_operation_dialog_open(false); }},
@@ -358,13 +346,6 @@ TEST(Overflow, EveryScrollingAreaShowsItsBarWhileItOverflowsAndReachesItsEnd) {
 // holds them and 50 px of facts, every control is in view without scrolling and the facts take the
 // rest, scrolling inside themselves; a lower panel gives the facts 50 px and scrolls as a whole.
 TEST(DetailPanelFit, TheControlsAreInViewWheneverThePanelHoldsThem) {
-  const char* controls[] = {"close_button",      "reveal_button",     "copy_path_button",     "favorite_check",
-                            "save_tags_button",  "tags_field",        "backup_button",        "recycle_button",
-                            "launcher_combo",    "run_script_button", "open_launcher_button", "bind_button",
-                            "copy_target_button"};
-  const char* rows[] = {"header_row",        "location_row",         "favorite_row",         "tags_field",
-                        "operation_row",     "launcher_combo",       "launcher_status_line", "launcher_hint_line",
-                        "run_script_button", "open_launcher_button", "binding_row"};
   const struct {
     int width, height, page;
     bool holds;  // the panel is high enough for its controls and 50 px of facts
@@ -384,8 +365,8 @@ TEST(DetailPanelFit, TheControlsAreInViewWheneverThePanelHoldsThem) {
     h.save_screenshot("detail-controls-" + name);
     QQuickItem* scroller = h.item("detailScroller");
     ASSERT_NE(scroller, nullptr);
-    double needed = 2 * 14 + 11 * 10 + 50;
-    for (const char* row : rows) needed += h.item(row)->height();
+    const FindItem find = [&](const char* name) { return h.item(name); };
+    const double needed = detail_height_needed(find);
     EXPECT_EQ(scroller->height() >= needed, c.holds) << "panel " << scroller->height() << ", needed " << needed;
     QQuickItem* facts = h.item("details_view");
     EXPECT_EQ(scroller->property("contentY").toDouble(), 0);
@@ -394,14 +375,7 @@ TEST(DetailPanelFit, TheControlsAreInViewWheneverThePanelHoldsThem) {
       EXPECT_TRUE(bar_shows(vertical_bar(scroller))) << "the panel says it scrolls";
       continue;
     }
-    QRectF seen = WindowHarness::scene_rect(scroller);
-    seen.setBottom(std::min(seen.bottom(), WindowHarness::scene_rect(h.item("statusBar")).top()));
-    for (const char* control : controls) {
-      QQuickItem* item = h.item(control);
-      ASSERT_NE(item, nullptr) << control;
-      const QRectF rect = WindowHarness::scene_rect(item);
-      EXPECT_TRUE(rect.top() >= seen.top() - 0.5 && rect.bottom() <= seen.bottom() + 0.5) << control << " is out of view";
-    }
+    expect_detail_controls_in_view(find, scroller);
     EXPECT_NEAR(facts->height(), scroller->height() - needed + 50, 0.5) << "the facts take the rest";
     EXPECT_FALSE(bar_shows(vertical_bar(scroller)));
     EXPECT_TRUE(bar_shows(vertical_bar(facts))) << "a world's facts are longer than the rest";

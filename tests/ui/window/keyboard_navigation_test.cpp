@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/support/window_harness.hpp"
+#include "ui/support/world_rows.hpp"
 #include "window/content_rows_model.hpp"
 #include "window/window_enums.hpp"
 
@@ -24,19 +25,6 @@ bool inside(const QQuickItem* item, const QQuickItem* area) {
     if (item == area) return true;
   }
   return false;
-}
-
-void fill_rows(ui::MainWindow& win, int count) {
-  std::vector<ui::ContentRowData> rows;
-  for (int i = 0; i < count; ++i) {
-    ui::ContentRowData row;
-    row.available = true;
-    row.id = QStringLiteral("world:/saves/w%1").arg(i);
-    row.kind = QStringLiteral("存档");
-    row.title = QStringLiteral("World %1").arg(i);
-    rows.push_back(row);
-  }
-  win.set_item_rows(std::make_unique<ui::ContentRowsModel>(std::move(rows)));
 }
 
 // Every window action the keys could reach behind a dialog, as a list of what was raised.
@@ -78,7 +66,7 @@ TEST(DialogKeyboard, AnOpenDialogOwnsTheKeysAndGivesTheFocusBackWhenItCloses) {
   const DialogCase cases[] = {
       {"AboutDialog",
        [](WindowHarness& h) {
-         h.win().set_current_page(8);
+         h.win().set_current_page(ui::Page::Settings);
          h.settle();
          h.click(h.item("aboutButton"));
        },
@@ -94,7 +82,7 @@ TEST(DialogKeyboard, AnOpenDialogOwnsTheKeysAndGivesTheFocusBackWhenItCloses) {
        "bindingCloseButton", "bind_button", [](WindowHarness& h) { h.key(Qt::Key_Escape); }},
       {"LauncherEditorDialog",
        [](WindowHarness& h) {
-         h.win().set_current_page(8);
+         h.win().set_current_page(ui::Page::Settings);
          h.settle();
          h.click(h.item("addLauncherButton"));
        },
@@ -106,7 +94,7 @@ TEST(DialogKeyboard, AnOpenDialogOwnsTheKeysAndGivesTheFocusBackWhenItCloses) {
     WindowHarness h;
     ASSERT_TRUE(h.loaded());
     h.resize(1400, 1000);
-    fill_rows(h.win(), 3);
+    show_world_rows(h.win(), 3);
     h.win().set_issue_count(1);
     h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));
     h.win().set_selected_row(1);
@@ -167,7 +155,7 @@ TEST(DialogKeyboard, AnOpenDialogOwnsTheKeysAndGivesTheFocusBackWhenItCloses) {
 TEST(DialogKeyboard, TextTypedAfterOpeningByKeyGoesIntoTheDialogsField) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
-  fill_rows(h.win(), 2);
+  show_world_rows(h.win(), 2);
   h.win().set_target_item_id(QStringLiteral("world:/saves/w0"));
   h.settle();
   open_dialogs_as_the_shell_does(h.win());
@@ -188,7 +176,7 @@ TEST(DialogKeyboard, RefreshAndEscapeWorkInADialogAndStackedDialogsReturnTheFocu
   ASSERT_TRUE(h.loaded());
   int refreshes = 0;
   h.win().on_refresh([&] { ++refreshes; });
-  h.win().set_current_page(8);
+  h.win().set_current_page(ui::Page::Settings);
   h.settle();
   h.click(h.item("aboutButton"));
   h.key(Qt::Key_F5);
@@ -221,11 +209,11 @@ TEST(SidebarKeyboard, TabReachesTheSidebarWhereUpAndDownMoveAndEnterOrSpaceChoos
   EXPECT_EQ(framed(2), 2);
   for (int i = 0; i < 6; ++i) h.key(Qt::Key_Down);
   EXPECT_EQ(entry(), 8);
-  EXPECT_EQ(h.win().current_page(), 2) << "moving shows no page yet";
+  EXPECT_EQ(h.win().current_page(), ui::Page::Worlds) << "moving shows no page yet";
   EXPECT_EQ(framed(2), 0);
   EXPECT_EQ(framed(8), 2);
   h.key(Qt::Key_Return);
-  EXPECT_EQ(h.win().current_page(), 8);
+  EXPECT_EQ(h.win().current_page(), ui::Page::Settings);
   EXPECT_TRUE(h.region_exists("SettingsPage"));
   EXPECT_TRUE(inside(h.window().activeFocusItem(), list)) << "the list keeps the focus";
 
@@ -235,7 +223,7 @@ TEST(SidebarKeyboard, TabReachesTheSidebarWhereUpAndDownMoveAndEnterOrSpaceChoos
   for (int i = 0; i < 15; ++i) h.key(Qt::Key_Up);
   EXPECT_EQ(entry(), 0);
   h.key(Qt::Key_Space);
-  EXPECT_EQ(h.win().current_page(), 0);
+  EXPECT_EQ(h.win().current_page(), ui::Page::Overview);
   EXPECT_EQ(raised.calls, (std::vector<std::string>{"page 8", "page 0"}));
 
   // Tab goes on to the search field; leaving drops the list's keyboard entry and its frame.
@@ -254,7 +242,7 @@ TEST(RowMenuKeyboard, TheMenuKeyAndShiftF10OpenTheTargetRowsMenu) {
   h.resize(1400, 1100);
   Raised raised;
   raised.watch(h.win());
-  fill_rows(h.win(), 5);
+  show_world_rows(h.win(), 5);
   h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));
   h.win().set_selected_row(1);
   h.settle();
@@ -289,7 +277,7 @@ TEST(RowMenuKeyboard, TheMenuKeyAndShiftF10OpenTheTargetRowsMenu) {
   EXPECT_FALSE(menu->property("visible").toBool());
   const std::vector<std::function<void()>> no_menu = {
       [&] { h.win().set_target_item_id(QString()); },
-      [&] { h.win().set_current_page(8); },
+      [&] { h.win().set_current_page(ui::Page::Settings); },
       [&] { h.win().set_about_open(true); },
   };
   for (const auto& make : no_menu) {
@@ -302,7 +290,7 @@ TEST(RowMenuKeyboard, TheMenuKeyAndShiftF10OpenTheTargetRowsMenu) {
                                                   : nullptr;
     EXPECT_TRUE(shown == nullptr || !shown->property("visible").toBool());
     h.win().set_about_open(false);
-    h.win().set_current_page(2);
+    h.win().set_current_page(ui::Page::Worlds);
     h.settle();
   }
   EXPECT_TRUE(raised.calls.empty());
@@ -314,7 +302,7 @@ TEST(KeyboardOnly, FromTheStartToAFolderChooserARowMenuAndANamedBackup) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
   h.resize(1400, 1000);
-  fill_rows(h.win(), 3);
+  show_world_rows(h.win(), 3);
   h.settle();
   open_dialogs_as_the_shell_does(h.win());
   std::vector<int> chooser_kinds;
@@ -325,7 +313,7 @@ TEST(KeyboardOnly, FromTheStartToAFolderChooserARowMenuAndANamedBackup) {
       h.win().set_selected_row(h.win().selected_row() + 1);
       h.win().set_target_item_id(QStringLiteral("world:/saves/w%1").arg(h.win().selected_row()));
     } else if (code == ui::KeyAction::Backup) {
-      h.win().set_operation_action(3);
+      h.win().set_operation_action(ui::OperationAction::Backup);
       h.win().set_operation_dialog_open(true);
     }
   });
@@ -341,7 +329,7 @@ TEST(KeyboardOnly, FromTheStartToAFolderChooserARowMenuAndANamedBackup) {
   h.key(Qt::Key_Tab);
   for (int i = 0; i < 6; ++i) h.key(Qt::Key_Down);
   h.key(Qt::Key_Return);
-  ASSERT_EQ(h.win().current_page(), 8);
+  ASSERT_EQ(h.win().current_page(), ui::Page::Settings);
   QQuickItem* add_root = h.item("addRootButton");
   ASSERT_TRUE(tab_to([&] { return add_root->hasActiveFocus(); }, Qt::NoModifier));
   h.key(Qt::Key_Space);
@@ -351,7 +339,7 @@ TEST(KeyboardOnly, FromTheStartToAFolderChooserARowMenuAndANamedBackup) {
   ASSERT_TRUE(tab_to([&] { return inside(h.window().activeFocusItem(), sidebar); }, Qt::ShiftModifier));
   for (int i = 0; i < 6; ++i) h.key(Qt::Key_Up);
   h.key(Qt::Key_Return);
-  ASSERT_EQ(h.win().current_page(), 2);
+  ASSERT_EQ(h.win().current_page(), ui::Page::Worlds);
   QQuickItem* list = h.item("contentList");
   ASSERT_TRUE(tab_to([&] { return list->hasActiveFocus(); }, Qt::NoModifier));
   h.key(Qt::Key_Down);
@@ -450,7 +438,7 @@ namespace {
 // In a dialog's field the menu is the field's own: Escape closes the menu and leaves the dialog open,
 // and the field has the keys again.
 TEST_F(EditMenu, EscapeClosesAFieldsMenuInADialogBeforeTheDialog) {
-  h.win().set_operation_action(3);
+  h.win().set_operation_action(ui::OperationAction::Backup);
   h.win().set_operation_dialog_open(true);
   h.settle();
   QQuickItem* field = find_item(h.region_item("OperationDialog"), "targetField");

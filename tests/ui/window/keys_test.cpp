@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/support/window_harness.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -97,7 +98,7 @@ TEST(WindowKeys, CtrlFAndCtrlKFocusTheSearchFieldOnEveryPage) {
   // the frame takes the focus from it, so that the list keys act again.
   Recorder recorder;
   recorder.install(h.win());
-  h.win().set_current_page(2);
+  h.win().set_current_page(ui::Page::Worlds);
   h.settle();
   h.key(Qt::Key_Delete);
   h.key(Qt::Key_F5);
@@ -211,7 +212,7 @@ TEST(WindowKeys, EscapeClosesTheOpenDialogsWhateverHoldsTheFocus) {
 
   h.key(Qt::Key_Escape);
   EXPECT_TRUE(recorder.calls.empty());
-  EXPECT_EQ(h.win().current_page(), 2);
+  EXPECT_EQ(h.win().current_page(), ui::Page::Worlds);
 }
 
 // The frame's keys work from the start, and again without a click once the last dialog has closed.

@@ -7,6 +7,7 @@
 #include "ui/support/qml_warnings.hpp"
 #include "ui/support/shell_texts.hpp"
 #include "ui/support/window_harness.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -186,7 +187,7 @@ TEST(OperationDialogWindow, ControlsWriteTheWindowValuesAndRaiseTheCallbacks) {
   h.settle();
   EXPECT_FALSE(dialog_part(h, "reviewCheckBox")->property("checked").toBool());
 
-  h.win().set_operation_action(5);
+  h.win().set_operation_action(ui::OperationAction::Restore);
   h.settle();
   h.click(dialog_part(h, "chooseBackupButton"));
   h.click(dialog_part(h, "chooseTargetButton"));
@@ -233,7 +234,7 @@ TEST(OperationDialogWindow, ALongPreviewScrollsVerticallyOnly) {
   for (int i = 0; i < 256; ++i)
     lines << QStringLiteral("计划源：/games/.minecraft/saves/World %1 → /backups/World %1").arg(i);
   h.win().set_operation_text(lines.join('\n'));
-  h.win().set_operation_action(3);
+  h.win().set_operation_action(ui::OperationAction::Backup);
   h.win().set_operation_dialog_open(true);
   h.settle();
   QQuickItem* area = dialog_part(h, "previewArea");

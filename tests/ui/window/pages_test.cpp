@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/support/window_harness.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -64,7 +65,7 @@ TEST(WindowPages, EachPageShowsItsRegionsInColumnOrder) {
 TEST(WindowPages, OpensOnTheWorldsPageWithItsEntryHighlighted) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
-  EXPECT_EQ(h.win().current_page(), 2);
+  EXPECT_EQ(h.win().current_page(), ui::Page::Worlds);
   QQuickItem* header = h.region_item("ContentHeader");
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(find_item(header, "pageTitle")->property("text").toString(), QStringLiteral("全部存档"));
@@ -104,10 +105,10 @@ TEST(WindowPages, TheBandsAroundAnEntrysPillDoNotReact) {
   h.click(entry, {76, 2});
   h.click(entry, {76, 44});
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(h.win().current_page(), 2);
+  EXPECT_EQ(h.win().current_page(), ui::Page::Worlds);
   h.click(entry, {76, 6});
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(h.win().current_page(), 4);
+  EXPECT_EQ(h.win().current_page(), ui::Page::Mods);
 }
 
 TEST(WindowPages, HeaderTitleFollowsThePageAndTheSelectorsHideOnStorageAndHistory) {
@@ -159,7 +160,7 @@ TEST(WindowPages, HeaderSelectorsAreLinkedWithTheWindowProperties) {
   h.win().set_game_dir_filter_options(
       {QStringLiteral("全部游戏目录"), QStringLiteral("a · /games/a"), QStringLiteral("b · /games/b")});
   h.win().set_game_dir_filter_index(2);
-  h.win().set_sort_index(4);
+  h.win().set_sort_index(ui::SortOrder::TimeAscending);
   h.settle();
   auto combo = [&](const char* name) { return h.region_item(name); };
   EXPECT_EQ(combo("GameDirFilterSelector")->property("currentText").toString(), QStringLiteral("b · /games/b"));
@@ -174,11 +175,11 @@ TEST(WindowPages, HeaderSelectorsAreLinkedWithTheWindowProperties) {
   // Choosing with the keyboard writes the window property.
   combo("SortOrderSelector")->forceActiveFocus();
   h.key(Qt::Key_Down);
-  EXPECT_EQ(h.win().sort_index(), 5);
+  EXPECT_EQ(h.win().sort_index(), ui::SortOrder::Ownership);
 
-  h.win().set_current_page(8);
+  h.win().set_current_page(ui::Page::Settings);
   h.settle();
-  h.win().set_current_page(3);
+  h.win().set_current_page(ui::Page::ResourcePacks);
   h.settle();
   EXPECT_EQ(combo("GameDirFilterSelector")->property("currentIndex").toInt(), 2);
   EXPECT_EQ(combo("SortOrderSelector")->property("currentIndex").toInt(), 5);
@@ -193,13 +194,13 @@ TEST(WindowPages, SpecialPagesFillTheColumnDownToItsPadding) {
     const double top_bar = h.scene_rect(h.item("topBar")).height();
     const double column_bottom = size.height() - 37 - 20;
 
-    h.win().set_current_page(8);
+    h.win().set_current_page(ui::Page::Settings);
     h.settle();
     const QRectF settings = h.scene_rect(h.item("SettingsPage"));
     EXPECT_EQ(settings.top(), 20 + top_bar + 14);
     EXPECT_EQ(settings.bottom(), column_bottom);
 
-    h.win().set_current_page(6);
+    h.win().set_current_page(ui::Page::Storage);
     h.settle();
     const QRectF header = h.scene_rect(h.item("ContentHeader"));
     const QRectF storage = h.scene_rect(h.item("StoragePage"));
@@ -207,7 +208,7 @@ TEST(WindowPages, SpecialPagesFillTheColumnDownToItsPadding) {
     EXPECT_EQ(storage.top(), header.bottom() + 14);
     EXPECT_EQ(storage.bottom(), column_bottom);
 
-    h.win().set_current_page(0);
+    h.win().set_current_page(ui::Page::Overview);
     h.settle();
     EXPECT_EQ(h.scene_rect(h.item("ListStatus")).height(), 104);
   }
@@ -217,10 +218,10 @@ TEST(WindowPages, ARegionThatStaysPresentIsKeptAcrossListPages) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
   QQuickItem* header = h.region_item("ContentHeader");
-  h.win().set_current_page(3);
+  h.win().set_current_page(ui::Page::ResourcePacks);
   h.settle();
   EXPECT_EQ(h.region_item("ContentHeader"), header);
-  h.win().set_current_page(8);
+  h.win().set_current_page(ui::Page::Settings);
   h.settle();
   EXPECT_EQ(h.region_item("ContentHeader"), nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "ui/support/window_harness.hpp"
 #include "window/space_models.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -55,7 +56,7 @@ TEST(ScrollBars, ShowWhileTheContentOverflows) {
   const Case cases[] = {
       {"operation preview", 2, "previewArea", "previewText",
        [&](bool overflow) {
-         h.win().set_operation_action(3);
+         h.win().set_operation_action(ui::OperationAction::Backup);
          h.win().set_operation_text(overflow ? long_lines.join('\n') : QStringLiteral("one line"));
          h.win().set_operation_dialog_open(true);
        }},

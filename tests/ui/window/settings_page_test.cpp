@@ -11,6 +11,7 @@
 #include "settings_helpers.hpp"
 #include "ui/support/records_model.hpp"
 #include "ui/support/shell_texts.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -42,7 +43,7 @@ std::vector<QQuickItem*> rows_of(QQuickItem* list, const char* row_name) {
 TEST(SettingsPage, EmptyPageInBothThemesAndLanguages) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
-  h.win().set_current_page(8);
+  h.win().set_current_page(ui::Page::Settings);
   h.settle();
   ASSERT_TRUE(h.region_exists("SettingsPage"));
   EXPECT_FALSE(h.region_exists("ContentHeader"));
@@ -82,7 +83,7 @@ TEST(SettingsPage, EmptyPageInBothThemesAndLanguages) {
 TEST(SettingsPage, TheColumnIsItsTenEntriesAndNineGaps) {
   WindowHarness h;
   ASSERT_TRUE(h.loaded());
-  h.win().set_current_page(8);
+  h.win().set_current_page(ui::Page::Settings);
   h.settle();
   QQuickItem* column = h.item("settingsColumn");
   ASSERT_NE(column, nullptr);
@@ -98,7 +99,7 @@ TEST(SettingsPage, RowsShowKindAndPathAndHandTheirKeysToTheApplication) {
   h.win().on_edit_launcher([&](const QString& id) { edited.push_back(id); });
   h.win().on_remove_launcher([&](const QString& id) { removed_launchers.push_back(id); });
   fill_sources_and_launchers(h.win());
-  h.win().set_current_page(8);
+  h.win().set_current_page(ui::Page::Settings);
   h.settle();
 
   auto sources = rows_of(page_item(h, "sourceList"), "sourceRow");
@@ -164,7 +165,7 @@ TEST(SettingsPage, ButtonsCallTheirCallbacks) {
   h.win().on_add_source([&](int kind) { kinds.push_back(kind); });
   h.win().on_edit_launcher([&](const QString& id) { edited.push_back(id); });
   h.win().on_set_default_launcher([&] { ++defaults; });
-  h.win().set_current_page(8);
+  h.win().set_current_page(ui::Page::Settings);
   h.settle();
   h.click(page_item(h, "addRootButton"));
   h.click(page_item(h, "addCustomButton"));
@@ -187,7 +188,7 @@ TEST(SettingsPage, SwitchesAndSelectorsWriteTheWindowBeforeTheyCall) {
                    " light=" + (h.win().light_theme() ? "1" : "0"));
   });
   h.win().on_set_watching([&] { seen.push_back(std::string("watch=") + (h.win().watch_enabled() ? "1" : "0")); });
-  h.win().set_current_page(8);
+  h.win().set_current_page(ui::Page::Settings);
   h.settle();
 
   pick_next(h, page_item(h, "languageSelector"));
@@ -215,7 +216,7 @@ TEST(SettingsPage, RootAndDefaultLauncherSelectorsAreLinkedBothWays) {
   ASSERT_TRUE(h.loaded());
   fill_sources_and_launchers(h.win());
   h.win().set_launcher_root_options({"/a", "/b"});
-  h.win().set_current_page(8);
+  h.win().set_current_page(ui::Page::Settings);
   h.settle();
   pick_next(h, page_item(h, "rootSelector"));
   EXPECT_EQ(h.win().root_association_index(), 1);
@@ -229,9 +230,9 @@ TEST(SettingsPage, RootAndDefaultLauncherSelectorsAreLinkedBothWays) {
 
   // Leaving and coming back builds a new page on the window's values.
   h.win().set_selected_launcher_index(1);
-  h.win().set_current_page(2);
+  h.win().set_current_page(ui::Page::Worlds);
   h.settle();
-  h.win().set_current_page(8);
+  h.win().set_current_page(ui::Page::Settings);
   h.settle();
   EXPECT_EQ(page_item(h, "defaultLauncherSelector")->property("currentText").toString(),
             QStringLiteral("PCL2 · /opt/pcl/Plain Craft Launcher 2.exe"));
@@ -242,14 +243,14 @@ TEST(SettingsPage, APageThatCannotBeBuiltSaysSoInTheStatusLine) {
   ASSERT_TRUE(h.loaded());
   QQuickItem* host = h.item("SettingsPage");
   host->setProperty("source", QStringLiteral("qrc:/qml/NoSuchSettingsPage.qml"));
-  h.win().set_current_page(8);
+  h.win().set_current_page(ui::Page::Settings);
   h.settle();
   EXPECT_TRUE(h.win().status_text().startsWith(QStringLiteral("操作失败：qrc:/qml/NoSuchSettingsPage.qml")))
       << h.win().status_text().toStdString();
   h.text().set_english(true);
-  h.win().set_current_page(2);
+  h.win().set_current_page(ui::Page::Worlds);
   h.settle();
-  h.win().set_current_page(8);
+  h.win().set_current_page(ui::Page::Settings);
   h.settle();
   EXPECT_TRUE(h.win().status_text().startsWith(QStringLiteral("Operation failed: qrc:/qml/NoSuchSettingsPage.qml")))
       << h.win().status_text().toStdString();

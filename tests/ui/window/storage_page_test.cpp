@@ -18,6 +18,7 @@
 #include "ui/support/shell_texts.hpp"
 #include "ui/support/window_harness.hpp"
 #include "window/space_models.hpp"
+#include "window/window_enums.hpp"
 
 namespace larkspan::testing {
 namespace {
@@ -61,7 +62,7 @@ class StoragePage : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(h.loaded());
     h.resize(1260, 790);
-    h.win().set_current_page(6);
+    h.win().set_current_page(ui::Page::Storage);
     h.settle();
     ASSERT_NE(page(), nullptr);
     h.win().on_space_tile_action([this](int node, int action) { actions.emplace_back(node, action); });
@@ -338,7 +339,7 @@ TEST_F(StoragePage, ButtonsFollowTheirFlagsAndSendTheirActions) {
   h.click(named("reanalyzeButton"));
   h.click(named("duplicatesButton"));
   EXPECT_EQ(steps, (std::vector<std::string>{"reanalyze", "page 12 at 12", "duplicates"}));
-  EXPECT_EQ(win.current_page(), 12);
+  EXPECT_EQ(win.current_page(), ui::Page::Duplicates);
   EXPECT_FALSE(h.region_exists("StoragePage"));
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+// The detail panel's controls and rows, and whether they are in a user's view: shared by the window
+// tests (a harness) and the tests of the whole program (the running shell), which find the panel's
+// items each in their own way.
+
+#include <QQuickItem>
+#include <QRectF>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace larkspan::testing {
+
+// Finds a named item of the window, or null.
+using FindItem = std::function<QQuickItem*(const char* name)>;
+
+// The controls that come first in the panel.
+inline constexpr const char* kDetailControls[] = {"close_button",      "reveal_button",        "copy_path_button",
+                                                  "favorite_check",    "save_tags_button",     "tags_field",
+                                                  "backup_button",     "recycle_button",       "launcher_combo",
+                                                  "run_script_button", "open_launcher_button", "bind_button",
+                                                  "copy_target_button"};
+
+// The rows the panel stacks its controls in, above the facts.
+inline constexpr const char* kDetailRows[] = {"header_row",           "location_row",       "favorite_row",
+                                              "tags_field",           "operation_row",      "launcher_combo",
+                                              "launcher_status_line", "launcher_hint_line", "run_script_button",
+                                              "open_launcher_button", "binding_row"};
+
+inline QRectF item_scene_rect(const QQuickItem* item) {
+  return item == nullptr ? QRectF() : item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// What the panel needs to show every row at its height with their spacing and margins, and the
+// least height of the facts (50).
+inline double detail_height_needed(const FindItem& find) {
+  double needed = 2 * 14 + 11 * 10 + 50;
+  for (const char* row : kDetailRows) {
+    const QQuickItem* item = find(row);
+    EXPECT_NE(item, nullptr) << row;
+    if (item != nullptr) needed += item->height();
+  }
+  return needed;
+}
+
+// Checks that each control is shown whole in the part of `panel` above the status bar.
+inline void expect_detail_controls_in_view(const FindItem& find, const QQuickItem* panel) {
+  QRectF seen = item_scene_rect(panel);
+  seen.setBottom(std::min(seen.bottom(), item_scene_rect(find("statusBar")).top()));
+  for (const char* control : kDetailControls) {
+    const QRectF rect = item_scene_rect(find(control));
+    EXPECT_TRUE(!rect.isEmpty() && rect.top() >= seen.top() - 0.5 && rect.bottom() <= seen.bottom() + 0.5)
+        << control << " is out of view";
+  }
+}
+
+}  // namespace larkspan::testing
