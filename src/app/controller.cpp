@@ -7,6 +7,7 @@
 
 #include "app/controller_handlers.hpp"
 #include "app/controller_watch.hpp"
+#include "app/opening_list.hpp"
 #include "app/settings_aside.hpp"
 #include "app/task_jobs.hpp"
 #include "i18n/i18n.hpp"
@@ -80,7 +81,7 @@ void tell_index_damage(Controller& c) {
   c.send(event::Status{notice});
 }
 
-void run_loop(Controller& c, CommandReceiver& receiver, WatchService& watch) {
+void run_loop(Controller& c, CommandReceiver& receiver, WatchService& watch, std::optional<OpeningList> opening) {
   // The window's first list query, sent as soon as the settings reach it, is answered before the
   // watcher's first registration, which walks every registered folder: until then (or until a wait
   // has passed with no command) the loop only takes commands.
@@ -121,10 +122,14 @@ void run_loop(Controller& c, CommandReceiver& receiver, WatchService& watch) {
     const bool list_query = std::holds_alternative<command::ReloadItems>(*command);
     if (list_query) first_list_answered = true;
     task_seen = task_seen || c.task_running();
-    // The command stays alive until the failure is reported, so that its request numbers can be
-    // read; a handler that must end a task before reporting drops the guard itself.
-    Status outcome = dispatch_command(c, std::move(*command));
-    (void)outcome;
+    if (std::optional<event::ItemList> ready = take_opening_list(opening, c.index, *command)) {
+      c.send(std::move(*ready));
+    } else {
+      // The command stays alive until the failure is reported, so that its request numbers can be
+      // read; a handler that must end a task before reporting drops the guard itself.
+      Status outcome = dispatch_command(c, std::move(*command));
+      (void)outcome;
+    }
     if (!list_query || c.task_running()) {
       task_seen = task_seen || c.task_running();
     } else if (task_seen) {
@@ -238,7 +243,9 @@ void controller_thread(ControllerStart start) {
     tidy_trashes(c);
     if (auto context = operation_context(c); context) operations::tidy_journal_drafts(context->journal_dir);
     WatchService watch = WatchService::start(c);
-    run_loop(c, start.receiver, watch);
+    std::optional<OpeningList> opening;
+    if (start.opening_query) opening = read_opening_list(c, *start.opening_query);
+    run_loop(c, start.receiver, watch, std::move(opening));
     c.cancel->store(true);
     c.send(event::TaskRunning{false});
   } catch (...) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/commands.hpp"
 #include "app/controller_state.hpp"
@@ -30,6 +31,8 @@ struct ControllerStart {
   platform::ProcessStarter* starter = &platform::system_process_starter();
   // How long a started launcher or script is left alone before it is looked at once.
   std::chrono::milliseconds launch_wait = launchers::kLaunchWait;
+  // The list the window asks for first, read as soon as the index is open; none reads nothing ahead.
+  std::optional<ItemQuery> opening_query;
 };
 
 // The body of the controller thread. Returns when the window closes and no task runs (or at once

@@ -5,6 +5,7 @@
 #include "app/file_choice.hpp"
 #include "app/item_preview.hpp"
 #include "app/list_query.hpp"
+#include "app/opening_list.hpp"
 #include "i18n/i18n.hpp"
 #include "index/annotations.hpp"
 #include "index/item_query.hpp"
@@ -15,17 +16,6 @@
 #include "recycle/recycle_bin.hpp"
 
 namespace larkspan::app {
-
-namespace {
-
-uint64_t count(int64_t value) { return value < 0 ? 0 : static_cast<uint64_t>(value); }
-
-IndexStats stats_of(const index::IndexStatistics& s) {
-  return IndexStats{count(s.worlds),         count(s.versions), count(s.instances),    count(s.world_size),
-                    count(s.resource_packs), count(s.mods),     count(s.shader_packs), count(s.data_packs)};
-}
-
-}  // namespace
 
 index::ItemQuery index_query(const ItemQuery& query) {
   index::ItemQuery q;
@@ -63,16 +53,10 @@ Result<std::filesystem::path> require_data_dir(const Controller& c) {
 }
 
 Status handle(Controller& c, command::ReloadItems& cmd) {
-  auto items = index::query_listed_items(c.index, index_query(cmd.query));
-  if (!items.ok()) return items.error();
-  auto instances = query_kind(c, records::ItemKind::Instance);
-  if (!instances.ok()) return instances.error();
-  auto versions = query_kind(c, records::ItemKind::Version);
-  if (!versions.ok()) return versions.error();
-  auto statistics = index::statistics(c.index);
-  if (!statistics.ok()) return statistics.error();
-  c.send(event::ItemList{std::move(items).value(), std::move(instances).value(), std::move(versions).value(),
-                         cmd.generation, stats_of(statistics.value())});
+  auto list = read_item_list(c, cmd.query);
+  if (!list.ok()) return list.error();
+  list->generation = cmd.generation;
+  c.send(std::move(list).value());
   return {};
 }
 

@@ -78,8 +78,14 @@ ControllerHarness::ControllerHarness(Options options)
   commands_.emplace(command_sender);
   events_.emplace(std::move(event_receiver));
   if (options.list_waiting) send(command::ReloadItems{1, ItemQuery{}});
-  ControllerStart start{
-      command_sender, std::move(event_sender), std::move(command_receiver), index_path(), cancel_, closing_, desktop_};
+  ControllerStart start{.commands = command_sender,
+                        .events = std::move(event_sender),
+                        .receiver = std::move(command_receiver),
+                        .index_path = index_path(),
+                        .cancel = cancel_,
+                        .closing = closing_,
+                        .desktop = desktop_,
+                        .opening_query = std::move(options.opening_query)};
   thread_ = std::thread(controller_thread, std::move(start));
 }
 

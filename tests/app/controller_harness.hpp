@@ -61,6 +61,8 @@ class ControllerHarness {
     // A list query of every item already waiting when the controller starts, as the window's first
     // can be.
     bool list_waiting = false;
+    // The list the controller reads at start, before the window asks for it, as the program's does.
+    std::optional<ItemQuery> opening_query;
   };
 
   ControllerHarness() : ControllerHarness(Options{}) {}

@@ -6,6 +6,7 @@
 #include "shell/close_request.hpp"
 #include "shell/content_handlers.hpp"
 #include "shell/frame_handlers.hpp"
+#include "shell/item_query.hpp"
 #include "shell/operation_handlers.hpp"
 #include "shell/settings_handlers.hpp"
 #include "shell/space_handlers.hpp"
@@ -23,12 +24,6 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
   auto shell = std::make_unique<ApplicationShell>(Key{});
   ApplicationShell& s = *shell;
   s.win_ = std::make_unique<MainWindow>(s.text_, s.theme_);
-  auto loaded = load_window(*s.win_, s.text_, s.theme_);
-  if (!loaded.ok()) return loaded.error();
-  s.loaded_ = std::move(loaded).value();
-  s.text_.on_translate(english_from_table);
-  // The settings page names the folder that holds the index.
-  s.win_->set_data_dir_text(plain_text(paths::display_text(index_path.parent_path())));
 
   auto wakeup = platform::Wakeup::make();
   if (!wakeup.ok()) return wakeup.error();
@@ -47,8 +42,23 @@ Result<std::unique_ptr<ApplicationShell>> ApplicationShell::start(const std::fil
     app::send_event(events, app::event::Issue{notice});
     app::send_event(events, app::event::Status{notice, app::event::StatusKind::Notice});
   }
-  s.threads_.start_controller(app::ControllerStart{commands, std::move(events), std::move(command_receiver), index_path,
-                                                   s.cancel_, s.closing_, s.desktop_});
+  // The controller starts before the window loads: it opens the index and reads the first list the
+  // window will ask for while the pages are made. Until the pump runs, its events wait in the channel.
+  s.threads_.start_controller(app::ControllerStart{.commands = commands,
+                                                   .events = std::move(events),
+                                                   .receiver = std::move(command_receiver),
+                                                   .index_path = index_path,
+                                                   .cancel = s.cancel_,
+                                                   .closing = s.closing_,
+                                                   .desktop = s.desktop_,
+                                                   .opening_query = opening_item_query()});
+
+  auto loaded = load_window(*s.win_, s.text_, s.theme_);
+  if (!loaded.ok()) return loaded.error();
+  s.loaded_ = std::move(loaded).value();
+  s.text_.on_translate(english_from_table);
+  // The settings page names the folder that holds the index.
+  s.win_->set_data_dir_text(plain_text(paths::display_text(index_path.parent_path())));
   const auto controller_running = [threads = &s.threads_] { return threads->controller_running(); };
 
   MainWindow& win = *s.win_;

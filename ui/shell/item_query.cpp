@@ -71,6 +71,13 @@ app::ItemQuery build_item_query(const MainWindow& win, const UiState& state) {
   return query;
 }
 
+app::ItemQuery opening_item_query() {
+  app::ItemQuery query;
+  query.kind = page_kind(Page::Worlds);
+  query.sort = SortOrder::Name;
+  return query;
+}
+
 void send_item_query(const MainWindow& win, UiState& state, const app::CommandSender& commands, Clock::time_point now) {
   ++state.query_generation;
   app::ItemQuery query = build_item_query(win, state);

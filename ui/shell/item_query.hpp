@@ -19,6 +19,9 @@ uint8_t page_kind(int page);
 // The query the window's page and selectors ask for; does not touch the generation.
 app::ItemQuery build_item_query(const MainWindow& win, const UiState& state);
 
+// The query the window sends first: the opening page's, with nothing typed or chosen.
+app::ItemQuery opening_item_query();
+
 // Sends ReloadItems with the next generation; clears the deadline and stamps the time, whether or
 // not the controller took it.
 void send_item_query(const MainWindow& win, UiState& state, const app::CommandSender& commands, Clock::time_point now);
