@@ -1,6 +1,5 @@
 #include "content/archive_file_input.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,13 +42,8 @@ class FileInput final : public ArchiveInput {
 
 }  // namespace
 
-Result<std::unique_ptr<ArchiveInput>> file_input(platform::UniqueFd fd) {
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    return platform::last_os_error();
-  }
-  const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
-  return std::unique_ptr<ArchiveInput>(std::make_unique<FileInput>(std::move(fd), size));
+std::unique_ptr<ArchiveInput> file_input(platform::UniqueFd fd, uint64_t size) {
+  return std::make_unique<FileInput>(std::move(fd), size);
 }
 
 }  // namespace larkspan::content

@@ -123,8 +123,10 @@ void refresh_item_metadata(records::Item& item, GuardedFolders* folders) {
   item.metadata_status = std::move(reading.status);
   item.content = std::move(reading.metadata);
 
+  // Only a folder's icon is read here; an item that names none needs no look at its path.
+  if (!item.content->preview_entry) return;
   Result<platform::FileStat> stat = stat_no_follow(item.path);
-  if (!stat || stat->type != platform::EntryType::Directory || !item.content->preview_entry) return;
+  if (!stat || stat->type != platform::EntryType::Directory) return;
 
   const std::filesystem::path icon = item.path / *item.content->preview_entry;
   Result<std::string> bytes = files::read_capped(icon, kIconCap);

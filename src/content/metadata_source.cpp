@@ -126,15 +126,12 @@ Result<MetadataSource> open_entry(const platform::DirHandle& parent, const std::
   if (stat.type != platform::EntryType::File) {
     return text(archive_text::kNotFileOrFolder);
   }
-  Result<platform::UniqueFd> fd = parent.open_file(name);
-  if (!fd) {
-    return fd.error();
+  // The size comes from the check of the opened file: the archive is read through that descriptor.
+  Result<platform::OpenedFile> opened = parent.open_file_with_stat(name);
+  if (!opened) {
+    return opened.error();
   }
-  Result<std::unique_ptr<ArchiveInput>> input = file_input(std::move(fd).value());
-  if (!input) {
-    return input.error();
-  }
-  Result<ZipArchive> archive = check_zip_structure(std::move(input).value());
+  Result<ZipArchive> archive = check_zip_structure(file_input(std::move(opened->fd), opened->stat.size));
   if (!archive) {
     return archive.error();
   }

@@ -139,6 +139,12 @@ Result<DirHandle> DirHandle::open_dir(std::string_view name) const {
 }
 
 Result<UniqueFd> DirHandle::open_file(std::string_view name) const {
+  Result<OpenedFile> opened = open_file_with_stat(name);
+  if (!opened) return opened.error();
+  return std::move(opened->fd);
+}
+
+Result<OpenedFile> DirHandle::open_file_with_stat(std::string_view name) const {
   if (Status ok = check_name(name); !ok) return ok.error();
   const std::string owned(name);
   UniqueFd file(retry_openat(fd_.get(), owned.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -150,7 +156,7 @@ Result<UniqueFd> DirHandle::open_file(std::string_view name) const {
   if (::fstat(file.get(), &st) != 0) return last_os_error();
   if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
   if (!S_ISREG(st.st_mode)) return Error("不是普通文件或目录");
-  return file;
+  return OpenedFile{std::move(file), file_stat_from(st)};
 }
 
 Result<FileStat> DirHandle::stat(std::string_view name) const {

@@ -35,6 +35,12 @@ struct FileStat {
   uint64_t ino = 0;
 };
 
+// A regular file opened for reading, with its metadata as read through the descriptor.
+struct OpenedFile {
+  UniqueFd fd;
+  FileStat stat;
+};
+
 struct DirEntry {
   std::string name;  // raw bytes of the name
   FileStat stat;
@@ -66,6 +72,8 @@ class DirHandle {
   // Opens a child file for reading (O_NOFOLLOW|O_NONBLOCK); anything but a regular file is refused,
   // so a FIFO never blocks the caller. A link gives "默认不跟随符号链接或重解析点：{path}".
   Result<UniqueFd> open_file(std::string_view name) const;
+  // The same, with the metadata of the opened file, read through its descriptor while checking it.
+  Result<OpenedFile> open_file_with_stat(std::string_view name) const;
 
   // Metadata of a child, not following links.
   Result<FileStat> stat(std::string_view name) const;

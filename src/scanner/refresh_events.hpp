@@ -33,9 +33,10 @@ using RefreshEventSink = std::function<bool(RefreshEvent)>;
 
 // ---- instructions to the refresh writer ----
 
-// Store all items of the run under its generation.
+// Store all items of the run under its generation. The writer only reads them: the message refers to
+// the run's own list, which outlives it, instead of carrying a copy of thousands of items.
 struct ScanBatch {
-  std::vector<records::Item> items;
+  const std::vector<records::Item>& items;
 };
 // Store the item with the size the index already holds for its id.
 struct ScanUpsertKeepingSize {

@@ -156,6 +156,34 @@ TEST_F(DirHandleTest, FileOpenTakesOnlyRegularFilesAndNeverBlocksOnAFifo) {
   EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
 }
 
+// The metadata comes with the descriptor: it describes the file that was opened, also once another
+// file has taken its name, and the open refuses what the plain open refuses, with the same texts.
+TEST_F(DirHandleTest, FileOpenWithStatDescribesTheOpenedFile) {
+  Result<DirHandle> dir = DirHandle::open(root());
+  ASSERT_TRUE(dir.ok());
+
+  Result<OpenedFile> opened = dir->open_file_with_stat("file.txt");
+  ASSERT_TRUE(opened.ok()) << opened.error().message();
+  struct stat st {};
+  ASSERT_EQ(::fstat(opened->fd.get(), &st), 0);
+  tmp_.write("root/replacement.txt", "a longer text");
+  fs::rename(root() / "replacement.txt", root() / "file.txt");
+  EXPECT_EQ(opened->stat.type, EntryType::File);
+  EXPECT_EQ(opened->stat.size, 5u);
+  EXPECT_EQ(opened->stat.ino, static_cast<uint64_t>(st.st_ino));
+  EXPECT_EQ(opened->stat.dev, static_cast<uint64_t>(st.st_dev));
+  char buffer[16] = {};
+  EXPECT_EQ(::pread(opened->fd.get(), buffer, sizeof buffer, 0), 5);
+
+  for (const char* name : {"pipe", "filelink", "sub", "missing", "..", "a/b"}) {
+    Result<UniqueFd> plain = dir->open_file(name);
+    Result<OpenedFile> with_stat = dir->open_file_with_stat(name);
+    ASSERT_FALSE(plain.ok()) << name;
+    ASSERT_FALSE(with_stat.ok()) << name;
+    EXPECT_EQ(with_stat.error().message(), plain.error().message()) << name;
+  }
+}
+
 TEST_F(DirHandleTest, StatReadsLinksThemselvesAndDropsTimesBefore1970) {
   Result<DirHandle> dir = DirHandle::open(root());
   ASSERT_TRUE(dir.ok());

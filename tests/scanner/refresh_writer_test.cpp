@@ -82,7 +82,8 @@ TEST_F(WriterFixture, WritesAreCommittedBeforeEveryIndexChangedAndAtTheEnd) {
 TEST_F(WriterFixture, ABatchFollowsPendingWritesInItsOwnTransaction) {
   ASSERT_TRUE(index.ok());
   apply_scan_message(writer, ScanUpsert{item("a.jar")});
-  apply_scan_message(writer, ScanBatch{{item("b.jar")}});
+  const std::vector<records::Item> batch{item("b.jar")};
+  apply_scan_message(writer, ScanBatch{batch});
   EXPECT_FALSE(writer.first_error.has_value()) << writer.first_error->chain();
   EXPECT_EQ(ids_seen(), (std::set<std::string>{"a.jar", "b.jar"}));
 }
