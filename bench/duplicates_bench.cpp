@@ -128,6 +128,12 @@ int main(int argc, char** argv) {
     hashed_bytes += size * files.size();
   }
 
+  // b3sum given no file would hash its standard input: there would be nothing to compare with.
+  if (hashed.empty()) {
+    std::fprintf(stderr, "no two candidates of the same size below %s: nothing to hash\n", argv[1]);
+    return 1;
+  }
+
   const fs::path list = fs::temp_directory_path() / ("larkspan-bench-candidates-" + std::to_string(::getpid()));
   if (!write_list(list, items)) {
     std::fprintf(stderr, "cannot write %s\n", list.c_str());

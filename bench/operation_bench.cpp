@@ -276,9 +276,17 @@ bool measure(const Layout& at, const char* name, const fs::path& target) {
   std::vector<double> preview, execute;
   double events = 0;
   for (const auto& values : answers) {
-    if (values.count("preview_ms") != 0) preview.push_back(values.at("preview_ms"));
-    if (values.count("execute_ms") != 0) execute.push_back(values.at("execute_ms"));
-    if (values.count("progress_events") != 0) events = values.at("progress_events");
+    if (values.count("preview_ms") == 0 || values.count("execute_ms") == 0 || values.count("progress_events") == 0) {
+      std::fprintf(stderr, "a run of the %s left no figures\n", name);
+      return false;
+    }
+    preview.push_back(values.at("preview_ms"));
+    execute.push_back(values.at("execute_ms"));
+    events = values.at("progress_events");
+  }
+  if (answers.size() != static_cast<std::size_t>(kPairs)) {
+    std::fprintf(stderr, "%zu of %d runs of the %s left figures\n", answers.size(), kPairs, name);
+    return false;
   }
   std::printf("%s_ms=%.1f %s_cpu_ms=%.1f baseline_ms=%.1f baseline_cpu_ms=%.1f\n", name, runs->ours_wall_ms(), name,
               runs->ours_cpu_ms(), runs->baseline_wall_ms(), runs->baseline_cpu_ms());

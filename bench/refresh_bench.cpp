@@ -181,7 +181,12 @@ int parent(std::filesystem::path data, bool touch, const std::vector<std::filesy
     std::cerr << "refresh_bench: reading the index failed: " << items.error().chain() << "\n";
     return 1;
   }
-  std::printf("items=%zu %s\n", items->size(), read_answer(answer).c_str());
+  const std::string answered = read_answer(answer);
+  if (!answered.starts_with("issues=")) {
+    std::cerr << "refresh_bench: the refresh left no answer in " << answer << "\n";
+    return 1;
+  }
+  std::printf("items=%zu %s\n", items->size(), answered.c_str());
   bench::print_pairs(*full_runs, "du");
 
   if (touch) {

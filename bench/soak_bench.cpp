@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
   const double peak = session.memory_mib("VmHWM");
   if (!session.close(120s)) fail("the program did not end");
 
+  for (double mib : {rss_first, rss_changes, rss_soak, peak}) {
+    if (mib <= 0) fail("the program's memory could not be read");
+  }
   std::printf("changes=%d refreshes=%d\n", kChanges, kRefreshes);
   std::printf("rss_after_first_refresh_mib=%.0f\n", rss_first);
   std::printf("rss_after_changes_mib=%.0f\n", rss_changes);

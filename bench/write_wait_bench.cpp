@@ -145,6 +145,8 @@ EndWaits measure_ends(const std::filesystem::path& base, const std::filesystem::
 }
 
 void print(const std::string& prefix, const Waits& waits) {
+  // A refresh that ended before the other connection wrote once has no wait to show.
+  if (waits.waits_ms.empty()) fail(prefix + ": no write ran during the refresh, so no wait was measured");
   std::vector<double> sorted = waits.waits_ms;
   std::sort(sorted.begin(), sorted.end());
   const double longest = sorted.empty() ? 0 : sorted.back();
@@ -159,7 +161,15 @@ void print(const std::string& prefix, const Waits& waits) {
 int main(int argc, char** argv) {
   (void)platform::raise_open_file_limit();
   std::vector<int> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  for (int i = 1; i < argc; ++i) {
+    char* end = nullptr;
+    const long count = std::strtol(argv[i], &end, 10);
+    if (end == argv[i] || *end != '\0' || count < 0 || count > 1000000) {
+      std::fprintf(stderr, "usage: write_wait_bench [MODS (0 to 1000000)]...\n");
+      return 2;
+    }
+    counts.push_back(static_cast<int>(count));
+  }
   if (counts.empty()) counts = {4000, 20000};
 
   char pattern[] = "/tmp/larkspan-write-wait-XXXXXX";

@@ -125,6 +125,8 @@ std::optional<DecodedImage> decode_png(std::string_view bytes) {
   return DecodedImage{state->width, state->height, std::move(state->pixels)};
 }
 
+ImageData image_data(DecodedImage image) { return ImageData{std::move(image.rgba), image.width, image.height}; }
+
 DecodedImage fit_preview(const DecodedImage& image) {
   const double ratio = std::min(static_cast<double>(kPreviewSide) / image.width,
                                 static_cast<double>(kPreviewSide) / image.height);

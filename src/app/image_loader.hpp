@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/events_image_data.hpp"
 #include "platform/channel.hpp"
 #include "records/item.hpp"
 
@@ -43,6 +44,9 @@ struct ImageLoaded {
 
 // Hands one answer over; false when the receiving side is gone.
 using ImageLoadedSink = std::function<bool(ImageLoaded)>;
+
+// The picture as the interface takes it.
+ImageData image_data(DecodedImage image);
 
 // Decodes PNG bytes into 8-bit RGBA within the limits (width and height at most 1024, 8 MiB
 // decoded); nothing for anything else.

@@ -7,7 +7,7 @@ namespace larkspan::app {
 std::optional<ImageData> load_item_preview(const records::Item& item) {
   std::optional<DecodedImage> image = load_preview_image(item.path, item.kind, item.icon);
   if (!image) return std::nullopt;
-  return ImageData{std::move(image->rgba), image->width, image->height};
+  return image_data(std::move(*image));
 }
 
 }  // namespace larkspan::app

@@ -1,7 +1,6 @@
 #include "index/row_encoder.hpp"
 
 #include <new>
-#include <system_error>
 
 #include "index/item_store.hpp"
 #include "paths/paths.hpp"
@@ -32,30 +31,13 @@ RowEncoder::RowEncoder(const std::vector<records::Item>& items, const std::vecto
       batch_count_((order.size() + kBatchRows - 1) / kBatchRows),
       done_(batch_count_, 0) {
   if (batch_count_ < 2) return;  // one batch is encoded faster than a thread starts
-  try {
-    for (unsigned i = 0; i < helpers; ++i) {
-      helpers_.emplace_back([this] {
-        for (;;) {
-          std::size_t batch = 0;
-          {
-            std::unique_lock lock(mutex_);
-            work_.wait(lock, [this] {
-              return stopping_ || next_batch_ >= batch_count_ || next_batch_ <= writer_batch_ + kBatchesAhead;
-            });
-            if (stopping_ || next_batch_ >= batch_count_) return;
-            batch = next_batch_++;
-          }
-          encode_batch(batch);
-          {
-            std::lock_guard lock(mutex_);
-            done_[batch] = 1;
-          }
-          finished_.notify_all();
-        }
-      });
-    }
-  } catch (const std::system_error&) {
-    // No more threads: the writer encodes what the running helpers do not.
+  // No more threads than the system gives: the writer encodes what the running helpers do not.
+  if (helpers_.start(helpers) == 0) return;
+  for (std::size_t i = 0; i < batch_count_; ++i) {
+    (void)helpers_.post([this](unsigned) {
+      encode_next();
+      return Status{};
+    });
   }
 }
 
@@ -65,7 +47,25 @@ RowEncoder::~RowEncoder() {
     stopping_ = true;
   }
   work_.notify_all();
-  for (std::thread& helper : helpers_) helper.join();
+  helpers_.stop();
+}
+
+void RowEncoder::encode_next() {
+  std::size_t batch = 0;
+  {
+    std::unique_lock lock(mutex_);
+    work_.wait(lock, [this] {
+      return stopping_ || next_batch_ >= batch_count_ || next_batch_ <= writer_batch_ + kBatchesAhead;
+    });
+    if (stopping_ || next_batch_ >= batch_count_) return;
+    batch = next_batch_++;
+  }
+  encode_batch(batch);
+  {
+    std::lock_guard lock(mutex_);
+    done_[batch] = 1;
+  }
+  finished_.notify_all();
 }
 
 void RowEncoder::encode_batch(std::size_t batch) noexcept {

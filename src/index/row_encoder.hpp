@@ -7,9 +7,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/task_pool.hpp"
 #include "records/error.hpp"
 #include "records/item.hpp"
 
@@ -37,6 +37,8 @@ class RowEncoder {
   EncodedRow& row(std::size_t position);
 
  private:
+  // One task of the helpers: encodes the next batch once it is close enough to the writer's.
+  void encode_next();
   void encode_batch(std::size_t batch) noexcept;
   void release_batch(std::size_t batch);
 
@@ -53,7 +55,7 @@ class RowEncoder {
   std::size_t writer_batch_ = 0;  // guarded by mutex_; helpers stay a few batches ahead of it
   std::vector<char> done_;        // guarded by mutex_
   bool stopping_ = false;         // guarded by mutex_
-  std::vector<std::thread> helpers_;
+  platform::TaskPool helpers_;    // last: stopped before the rows go
 };
 
 }  // namespace larkspan::index

@@ -4,16 +4,12 @@
 // the error returned is that of the earliest failed job, so a run reports what one that took the
 // files one by one would have reported. Each thread has its own zero-filled read buffer.
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
 #include <vector>
 
+#include "platform/task_pool.hpp"
 #include "records/error.hpp"
 
 namespace larkspan::operations {
@@ -37,27 +33,12 @@ class FileJobs {
   Status wait();
 
  private:
-  struct Queued {
-    std::size_t number = 0;
-    Job job;
-  };
-  void start_threads();
-  void run(Queued& queued, char* buffer);
-  void worker_loop();
-
   std::size_t buffer_bytes_;
   unsigned wanted_threads_;
-  std::unique_ptr<char[]> caller_buffer_;
-  std::mutex mutex_;
-  std::condition_variable work_;
-  std::condition_variable idle_;
-  std::deque<Queued> queue_;                  // guarded by mutex_
-  std::size_t running_ = 0;                   // guarded by mutex_
-  std::size_t added_ = 0;                     // guarded by mutex_
-  std::optional<std::size_t> failed_number_;  // guarded by mutex_
-  std::optional<Error> failed_;               // guarded by mutex_
-  bool stopping_ = false;                     // guarded by mutex_
-  std::vector<std::thread> threads_;
+  std::size_t added_ = 0;  // the caller's
+  // One buffer per worker of the pool: the caller's first, then one per thread.
+  std::vector<std::unique_ptr<char[]>> buffers_;
+  platform::TaskPool pool_;  // last: stopped before the buffers go
 };
 
 }  // namespace larkspan::operations

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <system_error>
+#include <memory>
 
 namespace larkspan::platform {
 
@@ -15,8 +15,7 @@ constexpr std::size_t kJobsPerClaim = 8;
 
 }  // namespace
 
-// One call's jobs. Helpers keep it alive while they hold it, so a helper that wakes late only finds
-// it used up, never the jobs of a later call.
+// One call's jobs, kept alive by every helper posted for it.
 struct StatPool::Work {
   int dir_fd = -1;
   std::span<StatJob> jobs;
@@ -25,37 +24,9 @@ struct StatPool::Work {
   StatPool* pool = nullptr;
 };
 
-StatPool::StatPool(unsigned helpers) {
-  try {
-    for (unsigned i = 0; i < helpers; ++i) {
-      helpers_.emplace_back([this] {
-        std::shared_ptr<Work> seen;
-        for (;;) {
-          std::shared_ptr<Work> work;
-          {
-            std::unique_lock lock(mutex_);
-            posted_.wait(lock, [&] { return stopping_ || (work_ != nullptr && work_ != seen); });
-            if (stopping_) return;
-            work = work_;
-          }
-          seen = work;
-          run_jobs(*work);
-        }
-      });
-    }
-  } catch (const std::system_error&) {
-    // Fewer threads than asked: the caller and the running ones share the calls.
-  }
-}
+StatPool::StatPool(unsigned helpers) : pool_(helpers) {}
 
-StatPool::~StatPool() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  posted_.notify_all();
-  for (std::thread& helper : helpers_) helper.join();
-}
+StatPool::~StatPool() = default;
 
 void StatPool::run_jobs(Work& work) {
   const std::size_t count = work.jobs.size();
@@ -80,17 +51,19 @@ void StatPool::stat_all(int dir_fd, std::span<StatJob> jobs) {
   work->dir_fd = dir_fd;
   work->jobs = jobs;
   work->pool = this;
-  if (!helpers_.empty()) {
-    {
-      std::lock_guard lock(mutex_);
-      work_ = work;
-    }
-    posted_.notify_all();
+  // One helper per claim beyond the caller's first, as many as there are threads. A helper that starts
+  // late only finds the calls used up: it holds the work, never the jobs of a later call.
+  const std::size_t claims = (jobs.size() + kJobsPerClaim - 1) / kJobsPerClaim;
+  const std::size_t helpers = std::min<std::size_t>(pool_.threads(), claims - 1);
+  for (std::size_t i = 0; i < helpers; ++i) {
+    pool_.post([work](unsigned) {
+      run_jobs(*work);
+      return Status{};
+    });
   }
   run_jobs(*work);
   std::unique_lock lock(mutex_);
   finished_.wait(lock, [&] { return work->done.load() == jobs.size(); });
-  if (work_ == work) work_.reset();
 }
 
 }  // namespace larkspan::platform

@@ -7,11 +7,10 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
-#include <vector>
+
+#include "platform/task_pool.hpp"
 
 namespace larkspan::platform {
 
@@ -37,11 +36,8 @@ class StatPool {
   static void run_jobs(Work& work);
 
   std::mutex mutex_;
-  std::condition_variable posted_;
-  std::condition_variable finished_;
-  std::shared_ptr<Work> work_;  // guarded by mutex_; the newest posted work
-  bool stopping_ = false;       // guarded by mutex_
-  std::vector<std::thread> helpers_;
+  std::condition_variable finished_;  // a call's last job done
+  TaskPool pool_;                     // last: stopped before the rest goes
 };
 
 }  // namespace larkspan::platform

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <system_error>
 
 #include "scanner/size_measure.hpp"
 
@@ -90,11 +89,8 @@ void ListingTask::run(ListingPool& pool) noexcept {
 }
 
 ListingPool::ListingPool(unsigned helpers, platform::StatPool* stat_pool) : stat_pool_(stat_pool) {
-  try {
-    for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back([this] { helper_loop(); });
-  } catch (const std::system_error&) {
-    // Fewer threads: the walk reads what they do not.
-  }
+  // Fewer threads than asked when the system gives no more: the walk reads what they do not.
+  threads_.start(helpers);
 }
 
 ListingPool::~ListingPool() {
@@ -102,14 +98,26 @@ ListingPool::~ListingPool() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  work_.notify_all();
-  for (std::thread& helper : helpers_) helper.join();
+  below_limit_.notify_all();
+  threads_.stop();
   // Unlocked: a dropped task's destructor takes the lock.
   queue_.clear();
   read_ahead_.clear();
 }
 
-void ListingPool::helper_loop() {
+void ListingPool::post_reads(std::size_t count) {
+  // One read per queued listing: a read finds the newest one still wanted, or nothing when the walk
+  // has taken them. Without threads the walk reads every listing itself.
+  if (threads_.threads() == 0) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    (void)threads_.post([this](unsigned) {
+      read_next();
+      return Status{};
+    });
+  }
+}
+
+void ListingPool::read_next() {
   for (;;) {
     std::shared_ptr<ListingTask> task;
     std::vector<std::shared_ptr<ListingTask>> dropped;
@@ -122,30 +130,29 @@ void ListingPool::helper_loop() {
           dropped.push_back(std::move(queue_.back()));
           queue_.pop_back();
         }
-        if (!dropped.empty()) break;  // dropped outside the lock: their destructors take it
-        if (!queue_.empty() && unreleased_entries_ < kMostUnreleasedEntries) {
+        if (!dropped.empty() || queue_.empty()) break;  // dropped outside the lock: their destructors take it
+        if (unreleased_entries_ < kMostUnreleasedEntries) {
           task = std::move(queue_.back());
           queue_.pop_back();
           task->state_ = ListingTask::State::Running;
           break;
         }
-        work_.wait(lock);
+        below_limit_.wait(lock);
       }
-      if (stopping_ && !task) {
-        lock.unlock();
-        return;
-      }
+      if (!task && dropped.empty()) return;
     }
     dropped.clear();
     if (task) {
       task->run(*this);
       finish(*task);
+      return;
     }
   }
 }
 
 void ListingPool::finish(ListingTask& task) {
   std::size_t queued = 0;
+  bool at_limit = false;
   {
     std::lock_guard lock(mutex_);
     task.state_ = ListingTask::State::Done;
@@ -159,14 +166,12 @@ void ListingPool::finish(ListingTask& task) {
         ++queued;
       }
     }
+    at_limit = unreleased_entries_ >= kMostUnreleasedEntries;
   }
   done_.notify_all();
-  // Waking a helper costs a system call; one without new work would only go back to sleep.
-  if (queued == 1) {
-    work_.notify_one();
-  } else if (queued > 1) {
-    work_.notify_all();
-  }
+  post_reads(queued);
+  // Reads held back by the limit still drop what the walk no longer wants, so its handles close.
+  if (queued > 0 && at_limit) below_limit_.notify_all();
 }
 
 void ListingPool::uncount(std::size_t entries) {
@@ -176,8 +181,8 @@ void ListingPool::uncount(std::size_t entries) {
     was_at_limit = unreleased_entries_ >= kMostUnreleasedEntries;
     unreleased_entries_ -= entries;
   }
-  // Below the limit a waiting helper has an empty queue, and a smaller count gives it nothing to do.
-  if (was_at_limit) work_.notify_all();
+  // Below the limit no read waits, and a smaller count changes nothing.
+  if (was_at_limit) below_limit_.notify_all();
 }
 
 void ListingPool::read_ahead(platform::DirHandle directory, const platform::FileStat& stat, TopFolders top) {
@@ -191,7 +196,7 @@ void ListingPool::read_ahead(platform::DirHandle directory, const platform::File
     read_ahead_.push_back(ReadAhead{stat.dev, stat.ino, std::move(opened), task});
     queue_.push_back(std::move(task));
   }
-  work_.notify_one();
+  post_reads(1);
 }
 
 std::shared_ptr<ListingTask> ListingPool::take_read_ahead(const platform::FileStat& stat) {

@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/dir_handle.hpp"
 #include "platform/stat_pool.hpp"
+#include "platform/task_pool.hpp"
 #include "records/error.hpp"
 
 namespace larkspan::scanner {
@@ -117,11 +117,14 @@ class ListingPool {
   friend class ListingTask;
   void finish(ListingTask& task);
   void uncount(std::size_t entries);
-  void helper_loop();
+  // Gives the threads one read for each of the last `count` listings queued.
+  void post_reads(std::size_t count);
+  // One task of the threads: reads the newest queued listing that is still wanted.
+  void read_next();
 
   platform::StatPool* stat_pool_;
   std::mutex mutex_;
-  std::condition_variable work_;
+  std::condition_variable below_limit_;  // reads wait on it while the read-ahead limit is reached
   std::condition_variable done_;
   std::vector<std::shared_ptr<ListingTask>> queue_;  // guarded by mutex_; taken from the back
   struct ReadAhead {
@@ -135,7 +138,7 @@ class ListingPool {
   std::size_t unreleased_entries_ = 0;  // guarded by mutex_
   std::atomic<std::size_t> listed_{0};
   bool stopping_ = false;  // guarded by mutex_
-  std::vector<std::thread> helpers_;
+  platform::TaskPool threads_;
 };
 
 }  // namespace larkspan::scanner

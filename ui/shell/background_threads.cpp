@@ -2,14 +2,6 @@
 
 namespace larkspan::ui::shell {
 
-namespace {
-
-app::ImageData to_image_data(app::DecodedImage image) {
-  return app::ImageData{std::move(image.rgba), image.width, image.height};
-}
-
-}  // namespace
-
 BackgroundThreads::BackgroundThreads() = default;
 
 BackgroundThreads::~BackgroundThreads() {
@@ -38,7 +30,7 @@ void BackgroundThreads::start_image_loader(platform::Receiver<app::ImageRequest>
     try {
       app::image_loader_thread(std::move(requests), [&events](app::ImageLoaded loaded) {
         std::optional<app::ImageData> image;
-        if (loaded.image) image = to_image_data(std::move(*loaded.image));
+        if (loaded.image) image = app::image_data(std::move(*loaded.image));
         return events.send(
             app::event::ImageLoaded{std::move(loaded.item_id), std::move(loaded.icon_key), std::move(image)});
       });

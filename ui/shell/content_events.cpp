@@ -10,6 +10,7 @@
 #include "shell/icon_cache.hpp"
 #include "shell/item_details.hpp"
 #include "shell/row_changes.hpp"
+#include "shell/shown_image.hpp"
 #include "shell/space_view.hpp"
 #include "shell/ui_text.hpp"
 #include "window/window_enums.hpp"
@@ -238,10 +239,7 @@ void apply_item_details(EventContext& ctx, app::event::ItemDetails event) {
   }
   ctx.win.set_detail_has_image(event.preview.has_value());
   if (event.preview) {
-    const app::ImageData& p = *event.preview;
-    QImage image(p.rgba.data(), static_cast<int>(p.width), static_cast<int>(p.height),
-                 static_cast<qsizetype>(p.width) * 4, QImage::Format_RGBA8888);
-    ctx.win.set_detail_image(ctx.win.images()->put(QStringLiteral("detail"), image.copy()));
+    ctx.win.set_detail_image(ctx.win.images()->put(QStringLiteral("detail"), shown_image(*event.preview)));
   }
 }
 
@@ -256,10 +254,7 @@ void apply_image_loaded(EventContext& ctx, app::event::ImageLoaded event) {
     if (!cache) return;
     IconCache& icons = **cache;
     if (event.image) {
-      const app::ImageData& p = *event.image;
-      QImage image(p.rgba.data(), static_cast<int>(p.width), static_cast<int>(p.height),
-                   static_cast<qsizetype>(p.width) * 4, QImage::Format_RGBA8888);
-      url = ctx.win.images()->put(icon_image_name(key), image.copy());
+      url = ctx.win.images()->put(icon_image_name(key), shown_image(*event.image));
     }
     icons.images.insert_or_assign(key, url);
     icons.requested.erase(key);
