@@ -7,6 +7,7 @@
 #include "index/text_fold.hpp"
 #include "platform/helper_threads.hpp"
 #include "records/json_reader.hpp"
+#include "records/plain_item_reader.hpp"
 
 namespace larkspan::index {
 
@@ -76,9 +77,13 @@ Result<std::vector<std::string>> read_tags_json(std::string_view text) {
 
 Status decode_item_row(std::string_view json, bool favorite, std::string_view tags_json,
                        std::optional<int64_t> last_opened_ms, records::Item& item) {
-  records::JsonReader reader(json);
-  if (auto status = records::read_item_into(reader, item); !status) return status;
-  if (auto status = reader.finish(); !status) return status;
+  if (records::ItemView view; records::read_plain_item_view(json, view)) {
+    item = view.to_item();
+  } else {
+    records::JsonReader reader(json);
+    if (auto status = records::read_item_into(reader, item); !status) return status;
+    if (auto status = reader.finish(); !status) return status;
+  }
   auto tags = read_tags_json(tags_json);
   if (!tags) return tags.error();
   item.favorite = favorite;
@@ -90,13 +95,18 @@ Status decode_item_row(std::string_view json, bool favorite, std::string_view ta
 Status add_item_row(std::string_view json, bool favorite, std::string_view tags_json,
                     std::optional<int64_t> last_opened_ms, records::ListedItems::Builder& list,
                     records::TextSpill& spill) {
-  spill.reset();
-  records::JsonReader reader(json);
   records::ItemView view;
   std::optional<records::ContentMetadata> content;
-  std::vector<std::string> stored_tags;  // the stored JSON's, always empty: the annotations hold them
-  if (auto status = records::read_item_view(reader, view, content, stored_tags, spill); !status) return status;
-  if (auto status = reader.finish(); !status) return status;
+  // Most rows are read by the quick reader; rows in any other form (content metadata, escapes) and
+  // damaged ones by the general one.
+  if (!records::read_plain_item_view(json, view)) {
+    spill.reset();
+    view = records::ItemView{};
+    records::JsonReader reader(json);
+    std::vector<std::string> stored_tags;  // the stored JSON's, always empty: the annotations hold them
+    if (auto status = records::read_item_view(reader, view, content, stored_tags, spill); !status) return status;
+    if (auto status = reader.finish(); !status) return status;
+  }
   auto tags = read_tags_json(tags_json);
   if (!tags) return tags.error();
   view.favorite = favorite;

@@ -1,0 +1,20 @@
+#pragma once
+// A quick reader for item records in the exact layout write_item gives them, the form nearly every
+// stored row has. It reads a list's rows several times faster than the general reader by expecting
+// each key in turn instead of looking it up; whatever it is not sure of sends the row back to the
+// general reader, so both give the same result for every text.
+
+#include <string_view>
+
+#include "records/item.hpp"
+
+namespace larkspan::records {
+
+// Reads `json` into `view` when it is an item record as write_item writes it: every key once and in
+// its order, no white space, strings without escapes, whole numbers from 0 to 18 digits, no content
+// metadata and no tags. False for any other text (including every text the general reader refuses):
+// `view` is then unspecified and the caller reads the text with read_item_view. When it returns
+// true, `view` is what read_item_view gives for the same text, whose content and tags are empty.
+bool read_plain_item_view(std::string_view json, ItemView& view);
+
+}  // namespace larkspan::records
