@@ -77,8 +77,11 @@ Result<std::vector<std::string>> read_tags_json(std::string_view text) {
 
 Status decode_item_row(std::string_view json, bool favorite, std::string_view tags_json,
                        std::optional<int64_t> last_opened_ms, records::Item& item) {
-  if (records::ItemView view; records::read_plain_item_view(json, view)) {
+  records::ItemView view;
+  std::optional<records::ContentMetadata> content;
+  if (records::read_plain_item_view(json, view, content)) {
     item = view.to_item();
+    item.content = std::move(content);
   } else {
     records::JsonReader reader(json);
     if (auto status = records::read_item_into(reader, item); !status) return status;
@@ -97,11 +100,12 @@ Status add_item_row(std::string_view json, bool favorite, std::string_view tags_
                     records::TextSpill& spill) {
   records::ItemView view;
   std::optional<records::ContentMetadata> content;
-  // Most rows are read by the quick reader; rows in any other form (content metadata, escapes) and
+  // Most rows are read by the quick reader; rows in any other form (escapes, tags in the record) and
   // damaged ones by the general one.
-  if (!records::read_plain_item_view(json, view)) {
+  if (!records::read_plain_item_view(json, view, content)) {
     spill.reset();
     view = records::ItemView{};
+    content.reset();
     records::JsonReader reader(json);
     std::vector<std::string> stored_tags;  // the stored JSON's, always empty: the annotations hold them
     if (auto status = records::read_item_view(reader, view, content, stored_tags, spill); !status) return status;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "records/json_reader.hpp"
 #include "records/utf8.hpp"
@@ -86,6 +88,38 @@ class PlainReader {
     return false;
   }
 
+  bool owned_string(std::optional<std::string>& out) {
+    std::optional<std::string_view> text;
+    if (!optional_string(text)) return false;
+    if (text) out.emplace(*text);
+    return true;
+  }
+
+  bool string_list(std::vector<std::string>& out) {
+    if (!take("[")) return false;
+    if (take("]")) return true;
+    do {
+      std::string_view text;
+      if (!string(text)) return false;
+      out.emplace_back(text);
+    } while (take(","));
+    return take("]");
+  }
+
+  // The content metadata, null or with its seven keys in order; its preview entry is also viewed.
+  bool content(std::optional<ContentMetadata>& out, std::optional<std::string_view>& preview_entry) {
+    if (take("null")) return true;
+    ContentMetadata& m = out.emplace();
+    const auto next = [&](std::string_view key) { return take(",") && take(key); };
+    const bool read = take("{\"description\":") && owned_string(m.description) && next("\"declared_id\":") &&
+                      owned_string(m.declared_id) && next("\"declared_version\":") && owned_string(m.declared_version) &&
+                      next("\"authors\":") && string_list(m.authors) && next("\"loaders\":") &&
+                      string_list(m.loaders) && next("\"compatibility\":") && string_list(m.compatibility) &&
+                      next("\"preview_entry\":") && optional_string(preview_entry) && take("}");
+    if (read && preview_entry) m.preview_entry.emplace(*preview_entry);
+    return read;
+  }
+
   bool at_end() const { return at_ == text_.size(); }
 
  private:
@@ -95,9 +129,11 @@ class PlainReader {
 
 }  // namespace
 
-bool read_plain_item_view(std::string_view json, ItemView& view) {
+bool read_plain_item_view(std::string_view json, ItemView& view, std::optional<ContentMetadata>& content) {
   PlainReader r(json);
   std::string_view kind;
+  std::optional<std::string_view> preview_entry;
+  content.reset();
   bool stored_favorite = false;
   std::optional<int64_t> stored_last_opened;
   const bool read = r.take("{") && r.key("\"id\":") && r.string(view.id) && r.key("\"kind\":") && r.string(kind) &&
@@ -113,17 +149,17 @@ bool read_plain_item_view(std::string_view json, ItemView& view) {
                     r.key("\"metadata_status\":") && r.string(view.metadata_status) && r.key("\"icon\":") &&
                     r.optional_string(view.icon) && r.key("\"preview_modified_ms\":") &&
                     r.optional_number(view.preview_modified_ms) && r.key("\"available\":") &&
-                    r.boolean(view.available) && r.key("\"content\":null") && r.key("\"favorite\":") &&
-                    r.boolean(stored_favorite) && r.key("\"tags\":[]") && r.key("\"last_opened_ms\":") &&
-                    r.optional_number(stored_last_opened) && r.take("}") && r.at_end();
+                    r.boolean(view.available) && r.key("\"content\":") && r.content(content, preview_entry) &&
+                    r.key("\"favorite\":") && r.boolean(stored_favorite) && r.key("\"tags\":[]") &&
+                    r.key("\"last_opened_ms\":") && r.optional_number(stored_last_opened) && r.take("}") && r.at_end();
   if (!read) return false;
   const Result<ItemKind> known = match_item_kind_name(kind);
   if (!known) return false;
   view.kind = *known;
-  // As read_item_view leaves them for a record without content; the stored favourite and last
-  // opened time are read only to check them, the annotations hold the real ones.
-  view.has_content = false;
-  view.preview_entry.reset();
+  // As read_item_view leaves them; the stored favourite and last opened time are read only to check
+  // them, the annotations hold the real ones.
+  view.has_content = content.has_value();
+  view.preview_entry = preview_entry;
   view.favorite = stored_favorite;
   view.last_opened_ms = stored_last_opened;
   return true;

@@ -14,11 +14,11 @@
 namespace larkspan::records {
 namespace {
 
-// The general reader's view of a whole text, or nothing when it refuses the text.
-std::optional<ItemView> general_view(std::string_view json, TextSpill& spill) {
+// The general reader's view of a whole text (pointing into `content` and `spill`), or nothing when it
+// refuses the text.
+std::optional<ItemView> general_view(std::string_view json, std::optional<ContentMetadata>& content, TextSpill& spill) {
   JsonReader reader(json);
   ItemView view;
-  std::optional<ContentMetadata> content;
   std::vector<std::string> tags;
   if (!read_item_view(reader, view, content, tags, spill)) return std::nullopt;
   if (!reader.finish()) return std::nullopt;
@@ -87,6 +87,21 @@ std::vector<Item> written_items() {
   all_set.preview_modified_ms = 999999999999999999;  // the most digits the quick reader takes
   all_set.available = false;
   items.push_back(all_set);
+  Item mod = plain_world();
+  mod.kind = ItemKind::Mod;
+  mod.content.emplace();
+  mod.content->description = "A mod, été";
+  mod.content->declared_id = "sodium";
+  mod.content->declared_version = "0.5.3";
+  mod.content->authors = {"JellySquid", "IMS"};
+  mod.content->loaders = {"fabric"};
+  mod.content->compatibility = {"minecraft >=1.20", "fabricloader >=0.14"};
+  mod.content->preview_entry = "assets/sodium/icon.png";
+  items.push_back(mod);
+  Item bare_pack = plain_world();
+  bare_pack.kind = ItemKind::ResourcePack;
+  bare_pack.content.emplace();
+  items.push_back(bare_pack);
   Item none_set = plain_world();
   none_set.game_dir.reset();
   none_set.version_id.reset();
@@ -105,19 +120,25 @@ TEST(PlainItemReader, ReadsEveryRecordAsWrittenAsTheGeneralReaderDoes) {
     auto json = write_item(item);
     ASSERT_TRUE(json.ok());
     TextSpill spill;
-    const std::optional<ItemView> general = general_view(*json, spill);
+    std::optional<ContentMetadata> general_content;
+    const std::optional<ItemView> general = general_view(*json, general_content, spill);
     ASSERT_TRUE(general.has_value());
     ItemView quick;
-    ASSERT_TRUE(read_plain_item_view(*json, quick)) << *json;
+    std::optional<ContentMetadata> quick_content;
+    ASSERT_TRUE(read_plain_item_view(*json, quick, quick_content)) << *json;
     expect_same_view(quick, *general);
-    // Made into a record, the view is the record written (whose stored annotations are the defaults).
-    EXPECT_EQ(quick.to_item(), item);
+    EXPECT_EQ(quick_content, general_content);
+    // Made into a record, the view and its content are the record written (whose stored annotations
+    // are the defaults).
+    Item read = quick.to_item();
+    read.content = quick_content;
+    EXPECT_EQ(read, item);
   }
 }
 
-// Each case changes one thing in a written record. The quick reader leaves all but one to the general
+// Each case changes one thing in a written record. The quick reader leaves all but two to the general
 // reader, which takes some (escapes, white space, other key orders, large numbers) and refuses the
-// others; the one it takes it reads as the general reader does.
+// others; the two it takes it reads as the general reader does.
 TEST(PlainItemReader, LeavesEveryOtherFormToTheGeneralReader) {
   auto written = write_item(plain_world());
   ASSERT_TRUE(written.ok());
@@ -153,7 +174,39 @@ TEST(PlainItemReader, LeavesEveryOtherFormToTheGeneralReader) {
        replaced("\"content\":null",
                 "\"content\":{\"description\":null,\"declared_id\":null,\"declared_version\":null,"
                 "\"authors\":[],\"loaders\":[],\"compatibility\":[],\"preview_entry\":\"pack.png\"}"),
+       true, true},
+      {"content keys in another order",
+       replaced("\"content\":null",
+                "\"content\":{\"declared_id\":null,\"description\":null,\"declared_version\":null,"
+                "\"authors\":[],\"loaders\":[],\"compatibility\":[],\"preview_entry\":null}"),
        true},
+      {"white space in a content list",
+       replaced("\"content\":null",
+                "\"content\":{\"description\":null,\"declared_id\":null,\"declared_version\":null,"
+                "\"authors\":[\"a\", \"b\"],\"loaders\":[],\"compatibility\":[],\"preview_entry\":null}"),
+       true},
+      {"escape in a content text",
+       replaced("\"content\":null",
+                "\"content\":{\"description\":\"a\\nb\",\"declared_id\":null,"
+                "\"declared_version\":null,\"authors\":[],\"loaders\":[],\"compatibility\":[],"
+                "\"preview_entry\":null}"),
+       true},
+      {"content without its preview key",
+       replaced("\"content\":null",
+                "\"content\":{\"description\":null,\"declared_id\":null,\"declared_version\":null,"
+                "\"authors\":[],\"loaders\":[],\"compatibility\":[]}"),
+       true},
+      {"null for a content list",
+       replaced("\"content\":null",
+                "\"content\":{\"description\":null,\"declared_id\":null,\"declared_version\":null,"
+                "\"authors\":null,\"loaders\":[],\"compatibility\":[],\"preview_entry\":null}"),
+       false},
+      {"trailing comma in a content list",
+       replaced("\"content\":null",
+                "\"content\":{\"description\":null,\"declared_id\":null,\"declared_version\":null,"
+                "\"authors\":[\"a\",],\"loaders\":[],\"compatibility\":[],\"preview_entry\":null}"),
+       false},
+      {"content as a list", replaced("\"content\":null", "\"content\":[]"), false},
       {"missing optional key", replaced("\"loader\":null,", ""), true},
       {"size beyond u64", replaced("\"size\":4096", "\"size\":18446744073709551616"), false},
       {"negative size", replaced("\"size\":4096", "\"size\":-1"), false},
@@ -181,11 +234,16 @@ TEST(PlainItemReader, LeavesEveryOtherFormToTheGeneralReader) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextSpill spill;
-    const std::optional<ItemView> general = general_view(c.text, spill);
+    std::optional<ContentMetadata> general_content;
+    const std::optional<ItemView> general = general_view(c.text, general_content, spill);
     EXPECT_EQ(general.has_value(), c.general_reads) << c.text;
     ItemView quick;
-    EXPECT_EQ(read_plain_item_view(c.text, quick), c.quick_reads) << c.text;
-    if (c.quick_reads && general) expect_same_view(quick, *general);
+    std::optional<ContentMetadata> quick_content;
+    EXPECT_EQ(read_plain_item_view(c.text, quick, quick_content), c.quick_reads) << c.text;
+    if (c.quick_reads && general) {
+      expect_same_view(quick, *general);
+      EXPECT_EQ(quick_content, general_content);
+    }
   }
 }
 
