@@ -220,12 +220,23 @@ Result<IndexStatistics> statistics(Index& index) {
   int64_t* const targets[] = {&result.worlds, &result.versions,     &result.instances, &result.resource_packs,
                               &result.mods,   &result.shader_packs, &result.data_packs};
   for (size_t i = 0; i < records::kItemKinds.size(); ++i) {
+    if (records::kItemKinds[i] == records::ItemKind::World) continue;
     auto count = count_kind(index, records::item_kind_index_text(records::kItemKinds[i]));
     if (!count) return count.error();
     *targets[i] = *count;
   }
-  auto size = world_size_total(index);
+  // The worlds are counted and their sizes added in one pass over their index entries: this runs with
+  // every list the window asks for, and worlds are often most of the rows.
+  auto worlds = index.connection().cached("SELECT COUNT(*),COALESCE(SUM(size),0) FROM items WHERE kind='world'");
+  if (!worlds) return worlds.error();
+  auto stepped = worlds->step();
+  if (!stepped) return stepped.error();
+  if (*stepped != sql::StepResult::Row) return Error("Query returned no rows");
+  auto count = worlds->column_int64(0);
+  if (!count) return count.error();
+  auto size = worlds->column_int64(1);
   if (!size) return size.error();
+  result.worlds = *count;
   result.world_size = *size;
   return result;
 }
