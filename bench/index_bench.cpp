@@ -1,7 +1,9 @@
 // Fills a fresh index with 100,000 synthetic items through the item store, then times the list query for
 // each sort order, with and without a search text and with each filter, as the window lists them (rows
 // read in the table's order into the compact list, then sorted); beside each, the same statement
-// stepped bare through SQLite without reading the rows.
+// stepped bare through SQLite without reading the rows. The cases named items_* read whole item
+// records in the query's order (query_items, which the window's list no longer uses), beside the
+// sorted statement stepped bare.
 // Prints: store_100k_ms=<x>, id_index_check_ms=<x> (the check a refresh makes before it writes, on a new
 // connection), then one line per case: case=<name> rows=<n> median_ms=<x> bare_sql_ms=<y>.
 
@@ -175,6 +177,9 @@ void must(const larkspan::Status& status, const char* what) {
 struct Case {
   std::string name;
   ItemQuery query;
+  // Read as whole item records in the query's order, as the callers of query_items read them, instead
+  // of the window's compact list.
+  bool full_items = false;
 };
 
 }  // namespace
@@ -248,6 +253,16 @@ int main(int argc, char** argv) {
       q.recent_only = true;
       q.sort = ItemSort::RecentlyOpened;
     });
+    // Whole records: every item (the storage analysis, the duplicate search, moving annotations after
+    // a rename) and one kind (the instances for an operation or the watcher, the data packs of a full
+    // refresh).
+    cases.push_back({"items_all", ItemQuery{}, true});
+    ItemQuery instances;
+    instances.kind = static_cast<uint8_t>(ItemKind::Instance);
+    cases.push_back({"items_kind_instance", instances, true});
+    ItemQuery data_packs;
+    data_packs.kind = static_cast<uint8_t>(ItemKind::DataPack);
+    cases.push_back({"items_kind_data_pack", data_packs, true});
 
     for (const Case& c : cases) {
       std::vector<double> full, bare;
@@ -256,7 +271,8 @@ int main(int argc, char** argv) {
         auto bare_start = Clock::now();
         {
           auto statement = must(larkspan::index::prepare_list_query(index, c.query,
-                                                                    larkspan::index::ListOrder::TableOrder),
+                                                                    c.full_items ? larkspan::index::ListOrder::Sorted
+                                                                                 : larkspan::index::ListOrder::TableOrder),
                                 "prepare");
           int rc = 0;
           while ((rc = sqlite3_step(statement.handle())) == SQLITE_ROW) {
@@ -269,9 +285,12 @@ int main(int argc, char** argv) {
         bare.push_back(ms_since(bare_start));
 
         auto full_start = Clock::now();
-        auto listed = must(larkspan::index::query_listed_items(index, c.query), "query");
+        if (c.full_items) {
+          rows = must(larkspan::index::query_items(index, c.query), "query").size();
+        } else {
+          rows = must(larkspan::index::query_listed_items(index, c.query), "query").size();
+        }
         full.push_back(ms_since(full_start));
-        rows = listed.size();
       }
       std::printf("case=%s rows=%zu median_ms=%.1f bare_sql_ms=%.1f\n", c.name.c_str(), rows, median(full), median(bare));
     }

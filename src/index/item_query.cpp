@@ -7,6 +7,7 @@
 #include "index/text_fold.hpp"
 #include "platform/helper_threads.hpp"
 #include "records/json_reader.hpp"
+#include "records/plain_item_reader.hpp"
 
 namespace larkspan::index {
 
@@ -76,9 +77,16 @@ Result<std::vector<std::string>> read_tags_json(std::string_view text) {
 
 Status decode_item_row(std::string_view json, bool favorite, std::string_view tags_json,
                        std::optional<int64_t> last_opened_ms, records::Item& item) {
-  records::JsonReader reader(json);
-  if (auto status = records::read_item_into(reader, item); !status) return status;
-  if (auto status = reader.finish(); !status) return status;
+  records::ItemView view;
+  std::optional<records::ContentMetadata> content;
+  if (records::read_plain_item_view(json, view, content)) {
+    item = view.to_item();
+    item.content = std::move(content);
+  } else {
+    records::JsonReader reader(json);
+    if (auto status = records::read_item_into(reader, item); !status) return status;
+    if (auto status = reader.finish(); !status) return status;
+  }
   auto tags = read_tags_json(tags_json);
   if (!tags) return tags.error();
   item.favorite = favorite;
@@ -90,13 +98,19 @@ Status decode_item_row(std::string_view json, bool favorite, std::string_view ta
 Status add_item_row(std::string_view json, bool favorite, std::string_view tags_json,
                     std::optional<int64_t> last_opened_ms, records::ListedItems::Builder& list,
                     records::TextSpill& spill) {
-  spill.reset();
-  records::JsonReader reader(json);
   records::ItemView view;
   std::optional<records::ContentMetadata> content;
-  std::vector<std::string> stored_tags;  // the stored JSON's, always empty: the annotations hold them
-  if (auto status = records::read_item_view(reader, view, content, stored_tags, spill); !status) return status;
-  if (auto status = reader.finish(); !status) return status;
+  // Most rows are read by the quick reader; rows in any other form (escapes, tags in the record) and
+  // damaged ones by the general one.
+  if (!records::read_plain_item_view(json, view, content)) {
+    spill.reset();
+    view = records::ItemView{};
+    content.reset();
+    records::JsonReader reader(json);
+    std::vector<std::string> stored_tags;  // the stored JSON's, always empty: the annotations hold them
+    if (auto status = records::read_item_view(reader, view, content, stored_tags, spill); !status) return status;
+    if (auto status = reader.finish(); !status) return status;
+  }
   auto tags = read_tags_json(tags_json);
   if (!tags) return tags.error();
   view.favorite = favorite;
@@ -206,12 +220,23 @@ Result<IndexStatistics> statistics(Index& index) {
   int64_t* const targets[] = {&result.worlds, &result.versions,     &result.instances, &result.resource_packs,
                               &result.mods,   &result.shader_packs, &result.data_packs};
   for (size_t i = 0; i < records::kItemKinds.size(); ++i) {
+    if (records::kItemKinds[i] == records::ItemKind::World) continue;
     auto count = count_kind(index, records::item_kind_index_text(records::kItemKinds[i]));
     if (!count) return count.error();
     *targets[i] = *count;
   }
-  auto size = world_size_total(index);
+  // The worlds are counted and their sizes added in one pass over their index entries: this runs with
+  // every list the window asks for, and worlds are often most of the rows.
+  auto worlds = index.connection().cached("SELECT COUNT(*),COALESCE(SUM(size),0) FROM items WHERE kind='world'");
+  if (!worlds) return worlds.error();
+  auto stepped = worlds->step();
+  if (!stepped) return stepped.error();
+  if (*stepped != sql::StepResult::Row) return Error("Query returned no rows");
+  auto count = worlds->column_int64(0);
+  if (!count) return count.error();
+  auto size = worlds->column_int64(1);
   if (!size) return size.error();
+  result.worlds = *count;
   result.world_size = *size;
   return result;
 }

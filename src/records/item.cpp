@@ -124,6 +124,43 @@ ItemView ItemView::of(const Item& item) {
   return v;
 }
 
+Item ItemView::to_item() const {
+  const auto copy_text = [](std::optional<std::string_view> t) -> std::optional<std::string> {
+    return t ? std::optional<std::string>(*t) : std::nullopt;
+  };
+  const auto copy_path = [](std::optional<std::string_view> t) -> std::optional<std::filesystem::path> {
+    return t ? std::optional<std::filesystem::path>(std::string(*t)) : std::nullopt;
+  };
+  Item item;
+  item.id = id;
+  item.kind = kind;
+  item.source = source;
+  item.root = std::string(root);
+  item.path = std::string(path);
+  item.name = name;
+  item.folder = folder;
+  item.game_dir = copy_path(game_dir);
+  item.ownership = ownership;
+  item.version_id = copy_text(version_id);
+  item.game_version = copy_text(game_version);
+  item.loader = copy_text(loader);
+  item.size = size;
+  item.size_complete = size_complete;
+  item.modified_ms = modified_ms;
+  item.last_played_ms = last_played_ms;
+  item.metadata_status = metadata_status;
+  item.icon = copy_path(icon);
+  item.preview_modified_ms = preview_modified_ms;
+  item.available = available;
+  item.favorite = favorite;
+  item.last_opened_ms = last_opened_ms;
+  if (has_content) {
+    item.content.emplace();
+    item.content->preview_entry = copy_text(preview_entry);
+  }
+  return item;
+}
+
 std::string& TextSpill::next() {
   if (used_ == texts_.size()) texts_.push_back(std::make_unique<std::string>());
   return *texts_[used_++];

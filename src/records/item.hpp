@@ -114,6 +114,9 @@ struct ItemView {
 
   // The views of an Item's own fields (valid while the Item lives unchanged).
   static ItemView of(const Item& item);
+  // An Item holding copies of the viewed fields; with content, only its preview entry (the rest of
+  // the content metadata and the tags are not in a view).
+  Item to_item() const;
 };
 
 // Holds the texts of strings with escapes for views read from JSON, until reset.

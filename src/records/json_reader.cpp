@@ -149,10 +149,6 @@ Status JsonReader::parse_literal(std::string_view word) {
   return {};
 }
 
-namespace {
-
-// Length of the run of bytes from `start` that a string can hold unescaped: it ends at a quote, a back
-// slash, a control character or the end of the text. `high` tells whether the run has a byte >= 0x80.
 std::size_t plain_run_end(std::string_view text, std::size_t start, bool& high) {
   const char* data = text.data();
   std::size_t i = start;
@@ -185,8 +181,6 @@ std::size_t plain_run_end(std::string_view text, std::size_t start, bool& high) 
   high = high_bits != 0;
   return i;
 }
-
-}  // namespace
 
 Result<std::string_view> JsonReader::parse_string_view(std::string& scratch) {
   // Most strings hold no escape: find the closing quote, check the bytes once, and hand out a view.

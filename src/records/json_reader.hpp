@@ -112,4 +112,8 @@ class JsonReader {
   bool colon_pending_ = false;
 };
 
+// Length of the run of bytes from `start` that a string can hold unescaped: it ends at a quote, a back
+// slash, a control character or the end of the text. `high` tells whether the run has a byte >= 0x80.
+std::size_t plain_run_end(std::string_view text, std::size_t start, bool& high);
+
 }  // namespace larkspan::records

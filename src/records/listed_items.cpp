@@ -334,41 +334,8 @@ ItemView ListedItems::view(std::size_t row) const {
 }
 
 Item ListedItems::item(std::size_t row) const {
-  const ItemView v = view(row);
-  const auto text = [](std::optional<std::string_view> t) -> std::optional<std::string> {
-    return t ? std::optional<std::string>(*t) : std::nullopt;
-  };
-  const auto path = [](std::optional<std::string_view> t) -> std::optional<std::filesystem::path> {
-    return t ? std::optional<std::filesystem::path>(std::string(*t)) : std::nullopt;
-  };
-  Item item;
-  item.id = v.id;
-  item.kind = v.kind;
-  item.source = v.source;
-  item.root = std::string(v.root);
-  item.path = std::string(v.path);
-  item.name = v.name;
-  item.folder = v.folder;
-  item.game_dir = path(v.game_dir);
-  item.ownership = v.ownership;
-  item.version_id = text(v.version_id);
-  item.game_version = text(v.game_version);
-  item.loader = text(v.loader);
-  item.size = v.size;
-  item.size_complete = v.size_complete;
-  item.modified_ms = v.modified_ms;
-  item.last_played_ms = v.last_played_ms;
-  item.metadata_status = v.metadata_status;
-  item.icon = path(v.icon);
-  item.preview_modified_ms = v.preview_modified_ms;
-  item.available = v.available;
-  item.favorite = v.favorite;
-  item.last_opened_ms = v.last_opened_ms;
+  Item item = view(row).to_item();
   const Builder::Entry& e = entry(row);
-  if (v.has_content) {
-    item.content.emplace();
-    item.content->preview_entry = text(v.preview_entry);
-  }
   if (e.present & kExtra) {
     ExtraReader extra(this->text(e, e.extra));
     ContentMetadata read;
