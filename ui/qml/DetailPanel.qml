@@ -6,9 +6,9 @@ import Larkspan
 // The chosen item beside the list: its name, facts and picture, favourite and tags, the file
 // operations on it alone, and its launcher state and actions. The controls come first: the facts take
 // the height the controls leave, at least 50 pixels, and scroll inside themselves. Below that the
-// buttons, fields and rows give up height in equal shares down to the least a button needs (32); texts
-// keep theirs. Only a panel lower than all of that scrolls as one. A wheel step moves the facts (over them) or
-// the panel by lines of the facts text.
+// buttons, fields and rows give up height in equal shares down to the least a button needs (32);
+// texts keep theirs. Only a panel lower than all of that scrolls as one. A wheel step moves the facts
+// (over them) or the panel by lines of the facts text.
 Rectangle {
     id: panel
 
