@@ -381,8 +381,9 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
   // On the worlds page and the overview, in both languages, the panel's controls come first: the facts
   // of a world take what is left (at least 50 px), and where that is short the buttons, fields and
   // rows give up height in equal shares (not below 32 px) while the texts keep theirs. Where that
-  // holds them every control is in view without scrolling and shows its whole text; the overview at
-  // 1260 x 790 (its statistics above the list) is lower than every child at its least and scrolls.
+  // holds them every control is in view without scrolling and shows its whole text. On the overview the
+  // statistics stand above the table only: the panel starts level with them and takes their height too.
+  // The smallest window is lower than every child at its least: there the panel scrolls as a whole.
   const char* controls[] = {"close_button",      "reveal_button",     "copy_path_button",     "favorite_check",
                             "save_tags_button",  "tags_field",        "backup_button",        "recycle_button",
                             "launcher_combo",    "run_script_button", "open_launcher_button", "bind_button",
@@ -397,11 +398,13 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
     bool holds;
     const char* shot;
   } fits[] = {{1260, 790, Page::Worlds, false, true, "13-panel-worlds-1260x790"},
-              {1260, 790, Page::Overview, false, false, "14-panel-overview-1260x790"},
+              {1260, 790, Page::Overview, false, true, "14-panel-overview-1260x790"},
+              {1020, 620, Page::Overview, false, false, "14-panel-overview-1020x620"},
               {1920, 1080, Page::Worlds, false, true, "15-panel-worlds-1920x1080"},
               {1920, 1080, Page::Overview, false, true, "16-panel-overview-1920x1080"},
               {1260, 790, Page::Worlds, true, true, "17-panel-worlds-1260x790-en"},
-              {1260, 790, Page::Overview, true, false, "18-panel-overview-1260x790-en"},
+              {1260, 790, Page::Overview, true, true, "18-panel-overview-1260x790-en"},
+              {1020, 620, Page::Overview, true, false, "18-panel-overview-1020x620-en"},
               {1920, 1080, Page::Overview, true, true, "19-panel-overview-1920x1080-en"}};
   for (const auto& fit : fits) {
     SCOPED_TRACE(fit.shot);
@@ -418,6 +421,23 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
     j.shot(fit.shot);
     QQuickItem* scroller = j.shell().item("detailScroller");
     EXPECT_EQ(scroller->property("contentY").toDouble(), 0);
+    if (fit.page == Page::Overview) {
+      const QRectF status = scene_rect(j.shell().item("ListStatus"));
+      const QRectF panel = scene_rect(j.panel());
+      const QRectF table = scene_rect(j.shell().item("ContentTable"));
+      EXPECT_EQ(panel.top(), status.top());
+      EXPECT_EQ(status.left(), table.left());
+      EXPECT_EQ(status.right(), table.right());
+      EXPECT_LE(status.right() + 14, panel.left());
+      EXPECT_GE(table.top(), status.bottom() + 14);
+      // The statistics keep their texts inside the narrower box.
+      for (const char* text : {"statisticsText", "worldSizeText"}) {
+        const QRectF line = scene_rect(j.shell().item(text));
+        EXPECT_TRUE(line.left() >= status.left() && line.right() <= status.right() && line.top() >= status.top() &&
+                    line.bottom() <= status.bottom())
+            << text << " leaves the statistics box";
+      }
+    }
     const double first = j.shell().item(shrinking[0])->height();
     EXPECT_GE(first, 32 - 0.5);
     for (const char* name : shrinking) {
@@ -427,14 +447,19 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
       QQuickItem* line = j.shell().item(text);
       EXPECT_NEAR(line->height(), line->implicitHeight(), 0.5) << text << " lost height";
     }
+    {
+      // The panel's height against the least its children take with their padding.
+      const auto* content = scroller->property("contentItem").value<QQuickItem*>();
+      ASSERT_TRUE(content != nullptr && !content->childItems().isEmpty());
+      std::printf("%s: panel %.1f px, needs %.1f px\n", fit.shot, scroller->height(),
+                  content->childItems().first()->property("leastHeight").toDouble() + 28);
+    }
     if (!fit.holds) {
       // Lower than every child at its least: the facts keep 50 px, the rest their least, and the panel
       // scrolls as a whole.
       EXPECT_EQ(j.shell().item("details_view")->height(), 50);
       EXPECT_NEAR(first, 32, 1.0);
       EXPECT_GT(scroller->property("contentHeight").toDouble(), scroller->height());
-      std::printf("%s: panel %.1f px, needs %.1f px\n", fit.shot, scroller->height(),
-                  scroller->property("contentHeight").toDouble());
       continue;
     }
     QRectF seen = scene_rect(j.panel());

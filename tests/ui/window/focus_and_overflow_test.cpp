@@ -370,7 +370,8 @@ TEST(DetailPanelFit, TheControlsAreInViewWheneverThePanelHoldsThem) {
     int width, height, page;
     bool holds;  // the panel is high enough for every child at its least and 50 px of facts
   } cases[] = {{1260, 790, ui::Page::Worlds, true},
-               {1260, 790, ui::Page::Overview, false},
+               {1260, 790, ui::Page::Overview, true},
+               {1020, 620, ui::Page::Overview, false},
                {1920, 1080, ui::Page::Worlds, true},
                {1920, 1080, ui::Page::Overview, true}};
   for (const auto& c : cases) {
