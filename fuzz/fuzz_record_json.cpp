@@ -1,14 +1,17 @@
 // Arbitrary bytes through the record readers (item, settings, journal, manifest). A record that reads
-// must write without error and read back equal.
+// must write without error and read back equal; a text the quick item reader takes must read the same
+// through the general one.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "records/item.hpp"
 #include "records/operation.hpp"
+#include "records/plain_item_reader.hpp"
 #include "records/settings.hpp"
 
 namespace {
@@ -48,6 +51,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       expected.tags.clear();
       expected.last_opened_ms.reset();
       require(*back == expected);
+    }
+  }
+  {
+    ItemView view;
+    std::optional<ContentMetadata> content;
+    if (read_plain_item_view(input, view, content)) {
+      JsonReader reader(input);
+      auto item = read_item(reader);
+      require(item.ok() && reader.finish().ok());
+      Item quick = view.to_item();
+      quick.content = std::move(content);
+      // The list takes these three from columns of their own, never from the record.
+      quick.favorite = item->favorite;
+      quick.tags = item->tags;
+      quick.last_opened_ms = item->last_opened_ms;
+      require(quick == *item);
     }
   }
   if (auto settings = read_settings(input); settings.ok()) {

@@ -161,7 +161,9 @@ void report_failure(const Controller& c, const Command& command, const Error& er
   } else if (const auto* auto_analyze = std::get_if<command::RefreshAndAnalyze>(&command)) {
     c.send(event::SpaceStatus{"空间分析失败：" + chain, auto_analyze->request});
   }
-  c.send(event::Status{"操作失败：" + chain});
+  // A failed settings save has its own notice, which stays until dismissed: the status line does
+  // not say it a second time.
+  if (!is_failed_settings_save(error)) c.send(event::Status{"操作失败：" + chain});
   if (std::holds_alternative<command::PreviewOperation>(command) ||
       std::holds_alternative<command::ExecuteOperation>(command) ||
       std::holds_alternative<command::OperationFinished>(command) ||

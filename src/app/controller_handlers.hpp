@@ -55,8 +55,11 @@ Status handle(Controller& c, command::DetectLaunchScript& cmd);
 // The exit status as the launch messages show it: the code in decimal ("1"; a program ended by a
 // signal has 128 plus the signal number).
 std::string exit_text(uint32_t code);
-// Saves `next` and only then makes it the live settings; a failed save leaves them as they were.
+// Saves `next` and only then makes it the live settings; a failed save leaves them as they were,
+// sends them to the window again and raises a notice that stays until dismissed.
 Status commit_settings(Controller& c, records::Settings next);
+// Whether `error` is a failed settings save, which its notice already shows to the user.
+bool is_failed_settings_save(const Error& error);
 // Every indexed item (no search, no filter, any kind, by name), or only the items of one kind.
 Result<std::vector<records::Item>> query_all(Controller& c);
 Result<std::vector<records::Item>> query_kind(Controller& c, records::ItemKind kind);

@@ -1,6 +1,7 @@
 // Settings, source, launcher and binding commands. Every change is made on a copy of the settings,
 // stored, and only then made the live settings: a failed save changes nothing.
 #include <algorithm>
+#include <string_view>
 
 #include "app/controller_handlers.hpp"
 #include "i18n/i18n.hpp"
@@ -49,14 +50,18 @@ std::string save_failure_reason(const Error& error) {
   return chain;
 }
 
+constexpr std::string_view kSettingsNotSaved = "设置未能保存，已显示已保存的值：";
+
 }  // namespace
+
+bool is_failed_settings_save(const Error& error) { return error.message().starts_with(kSettingsNotSaved); }
 
 // A failed save leaves the stored settings in force: the window is given them again, so a control the
 // user changed shows the saved value, and a notice that stays until dismissed says what happened.
 Status commit_settings(Controller& c, records::Settings next) {
   Status saved = index::save_settings(c.index, next);
   if (!saved.ok()) {
-    std::string text = "设置未能保存，已显示已保存的值：" + save_failure_reason(saved.error());
+    std::string text = std::string(kSettingsNotSaved) + save_failure_reason(saved.error());
     c.send(event::SettingsChanged{c.settings});
     c.send(event::Status{text, event::StatusKind::Notice});
     return Error(std::move(text));

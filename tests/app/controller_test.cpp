@@ -175,7 +175,11 @@ TEST(ControllerTest, AFailedSettingsSaveLeavesTheLiveSettingsUnchanged) {
   h.mark();
   h.desktop().answer_folder(bad);
   h.send(command::AddSource{records::SourceKind::Custom, std::nullopt});
-  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("操作失败："); }), nullptr);
+  // Said once, as a notice that stays: not also as a failed command.
+  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) {
+    return s.kind == event::StatusKind::Notice && s.text.starts_with("设置未能保存，已显示已保存的值：");
+  }),
+            nullptr);
   h.send(command::SetWatching{false});
   const auto* changed = h.wait_for<event::SettingsChanged>([](const auto& s) { return !s.settings.watch_enabled; });
   ASSERT_NE(changed, nullptr);
@@ -185,6 +189,8 @@ TEST(ControllerTest, AFailedSettingsSaveLeavesTheLiveSettingsUnchanged) {
   for (const Event* e : h.since_mark()) {
     EXPECT_FALSE(std::holds_alternative<event::SourceAdded>(*e));
     EXPECT_FALSE(std::holds_alternative<event::TaskRunning>(*e));
+    if (const auto* status = std::get_if<event::Status>(e))
+      EXPECT_FALSE(status->text.starts_with("操作失败：")) << status->text;
   }
   h.stop();
   // The later save stored the switch, not the refused source.

@@ -64,16 +64,6 @@ Item {
             sourceComponent: Component { BatchBar {} }
         }
         Loader {
-            objectName: "ListStatus"
-            active: column.page === Page.Overview
-            visible: active
-            Layout.fillWidth: true
-            Layout.preferredHeight: 104
-            Layout.minimumHeight: 104
-            Layout.maximumHeight: 104
-            sourceComponent: Component { ListStatus {} }
-        }
-        Loader {
             id: contentPage
             objectName: "ContentPage"
             active: column.listPage

@@ -3,17 +3,20 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Larkspan
 
-// The list pages' body: the table (column header, rows, and the empty state while there is no row)
-// and, while an item is targeted, its detail panel at the right.
+// The list pages' body: the table (column header, rows, and the empty state while there is no row),
+// on the overview below the index's statistics, and, while an item is targeted, its detail panel at
+// the right. The panel starts level with the statistics, which then span the table's width only.
 Item {
     id: page
 
     readonly property int rowHeight: 74
     readonly property int rowCount: list.count
     readonly property bool listEmpty: list.count === 0
-    // The least height the page needs: the column header over a strip of rows, with the empty state's
-    // cell while it shows, and the panel's own least height while the panel shows.
-    readonly property real minimumHeight: Math.max(35 + 50 + (listEmpty ? 120 : 0),
+    readonly property bool showsStatistics: MainWindow.current_page === Page.Overview
+    // The least height the page needs: the statistics while they show, the column header over a strip
+    // of rows, with the empty state's cell while it shows, and the panel's own least height while the
+    // panel shows.
+    readonly property real minimumHeight: Math.max((showsStatistics ? 104 + 14 : 0) + 35 + 50 + (listEmpty ? 120 : 0),
                                                    panelHost.item ? (panelHost.item as DetailPanel).minimumHeight : 0)
 
     // Keeps the selected row in view with the least scrolling; no selection goes back to the top.
@@ -140,211 +143,227 @@ Item {
         spacing: 14
 
         ColumnLayout {
-            id: table
-            objectName: "ContentTable"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
+            spacing: 14
 
-            Rectangle {
-                objectName: "tableHeader"
-                color: Theme.tableHeader
-                Layout.fillWidth: true
-                Layout.preferredHeight: 35
-                Layout.minimumHeight: 35
-                Layout.maximumHeight: 35
-
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 10
-                    anchors.rightMargin: 10
-                    spacing: 8
-
-                    PushButton {
-                        objectName: "sortByName"
-                        text: qsTr("名称")
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.minimumHeight: 35
-                        onClicked: MainWindow.sort_index = 0
-                    }
-                    PushButton {
-                        objectName: "sortBySize"
-                        text: qsTr("逻辑大小")
-                        Layout.preferredWidth: 105
-                        Layout.minimumWidth: 105
-                        Layout.maximumWidth: 105
-                        Layout.fillHeight: true
-                        Layout.minimumHeight: 35
-                        onClicked: MainWindow.sort_index = MainWindow.sort_index === SortOrder.SizeDescending
-                                               ? SortOrder.SizeAscending : SortOrder.SizeDescending
-                    }
-                    PushButton {
-                        objectName: "sortByTime"
-                        text: qsTr("游玩 / 修改时间")
-                        Layout.preferredWidth: 140
-                        Layout.minimumWidth: 140
-                        Layout.maximumWidth: 140
-                        Layout.fillHeight: true
-                        Layout.minimumHeight: 35
-                        onClicked: MainWindow.sort_index = MainWindow.sort_index === SortOrder.TimeDescending
-                                               ? SortOrder.TimeAscending : SortOrder.TimeDescending
-                    }
-                }
-            }
-            ListView {
-                id: list
-                objectName: "contentList"
-                Accessible.role: Accessible.List
-                model: MainWindow.item_rows
-                clip: true
-                cacheBuffer: 0
-                // The list has no highlight and picks by id, not by the view's current row: rows
-                // replaced in place must not set a highlight moving towards a new current row.
-                highlightFollowsCurrentItem: false
-                // No current row either: the list itself holds the keyboard focus, which a current row
-                // would take from it.
-                currentIndex: -1
-                boundsBehavior: Flickable.StopAtBounds
-                // The list is one stop of the Tab order. Its arrow keys go up to the window's key
-                // handler, which moves the chosen item; the keys below choose by whole pages and ends.
-                activeFocusOnTab: true
-                keyNavigationEnabled: false
-                Keys.onPressed: (event) => {
-                    if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
-                        return
-                    const at = page.targetRow()
-                    switch (event.key) {
-                    case Qt.Key_Home:
-                        page.chooseRow(0)
-                        break
-                    case Qt.Key_End:
-                        page.chooseRow(list.count - 1)
-                        break
-                    case Qt.Key_PageUp:
-                        page.chooseRow(at < 0 ? 0 : at - page.rowsPerPage())
-                        break
-                    case Qt.Key_PageDown:
-                        page.chooseRow(at < 0 ? 0 : at + page.rowsPerPage())
-                        break
-                    case Qt.Key_Space:
-                        if (at >= 0)
-                            MainWindow.toggle_checked(MainWindow.target_item_id)
-                        break
-                    default:
-                        return
-                    }
-                    event.accepted = true
-                }
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumHeight: 50
-                Layout.minimumWidth: 50
-                // Rows narrower than their layout allows scroll sideways instead of squeezing their cells.
-                // The rows end where the vertical bar begins while it shows, also once scrolled to
-                // their right end.
-                // Rows are 74 px high, so the rows overflow the list by their count alone.
-                readonly property bool overflows: count * page.rowHeight > height
-                readonly property real barReserve: overflows ? verticalBar.width : 0
-                readonly property real rowWidth: count === 0 ? width : Math.max(width - barReserve, rowsMinimumWidth)
-                contentWidth: count === 0 ? width : rowWidth + barReserve
-                flickableDirection: Flickable.AutoFlickDirection
-                ScrollBar.vertical: ScrollBar {
-                    id: verticalBar
-                    objectName: "contentListVerticalBar"
-                    // Shown whenever there are more rows than fit, so the user sees there is more.
-                    policy: list.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-                }
-                ScrollBar.horizontal: ScrollBar {
-                    objectName: "contentListHorizontalBar"
-                    policy: list.rowWidth > list.width - list.barReserve ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-                }
-
-                // The list's focus mark: a frame around the rows while the keys act on the list.
-                Rectangle {
-                    objectName: "contentListFocusFrame"
-                    parent: list
-                    anchors.fill: parent
-                    z: 2
-                    visible: list.activeFocus
-                    color: "transparent"
-                    border.width: 2
-                    border.color: Theme.focusFrame
-                }
-
-                // A notch of a mouse wheel moves the rows at once by the system's number of lines, as far
-                // as the toolkit's own wheel step takes them, instead of gliding there from the next
-                // animation tick. A touchpad's distances and sideways turns stay with the list view.
-                MouseArea {
-                    parent: list
-                    anchors.fill: parent
-                    acceptedButtons: Qt.NoButton
-                    onWheel: (wheel) => {
-                        if (wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0 || wheel.angleDelta.x !== 0
-                                || wheel.angleDelta.y === 0 || wheel.modifiers !== Qt.NoModifier) {
-                            wheel.accepted = false
-                            return
-                        }
-                        list.scrollByLines(-wheel.angleDelta.y / 120 * Qt.styleHints.wheelScrollLines)
-                    }
-                }
-                // The height of a line the list view's own wheel step counts in.
-                readonly property real wheelLine: 24
-
-                function scrollByLines(lines) {
-                    const top = list.originY
-                    const bottom = Math.max(top, list.originY + list.contentHeight - list.height)
-                    const to = Math.max(top, Math.min(bottom, list.contentY + lines * list.wheelLine))
-                    list.cancelFlick()
-                    if (to === list.contentY)
-                        return
-                    list.contentY = to
-                    // The bar shows while the rows move, as it does while the list view glides.
-                    verticalBar.active = true
-                    wheelMoveEnd.restart()
-                }
-                Timer {
-                    id: wheelMoveEnd
-                    interval: 300
-                    onTriggered: verticalBar.active = verticalBar.hovered || verticalBar.pressed
-                }
-
-                // The widest minimum among the rows that exist; rows come and go as the list scrolls.
-                property real rowsMinimumWidth: 0
-
-                function measureRows() {
-                    let widest = 0
-                    const children = list.contentItem.children
-                    for (let i = 0; i < children.length; ++i) {
-                        const child = children[i]
-                        if (child.visible && child.minimumWidth !== undefined)
-                            widest = Math.max(widest, child.minimumWidth)
-                    }
-                    list.rowsMinimumWidth = widest
-                }
-
-                delegate: ContentRow {
-                    width: list.rowWidth
-                    Component.onCompleted: Qt.callLater(list.measureRows)
-                    Component.onDestruction: Qt.callLater(list.measureRows)
-                    onMinimumWidthChanged: Qt.callLater(list.measureRows)
-                    onVisibleChanged: Qt.callLater(list.measureRows)
-                    onMenuRequested: (itemId, sceneX, sceneY) => {
-                        const at = page.mapFromItem(null, sceneX, sceneY)
-                        rowMenu.parent = page
-                        rowMenu.openFor(itemId, at.x, at.y)
-                    }
-                }
-            }
             Loader {
-                objectName: "EmptyState"
-                active: page.listEmpty
+                objectName: "ListStatus"
+                active: page.showsStatistics
                 visible: active
                 Layout.fillWidth: true
-                Layout.preferredHeight: 120
-                Layout.minimumHeight: 120
-                Layout.maximumHeight: 120
-                sourceComponent: Component { EmptyState {} }
+                Layout.preferredHeight: 104
+                Layout.minimumHeight: 104
+                Layout.maximumHeight: 104
+                sourceComponent: Component { ListStatus {} }
+            }
+            ColumnLayout {
+                id: table
+                objectName: "ContentTable"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+
+                Rectangle {
+                    objectName: "tableHeader"
+                    color: Theme.tableHeader
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 35
+                    Layout.minimumHeight: 35
+                    Layout.maximumHeight: 35
+
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 10
+                        anchors.rightMargin: 10
+                        spacing: 8
+
+                        PushButton {
+                            objectName: "sortByName"
+                            text: qsTr("名称")
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            Layout.minimumHeight: 35
+                            onClicked: MainWindow.sort_index = 0
+                        }
+                        PushButton {
+                            objectName: "sortBySize"
+                            text: qsTr("逻辑大小")
+                            Layout.preferredWidth: 105
+                            Layout.minimumWidth: 105
+                            Layout.maximumWidth: 105
+                            Layout.fillHeight: true
+                            Layout.minimumHeight: 35
+                            onClicked: MainWindow.sort_index = MainWindow.sort_index === SortOrder.SizeDescending
+                                                   ? SortOrder.SizeAscending : SortOrder.SizeDescending
+                        }
+                        PushButton {
+                            objectName: "sortByTime"
+                            text: qsTr("游玩 / 修改时间")
+                            Layout.preferredWidth: 140
+                            Layout.minimumWidth: 140
+                            Layout.maximumWidth: 140
+                            Layout.fillHeight: true
+                            Layout.minimumHeight: 35
+                            onClicked: MainWindow.sort_index = MainWindow.sort_index === SortOrder.TimeDescending
+                                                   ? SortOrder.TimeAscending : SortOrder.TimeDescending
+                        }
+                    }
+                }
+                ListView {
+                    id: list
+                    objectName: "contentList"
+                    Accessible.role: Accessible.List
+                    model: MainWindow.item_rows
+                    clip: true
+                    cacheBuffer: 0
+                    // The list has no highlight and picks by id, not by the view's current row: rows
+                    // replaced in place must not set a highlight moving towards a new current row.
+                    highlightFollowsCurrentItem: false
+                    // No current row either: the list itself holds the keyboard focus, which a current row
+                    // would take from it.
+                    currentIndex: -1
+                    boundsBehavior: Flickable.StopAtBounds
+                    // The list is one stop of the Tab order. Its arrow keys go up to the window's key
+                    // handler, which moves the chosen item; the keys below choose by whole pages and ends.
+                    activeFocusOnTab: true
+                    keyNavigationEnabled: false
+                    Keys.onPressed: (event) => {
+                        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
+                            return
+                        const at = page.targetRow()
+                        switch (event.key) {
+                        case Qt.Key_Home:
+                            page.chooseRow(0)
+                            break
+                        case Qt.Key_End:
+                            page.chooseRow(list.count - 1)
+                            break
+                        case Qt.Key_PageUp:
+                            page.chooseRow(at < 0 ? 0 : at - page.rowsPerPage())
+                            break
+                        case Qt.Key_PageDown:
+                            page.chooseRow(at < 0 ? 0 : at + page.rowsPerPage())
+                            break
+                        case Qt.Key_Space:
+                            if (at >= 0)
+                                MainWindow.toggle_checked(MainWindow.target_item_id)
+                            break
+                        default:
+                            return
+                        }
+                        event.accepted = true
+                    }
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 50
+                    Layout.minimumWidth: 50
+                    // Rows narrower than their layout allows scroll sideways instead of squeezing their cells.
+                    // The rows end where the vertical bar begins while it shows, also once scrolled to
+                    // their right end.
+                    // Rows are 74 px high, so the rows overflow the list by their count alone.
+                    readonly property bool overflows: count * page.rowHeight > height
+                    readonly property real barReserve: overflows ? verticalBar.width : 0
+                    readonly property real rowWidth: count === 0 ? width : Math.max(width - barReserve, rowsMinimumWidth)
+                    contentWidth: count === 0 ? width : rowWidth + barReserve
+                    flickableDirection: Flickable.AutoFlickDirection
+                    ScrollBar.vertical: ScrollBar {
+                        id: verticalBar
+                        objectName: "contentListVerticalBar"
+                        // Shown whenever there are more rows than fit, so the user sees there is more.
+                        policy: list.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    }
+                    ScrollBar.horizontal: ScrollBar {
+                        objectName: "contentListHorizontalBar"
+                        policy: list.rowWidth > list.width - list.barReserve ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    }
+
+                    // The list's focus mark: a frame around the rows while the keys act on the list.
+                    Rectangle {
+                        objectName: "contentListFocusFrame"
+                        parent: list
+                        anchors.fill: parent
+                        z: 2
+                        visible: list.activeFocus
+                        color: "transparent"
+                        border.width: 2
+                        border.color: Theme.focusFrame
+                    }
+
+                    // A notch of a mouse wheel moves the rows at once by the system's number of lines, as far
+                    // as the toolkit's own wheel step takes them, instead of gliding there from the next
+                    // animation tick. A touchpad's distances and sideways turns stay with the list view.
+                    MouseArea {
+                        parent: list
+                        anchors.fill: parent
+                        acceptedButtons: Qt.NoButton
+                        onWheel: (wheel) => {
+                            if (wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0 || wheel.angleDelta.x !== 0
+                                    || wheel.angleDelta.y === 0 || wheel.modifiers !== Qt.NoModifier) {
+                                wheel.accepted = false
+                                return
+                            }
+                            list.scrollByLines(-wheel.angleDelta.y / 120 * Qt.styleHints.wheelScrollLines)
+                        }
+                    }
+                    // The height of a line the list view's own wheel step counts in.
+                    readonly property real wheelLine: 24
+
+                    function scrollByLines(lines) {
+                        const top = list.originY
+                        const bottom = Math.max(top, list.originY + list.contentHeight - list.height)
+                        const to = Math.max(top, Math.min(bottom, list.contentY + lines * list.wheelLine))
+                        list.cancelFlick()
+                        if (to === list.contentY)
+                            return
+                        list.contentY = to
+                        // The bar shows while the rows move, as it does while the list view glides.
+                        verticalBar.active = true
+                        wheelMoveEnd.restart()
+                    }
+                    Timer {
+                        id: wheelMoveEnd
+                        interval: 300
+                        onTriggered: verticalBar.active = verticalBar.hovered || verticalBar.pressed
+                    }
+
+                    // The widest minimum among the rows that exist; rows come and go as the list scrolls.
+                    property real rowsMinimumWidth: 0
+
+                    function measureRows() {
+                        let widest = 0
+                        const children = list.contentItem.children
+                        for (let i = 0; i < children.length; ++i) {
+                            const child = children[i]
+                            if (child.visible && child.minimumWidth !== undefined)
+                                widest = Math.max(widest, child.minimumWidth)
+                        }
+                        list.rowsMinimumWidth = widest
+                    }
+
+                    delegate: ContentRow {
+                        width: list.rowWidth
+                        Component.onCompleted: Qt.callLater(list.measureRows)
+                        Component.onDestruction: Qt.callLater(list.measureRows)
+                        onMinimumWidthChanged: Qt.callLater(list.measureRows)
+                        onVisibleChanged: Qt.callLater(list.measureRows)
+                        onMenuRequested: (itemId, sceneX, sceneY) => {
+                            const at = page.mapFromItem(null, sceneX, sceneY)
+                            rowMenu.parent = page
+                            rowMenu.openFor(itemId, at.x, at.y)
+                        }
+                    }
+                }
+                Loader {
+                    objectName: "EmptyState"
+                    active: page.listEmpty
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 120
+                    Layout.minimumHeight: 120
+                    Layout.maximumHeight: 120
+                    sourceComponent: Component { EmptyState {} }
+                }
             }
         }
         Loader {

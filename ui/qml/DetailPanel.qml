@@ -5,9 +5,10 @@ import Larkspan
 
 // The chosen item beside the list: its name, facts and picture, favourite and tags, the file
 // operations on it alone, and its launcher state and actions. The controls come first: the facts take
-// the height the controls leave, at least 50 pixels, and scroll inside themselves. Only a panel lower
-// than its controls and those 50 pixels scrolls as one. A wheel step moves the facts (over them) or
-// the panel by lines of the facts text.
+// the height the controls leave, at least 50 pixels, and scroll inside themselves. Below that the
+// buttons, fields and rows give up height in equal shares down to the least a button needs (32);
+// texts keep theirs. Only a panel lower than all of that scrolls as one. A wheel step moves the facts
+// (over them) or the panel by lines of the facts text.
 Rectangle {
     id: panel
 
@@ -55,9 +56,24 @@ Rectangle {
             x: 14
             y: 14
             width: 302
-            // The panel's height, the facts taking what the controls leave; a panel lower than the
-            // controls and the least facts area runs past its edge and scrolls.
-            height: Math.max(scroller.height - 28, implicitHeight)
+            // The least height a button, field or two-item row is given before the panel scrolls.
+            readonly property real leastControlHeight: 32
+            // The children's least heights and the spacing between them.
+            readonly property real leastHeight: {
+                let sum = 0
+                let shown = 0
+                for (let i = 0; i < children.length; ++i) {
+                    const child = children[i]
+                    if (!child.visible)
+                        continue
+                    sum += child.Layout.minimumHeight
+                    ++shown
+                }
+                return sum + spacing * Math.max(0, shown - 1)
+            }
+            // The panel's height, the facts taking what the controls leave and the controls then
+            // shrinking; a panel lower than every child at its least runs past its edge and scrolls.
+            height: Math.max(scroller.height - 28, leastHeight)
             spacing: 10
 
             RowLayout {
@@ -164,13 +180,18 @@ Rectangle {
                 objectName: "location_row"
                 spacing: 0
                 Layout.preferredWidth: 302
-                PushButton { objectName: "reveal_button"; text: qsTr("定位目录"); onClicked: MainWindow.show_in_explorer(); Layout.fillWidth: true }
-                PushButton { objectName: "copy_path_button"; text: qsTr("复制路径"); onClicked: MainWindow.copy_path(); Layout.fillWidth: true }
+                Layout.minimumHeight: column.leastControlHeight
+                // No taller than its buttons: only the facts grow.
+                Layout.maximumHeight: implicitHeight
+                PushButton { objectName: "reveal_button"; text: qsTr("定位目录"); onClicked: MainWindow.show_in_explorer(); Layout.fillWidth: true; Layout.fillHeight: true }
+                PushButton { objectName: "copy_path_button"; text: qsTr("复制路径"); onClicked: MainWindow.copy_path(); Layout.fillWidth: true; Layout.fillHeight: true }
             }
             RowLayout {
                 objectName: "favorite_row"
                 spacing: 0
                 Layout.preferredWidth: 302
+                Layout.minimumHeight: column.leastControlHeight
+                Layout.maximumHeight: implicitHeight
                 TickBox {
                     objectName: "favorite_check"
                     text: qsTr("收藏")
@@ -181,12 +202,14 @@ Rectangle {
                         MainWindow.save_annotations()
                     }
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                 }
                 PushButton {
                     objectName: "save_tags_button"
                     text: qsTr("保存标签")
                     onClicked: MainWindow.save_annotations()
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                 }
             }
             EditField {
@@ -195,17 +218,24 @@ Rectangle {
                 text: MainWindow.detail_tags_text
                 onTextEdited: MainWindow.detail_tags_text = text
                 Layout.preferredWidth: 302
+                Layout.minimumHeight: column.leastControlHeight
+                Layout.maximumHeight: implicitHeight
+                Layout.fillHeight: true
             }
             RowLayout {
                 objectName: "operation_row"
                 spacing: 0
                 Layout.preferredWidth: 302
+                Layout.minimumHeight: column.leastControlHeight
+                // No taller than its buttons: only the facts grow.
+                Layout.maximumHeight: implicitHeight
                 PushButton {
                     objectName: "backup_button"
                     text: qsTr("备份此项…")
                     enabled: !MainWindow.busy
                     onClicked: MainWindow.open_operation_dialog(OperationAction.Backup, true)
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                 }
                 PushButton {
                     objectName: "recycle_button"
@@ -213,6 +243,7 @@ Rectangle {
                     enabled: !MainWindow.busy
                     onClicked: MainWindow.open_operation_dialog(OperationAction.Recycle, true)
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                 }
             }
             LinkedComboBox {
@@ -220,6 +251,9 @@ Rectangle {
                 windowProperty: "selected_launcher_index"
                 model: MainWindow.launcher_options
                 Layout.preferredWidth: 302
+                Layout.minimumHeight: column.leastControlHeight
+                Layout.maximumHeight: implicitHeight
+                Layout.fillHeight: true
             }
             PlainText {
                 objectName: "launcher_status_line"
@@ -228,6 +262,7 @@ Rectangle {
                 font.weight: 600
                 color: Theme.launcherStatus
                 Layout.preferredWidth: 302
+                Layout.minimumHeight: implicitHeight
             }
             MutedText {
                 objectName: "launcher_hint_line"
@@ -235,32 +270,47 @@ Rectangle {
                 wrapMode: Text.Wrap
                 elide: Text.ElideNone
                 Layout.preferredWidth: 302
+                Layout.minimumHeight: implicitHeight
             }
-            PushButton {
-                objectName: "run_script_button"
-                text: qsTr("启动关联脚本")
-                enabled: MainWindow.can_run_linked_script && !MainWindow.busy
-                onClicked: MainWindow.run_linked_script()
+            // The two launch buttons share one row, so that every control fits the default window.
+            RowLayout {
+                objectName: "launch_row"
+                spacing: 0
                 Layout.preferredWidth: 302
-            }
-            PushButton {
-                objectName: "open_launcher_button"
-                text: qsTr("打开所选启动器")
-                enabled: MainWindow.can_open_launcher
-                onClicked: MainWindow.open_launcher()
-                Layout.preferredWidth: 302
+                Layout.minimumHeight: column.leastControlHeight
+                Layout.maximumHeight: implicitHeight
+                PushButton {
+                    objectName: "run_script_button"
+                    text: qsTr("启动关联脚本")
+                    enabled: MainWindow.can_run_linked_script && !MainWindow.busy
+                    onClicked: MainWindow.run_linked_script()
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+                PushButton {
+                    objectName: "open_launcher_button"
+                    text: qsTr("打开所选启动器")
+                    enabled: MainWindow.can_open_launcher
+                    onClicked: MainWindow.open_launcher()
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
             }
             RowLayout {
                 objectName: "binding_row"
                 spacing: 0
                 Layout.preferredWidth: 302
-                PushButton { objectName: "bind_button"; text: qsTr("设置关联"); onClicked: MainWindow.open_binding_dialog(); Layout.fillWidth: true }
+                Layout.minimumHeight: column.leastControlHeight
+                // No taller than its buttons: only the facts grow.
+                Layout.maximumHeight: implicitHeight
+                PushButton { objectName: "bind_button"; text: qsTr("设置关联"); onClicked: MainWindow.open_binding_dialog(); Layout.fillWidth: true; Layout.fillHeight: true }
                 PushButton {
                     objectName: "copy_target_button"
                     text: qsTr("复制目标 ID")
                     enabled: MainWindow.binding_target_text !== ""
                     onClicked: MainWindow.copy_target_id()
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                 }
             }
         }

@@ -65,14 +65,13 @@ inline void publish_notices(MainWindow& win, const UiState& state) {
   win.set_notice_text(lines.join(QLatin1Char('\n')));
 }
 
-// A notice that stays on show, above the status bar, until the user dismisses it; it is also the
-// status line's text until something else is said.
+// A notice that stays on show, above the status bar, until the user dismisses it. It is said there
+// once: the status line keeps its own text.
 inline void show_kept_notice(MainWindow& win, UiState& state, std::string text) {
   if (std::find(state.kept_notices.begin(), state.kept_notices.end(), text) == state.kept_notices.end()) {
-    state.kept_notices.push_back(text);
+    state.kept_notices.push_back(std::move(text));
   }
   publish_notices(win, state);
-  show_status_message(win, state, std::move(text));
 }
 
 inline void dismiss_notices(MainWindow& win, UiState& state) {

@@ -1,6 +1,6 @@
 // A settings save that fails (the index's disk is full) with the real controller: the control the
 // user changed shows the stored value again, and a notice in the user's language stays on show
-// until it is dismissed.
+// until it is dismissed; the status line does not say it a second time.
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,8 +66,16 @@ TEST(FailedSaveEndToEnd, TheControlShowsTheSavedValueAndANoticeStaysInTheUsersLa
         << shell.win().issues_text().toStdString();
     EXPECT_FALSE(box->property("checked").toBool()) << "the stored value is shown again";
     EXPECT_FALSE(shell.win().watch_enabled());
-    EXPECT_FALSE(shell.win().status_text().contains(QStringLiteral("database or disk is full")))
-        << shell.win().status_text().toStdString();
+    // Said once, in the notice: the status line does not repeat it, in any wording.
+    const auto expect_said_once = [&] {
+      QTest::qWait(500);
+      const QString status = shell.win().status_text();
+      for (const char* repeated :
+           {"database or disk is full", "磁盘已满", "The disk is full", "操作失败", "Operation failed"}) {
+        EXPECT_FALSE(status.contains(QString::fromUtf8(repeated))) << status.toStdString();
+      }
+    };
+    expect_said_once();
     if (const QByteArray folder = qgetenv("LARKSPAN_SCREENSHOTS"); !folder.isEmpty()) {
       shell.view()->grabWindow().save(QString::fromLocal8Bit(folder) +
                                       (c.english ? "/notice-failed-save-en.png" : "/notice-failed-save.png"));
@@ -79,6 +87,7 @@ TEST(FailedSaveEndToEnd, TheControlShowsTheSavedValueAndANoticeStaysInTheUsersLa
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.appearance_pending(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.win().text_global().english() == c.english; }, 10000));
     EXPECT_EQ(shell.win().notice_text(), notice);
+    expect_said_once();
 
     // A press elsewhere leaves the notice; its own button dismisses it.
     click(shell, shell.item("settingsPage"));

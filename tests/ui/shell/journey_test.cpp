@@ -379,22 +379,35 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
   }
   j.shot("12-tagged");
 
-  // On the worlds page and the overview, the panel's controls come first: where the panel holds them and
-  // 50 px of facts (1920 x 1080), every control is in view without scrolling and the real facts of a
-  // world take the rest; a lower panel (1260 x 790 on these pages) keeps the facts at 50 px and
-  // scrolls as a whole.
+  // On the worlds page and the overview, in both languages, the panel's controls come first: the facts
+  // of a world take what is left (at least 50 px), and where that is short the buttons, fields and
+  // rows give up height in equal shares (not below 32 px) while the texts keep theirs. Where that
+  // holds them every control is in view without scrolling and shows its whole text. On the overview the
+  // statistics stand above the table only: the panel starts level with them and takes their height too.
+  // The smallest window is lower than every child at its least: there the panel scrolls as a whole.
   const struct {
     int width;
     int height;
     int page;
+    bool english;
     bool holds;
     const char* shot;
-  } fits[] = {{1260, 790, Page::Worlds, false, "13-panel-worlds-1260x790"},
-              {1260, 790, Page::Overview, false, "14-panel-overview-1260x790"},
-              {1920, 1080, Page::Worlds, true, "15-panel-worlds-1920x1080"},
-              {1920, 1080, Page::Overview, true, "16-panel-overview-1920x1080"}};
+  } fits[] = {{1260, 790, Page::Worlds, false, true, "13-panel-worlds-1260x790"},
+              {1260, 790, Page::Overview, false, true, "14-panel-overview-1260x790"},
+              {1020, 620, Page::Overview, false, false, "14-panel-overview-1020x620"},
+              {1920, 1080, Page::Worlds, false, true, "15-panel-worlds-1920x1080"},
+              {1920, 1080, Page::Overview, false, true, "16-panel-overview-1920x1080"},
+              {1260, 790, Page::Worlds, true, true, "17-panel-worlds-1260x790-en"},
+              {1260, 790, Page::Overview, true, true, "18-panel-overview-1260x790-en"},
+              {1020, 620, Page::Overview, true, false, "18-panel-overview-1020x620-en"},
+              {1920, 1080, Page::Overview, true, true, "19-panel-overview-1920x1080-en"}};
   for (const auto& fit : fits) {
     SCOPED_TRACE(fit.shot);
+    if (j.win().text_global().english() != fit.english) {
+      j.win().text_global().set_english(fit.english);
+      j.win().appearance_changed();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !j.shell().appearance_pending(); }, 10000));
+    }
     j.view().resize(fit.width, fit.height);
     j.open_page(fit.page, fit.page == Page::Worlds ? QStringLiteral("/saves/") : QStringLiteral("/"));
     j.click_lowest_row();
@@ -403,17 +416,63 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
     j.shot(fit.shot);
     QQuickItem* scroller = j.shell().item("detailScroller");
     EXPECT_EQ(scroller->property("contentY").toDouble(), 0);
-    const testing::FindItem find = [&](const char* name) { return j.shell().item(name); };
-    const double needed = testing::detail_height_needed(find);
-    EXPECT_EQ(scroller->height() >= needed, fit.holds) << "panel " << scroller->height() << ", needed " << needed;
-    QQuickItem* facts = j.shell().item("details_view");
+    if (fit.page == Page::Overview) {
+      const QRectF status = scene_rect(j.shell().item("ListStatus"));
+      const QRectF panel = scene_rect(j.panel());
+      const QRectF table = scene_rect(j.shell().item("ContentTable"));
+      EXPECT_EQ(panel.top(), status.top());
+      EXPECT_EQ(status.left(), table.left());
+      EXPECT_EQ(status.right(), table.right());
+      EXPECT_LE(status.right() + 14, panel.left());
+      EXPECT_GE(table.top(), status.bottom() + 14);
+      // The statistics keep their texts inside the narrower box.
+      for (const char* text : {"statisticsText", "worldSizeText"}) {
+        const QRectF line = scene_rect(j.shell().item(text));
+        EXPECT_TRUE(line.left() >= status.left() && line.right() <= status.right() && line.top() >= status.top() &&
+                    line.bottom() <= status.bottom())
+            << text << " leaves the statistics box";
+      }
+    }
+    const double first = j.shell().item(testing::kDetailShrinking[0])->height();
+    EXPECT_GE(first, 32 - 0.5);
+    for (const char* name : testing::kDetailShrinking) {
+      EXPECT_NEAR(j.shell().item(name)->height(), first, 1.0) << name << " did not shrink in an equal share";
+    }
+    for (const char* text : testing::kDetailTexts) {
+      QQuickItem* line = j.shell().item(text);
+      EXPECT_NEAR(line->height(), line->implicitHeight(), 0.5) << text << " lost height";
+    }
+    {
+      // The panel's height against the least its children take with their padding.
+      const auto* content = scroller->property("contentItem").value<QQuickItem*>();
+      ASSERT_TRUE(content != nullptr && !content->childItems().isEmpty());
+      std::printf("%s: panel %.1f px, needs %.1f px\n", fit.shot, scroller->height(),
+                  content->childItems().first()->property("leastHeight").toDouble() + 28);
+    }
     if (!fit.holds) {
-      EXPECT_EQ(facts->height(), 50);
+      // Lower than every child at its least: the facts keep 50 px, the rest their least, and the panel
+      // scrolls as a whole.
+      EXPECT_EQ(j.shell().item("details_view")->height(), 50);
+      EXPECT_NEAR(first, 32, 1.0);
+      EXPECT_GT(scroller->property("contentHeight").toDouble(), scroller->height());
       continue;
     }
+    const testing::FindItem find = [&](const char* name) { return j.shell().item(name); };
     testing::expect_detail_controls_in_view(find, j.panel());
-    EXPECT_GE(facts->height(), 50);
+    for (const char* control : testing::kDetailControls) {
+      // A button shows its whole text.
+      QQuickItem* item = j.shell().item(control);
+      if (!item->inherits("QQuickAbstractButton")) continue;
+      auto* content = item->property("contentItem").value<QQuickItem*>();
+      ASSERT_NE(content, nullptr);
+      EXPECT_LE(content->implicitWidth(), item->property("availableWidth").toDouble() + 0.5)
+          << control << " cuts its text " << item->property("text").toString().toStdString();
+    }
+    EXPECT_GE(j.shell().item("details_view")->height(), 50 - 0.5);
   }
+  j.win().text_global().set_english(false);
+  j.win().appearance_changed();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !j.shell().appearance_pending(); }, 10000));
 
   // At the smallest window, Tab through the panel and the settings page: each focused control is shown
   // whole inside every scrolling area around it.
@@ -438,12 +497,12 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
   j.click_lowest_row();
   j.settle(500ms);
   j.shell().item("keyScope")->forceActiveFocus();
-  tab_walk("17-tab-walk-worlds-1020x620");
+  tab_walk("20-tab-walk-worlds-1020x620");
   j.win().set_current_page(Page::Settings);
   j.win().page_selected(Page::Settings);
   ASSERT_TRUE(QTest::qWaitFor([&] { return j.shell().item("setDefaultLauncherButton") != nullptr; }, 5000));
   j.shell().item("keyScope")->forceActiveFocus();
-  tab_walk("18-tab-walk-settings-1020x620");
+  tab_walk("21-tab-walk-settings-1020x620");
 }
 
 }  // namespace

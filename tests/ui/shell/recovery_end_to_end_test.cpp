@@ -55,8 +55,8 @@ TEST(RecoveryEndToEnd, UnreadableSettingsLeaveAWorkingWindowThatSaysSoOnce) {
   // The start-up refresh drops the rows of the source the settings no longer hold.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.win().busy() && stored_items(index_path) == 0u; }, 60000));
   QTest::qWait(300);
-  EXPECT_TRUE(shell.win().status_text().startsWith(notice)) << shell.win().status_text().toStdString();
-  // The start-up refresh has ended; the notice is still on show, in the status line and above it.
+  EXPECT_FALSE(shell.win().status_text().contains(notice)) << "said twice: " << shell.win().status_text().toStdString();
+  // The start-up refresh has ended; the notice is still on show above the status line.
   EXPECT_EQ(occurrences(shell.win().issues_text(), notice), 1) << shell.win().issues_text().toStdString();
   EXPECT_TRUE(shell.win().notice_text().startsWith(notice)) << shell.win().notice_text().toStdString();
   QQuickItem* dismiss = nullptr;
@@ -91,11 +91,11 @@ TEST(RecoveryEndToEnd, ADamagedIndexIsReplacedAndTheWindowSaysWhereTheOldOneIs) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return shell.win().issues_text().contains(notice); }, 60000))
       << shell.win().issues_text().toStdString();
   // Once the start-up refresh has ended the notice is still on show, until the user dismisses it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.win().busy() && shell.win().status_text() == notice; }, 60000))
-      << shell.win().status_text().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.win().busy() && shell.win().notice_text() == notice; }, 60000))
+      << shell.win().notice_text().toStdString();
   QTest::qWait(500);
-  EXPECT_EQ(shell.win().status_text(), notice);
   EXPECT_EQ(shell.win().notice_text(), notice);
+  EXPECT_FALSE(shell.win().status_text().contains(notice)) << "said twice";
   EXPECT_EQ(occurrences(shell.win().issues_text(), notice), 1);
 }
 

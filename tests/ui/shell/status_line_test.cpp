@@ -103,14 +103,17 @@ TEST_F(StatusLine, ThePreviewsTextsGoWhenTheDialogClosesWithoutRunning) {
 TEST_F(StatusLine, ANoticeStaysUntilDismissedInTheUsersLanguage) {
   const std::string aside = "索引文件已损坏，已新建索引；旧文件（含收藏、标签和设置）保留在：/data/index.db.damaged";
   const std::string kept = "设置无法读取，已改用默认设置；原设置已原样保存在：/data/settings.json";
+  const QString before = win_.status_text();
   status(aside, StatusKind::Notice);
   status(kept, StatusKind::Notice);
   status(kept, StatusKind::Notice);
   const QString both = QString::fromStdString(aside + "\n" + kept);
   EXPECT_EQ(win_.notice_text(), both) << "each notice once";
-  // The start-up refresh that follows and the user's next steps leave the notices on show.
+  // The start-up refresh that follows and the user's next steps leave the notices on show; the status
+  // line goes on with its own texts and does not say a notice a second time.
+  EXPECT_EQ(win_.status_text(), before);
   status("扫描完成：0 个条目", StatusKind::Background);
-  EXPECT_EQ(win_.status_text(), QString::fromStdString(kept));
+  EXPECT_EQ(win_.status_text(), QStringLiteral("扫描完成：0 个条目"));
   user_acts();
   status("扫描完成：0 个条目", StatusKind::Background);
   status("已复制到剪贴板", StatusKind::Result);

@@ -23,26 +23,15 @@ inline constexpr const char* kDetailControls[] = {"close_button",      "reveal_b
                                                   "run_script_button", "open_launcher_button", "bind_button",
                                                   "copy_target_button"};
 
-// The rows the panel stacks its controls in, above the facts.
-inline constexpr const char* kDetailRows[] = {"header_row",           "location_row",       "favorite_row",
-                                              "tags_field",           "operation_row",      "launcher_combo",
-                                              "launcher_status_line", "launcher_hint_line", "run_script_button",
-                                              "open_launcher_button", "binding_row"};
+// The rows and fields that give up height in equal shares (down to 32 px) once the facts are at 50 px.
+inline constexpr const char* kDetailShrinking[] = {"location_row",   "favorite_row", "tags_field", "operation_row",
+                                                   "launcher_combo", "launch_row",   "binding_row"};
+
+// The texts, which keep their height.
+inline constexpr const char* kDetailTexts[] = {"launcher_status_line", "launcher_hint_line"};
 
 inline QRectF item_scene_rect(const QQuickItem* item) {
   return item == nullptr ? QRectF() : item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
-// What the panel needs to show every row at its height with their spacing and margins, and the
-// least height of the facts (50).
-inline double detail_height_needed(const FindItem& find) {
-  double needed = 2 * 14 + 11 * 10 + 50;
-  for (const char* row : kDetailRows) {
-    const QQuickItem* item = find(row);
-    EXPECT_NE(item, nullptr) << row;
-    if (item != nullptr) needed += item->height();
-  }
-  return needed;
 }
 
 // Checks that each control is shown whole in the part of `panel` above the status bar.

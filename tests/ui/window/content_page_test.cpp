@@ -878,6 +878,35 @@ TEST(ContentPage, TheOverviewStatusFollowsTheTheme) {
   }
 }
 
+// Beside the panel the statistics have the table's width only; at the smallest window their lines
+// still stay inside the box, however large the counts.
+TEST(ContentPage, TheOverviewStatisticsStayInTheirBoxBesideThePanel) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  show_rows(h, 3);
+  h.resize(1020, 620);
+  h.win().set_current_page(0);
+  h.win().set_statistics_text(
+      QStringLiteral("12 sources / 345 versions / 67 game directories / 8901 worlds\n"
+                     "2345 resource packs / 6789 mods / 123 shader packs / 4567 data packs"));
+  h.win().set_world_size_text(QStringLiteral(
+      "Indexed world size: >= 123.4 GiB. Includes cached sizes and lower bounds. World and game-directory sizes "
+      "overlap and cannot be added."));
+  h.win().set_target_item_id(QStringLiteral("world:/saves/w1"));
+  h.settle();
+  h.save_screenshot("overview-statistics-beside-panel");
+  const QRectF box = WindowHarness::scene_rect(h.item("ListStatus"));
+  EXPECT_EQ(box.height(), 104);
+  EXPECT_EQ(box.top(), WindowHarness::scene_rect(h.item("DetailPanel")).top());
+  EXPECT_EQ(box.width(), WindowHarness::scene_rect(h.item("ContentTable")).width());
+  for (const char* name : {"statisticsText", "worldSizeText"}) {
+    const QRectF text = WindowHarness::scene_rect(h.item(name));
+    EXPECT_TRUE(text.left() >= box.left() + 14 && text.right() <= box.right() - 14 && text.top() >= box.top() + 14 &&
+                text.bottom() <= box.bottom() - 14)
+        << name << " leaves the box";
+  }
+}
+
 // Worlds as the index lists them, every fifth one offline.
 app::event::ItemList worlds_list(int count) {
   app::event::ItemList list;

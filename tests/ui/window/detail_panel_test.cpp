@@ -223,9 +223,8 @@ TEST(DetailPanel, APanelLowerThanItsControlsScrollsAsAWhole) {
 
 // Heights of the panel's rows below the facts, and their spacing, the way the panel lays them out.
 double rows_below_facts(WindowHarness& h) {
-  const char* rows[] = {"location_row",         "favorite_row",         "tags_field",         "operation_row",
-                        "launcher_combo",       "launcher_status_line", "launcher_hint_line", "run_script_button",
-                        "open_launcher_button", "binding_row"};
+  const char* rows[] = {"location_row",         "favorite_row",       "tags_field", "operation_row", "launcher_combo",
+                        "launcher_status_line", "launcher_hint_line", "launch_row", "binding_row"};
   double sum = 0;
   for (const char* row : rows) sum += h.item(row)->height() + 10;
   return sum;

@@ -342,15 +342,17 @@ TEST(Overflow, EveryScrollingAreaShowsItsBarWhileItOverflowsAndReachesItsEnd) {
   }
 }
 
-// On the worlds page and the overview, the controls of the detail panel come first: where the panel
-// holds them and 50 px of facts, every control is in view without scrolling and the facts take the
-// rest, scrolling inside themselves; a lower panel gives the facts 50 px and scrolls as a whole.
+// On the worlds page and the overview, the controls of the detail panel come first: the facts take
+// what the controls leave, at least 50 px; below that the buttons, fields and rows shrink in equal
+// shares down to 32 px while texts keep their height. Where the panel holds every child at its least
+// every control is in view without scrolling; a lower panel scrolls as a whole.
 TEST(DetailPanelFit, TheControlsAreInViewWheneverThePanelHoldsThem) {
   const struct {
     int width, height, page;
-    bool holds;  // the panel is high enough for its controls and 50 px of facts
-  } cases[] = {{1260, 790, ui::Page::Worlds, false},
-               {1260, 790, ui::Page::Overview, false},
+    bool holds;  // the panel is high enough for every child at its least and 50 px of facts
+  } cases[] = {{1260, 790, ui::Page::Worlds, true},
+               {1260, 790, ui::Page::Overview, true},
+               {1020, 620, ui::Page::Overview, false},
                {1920, 1080, ui::Page::Worlds, true},
                {1920, 1080, ui::Page::Overview, true}};
   for (const auto& c : cases) {
@@ -365,18 +367,33 @@ TEST(DetailPanelFit, TheControlsAreInViewWheneverThePanelHoldsThem) {
     h.save_screenshot("detail-controls-" + name);
     QQuickItem* scroller = h.item("detailScroller");
     ASSERT_NE(scroller, nullptr);
-    const FindItem find = [&](const char* name) { return h.item(name); };
-    const double needed = detail_height_needed(find);
-    EXPECT_EQ(scroller->height() >= needed, c.holds) << "panel " << scroller->height() << ", needed " << needed;
+    const double spacing = 2 * 14 + 10 * 10;
+    double least = spacing + h.item("header_row")->height() + 50 + 32 * std::size(kDetailShrinking);
+    double others = spacing + h.item("header_row")->height();
+    for (const char* text : kDetailTexts) {
+      least += h.item(text)->implicitHeight();
+      others += h.item(text)->height();
+      EXPECT_NEAR(h.item(text)->height(), h.item(text)->implicitHeight(), 0.5) << text << " keeps its height";
+    }
+    const double first = h.item(kDetailShrinking[0])->height();
+    for (const char* row : kDetailShrinking) {
+      others += h.item(row)->height();
+      EXPECT_NEAR(h.item(row)->height(), first, 1.0) << row << " shrinks in an equal share (whole pixels)";
+      EXPECT_GE(h.item(row)->height(), 32);
+    }
+    EXPECT_EQ(scroller->height() >= least, c.holds) << "panel " << scroller->height() << ", least " << least;
     QQuickItem* facts = h.item("details_view");
     EXPECT_EQ(scroller->property("contentY").toDouble(), 0);
     if (!c.holds) {
       EXPECT_EQ(facts->height(), 50);
+      EXPECT_EQ(first, 32);
       EXPECT_TRUE(bar_shows(vertical_bar(scroller))) << "the panel says it scrolls";
       continue;
     }
+    const FindItem find = [&](const char* name) { return h.item(name); };
     expect_detail_controls_in_view(find, scroller);
-    EXPECT_NEAR(facts->height(), scroller->height() - needed + 50, 0.5) << "the facts take the rest";
+    EXPECT_GE(facts->height(), 50);
+    EXPECT_NEAR(facts->height(), scroller->height() - others, 0.5) << "the facts take the rest";
     EXPECT_FALSE(bar_shows(vertical_bar(scroller)));
     EXPECT_TRUE(bar_shows(vertical_bar(facts))) << "a world's facts are longer than the rest";
   }

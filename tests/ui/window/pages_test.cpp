@@ -49,14 +49,17 @@ TEST(WindowPages, EachPageShowsItsRegionsInColumnOrder) {
     h.win().set_current_page(c.page);
     h.settle();
     EXPECT_EQ(present_regions(h), c.regions);
-    // Present regions stand top to bottom in the fixed order, each below the previous one.
+    // Present regions stand top to bottom in the fixed order, each below the previous one. The
+    // overview's statistics are the first cell of the page, above its table.
     double last_bottom = h.scene_rect(h.item("topBar")).bottom();
     for (const char* region : kRegions) {
       if (!h.region_exists(region)) continue;
       const QRectF rect = h.scene_rect(h.item(region));
-      EXPECT_EQ(rect.top(), last_bottom + 14) << region;
+      const bool page_below_statistics = std::string(region) == "ContentPage" && h.region_exists("ListStatus");
+      EXPECT_EQ(rect.top(), page_below_statistics ? last_bottom - 104 : last_bottom + 14) << region;
       EXPECT_EQ(rect.left(), 204) << region;
       EXPECT_EQ(rect.width(), 1260 - 224) << region;
+      if (page_below_statistics) EXPECT_EQ(h.scene_rect(h.item("ContentTable")).top(), rect.top() + 104 + 14);
       last_bottom = rect.bottom();
     }
   }
