@@ -885,7 +885,7 @@ TEST(ContentPage, TheOverviewStatisticsStayInTheirBoxBesideThePanel) {
   ASSERT_TRUE(h.loaded());
   show_rows(h, 3);
   h.resize(1020, 620);
-  h.win().set_current_page(0);
+  h.win().set_current_page(ui::Page::Overview);
   h.win().set_statistics_text(
       QStringLiteral("12 sources / 345 versions / 67 game directories / 8901 worlds\n"
                      "2345 resource packs / 6789 mods / 123 shader packs / 4567 data packs"));
