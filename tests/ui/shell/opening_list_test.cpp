@@ -35,11 +35,13 @@ TEST(OpeningList, TheLoadedWindowAsksFirstForTheListTheControllerReadsAheadAndSh
   }
   RunningShell shell(data / "index.db");
   ASSERT_TRUE(shell.ok());
+  // Nothing in this test changes the query, so every list the window asks for (a refresh's end asks
+  // again) is the one it asked for first.
   std::optional<app::ItemQuery> first;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         auto state = shell.state();
-        if (state && (*state)->query_generation == 1) first = (*state)->last_query;
+        if (state && (*state)->query_generation >= 1) first = (*state)->last_query;
         return first.has_value();
       },
       60000));
