@@ -3,9 +3,12 @@
 // read in the table's order into the compact list, then sorted); beside each, the same statement
 // stepped bare through SQLite without reading the rows. The cases named items_* read whole item
 // records in the query's order (query_items, which the window's list no longer uses), beside the
-// sorted statement stepped bare.
+// sorted statement stepped bare; query_items reads the rows in the table's order and sorts them itself,
+// so those lines also give that statement stepped bare (bare_table_order_ms).
 // Prints: store_100k_ms=<x>, id_index_check_ms=<x> (the check a refresh makes before it writes, on a new
-// connection), then one line per case: case=<name> rows=<n> median_ms=<x> bare_sql_ms=<y>.
+// connection), then one line per case: case=<name> rows=<n> median_ms=<x> bare_sql_ms=<y>
+// [bare_table_order_ms=<z>].
+// LARKSPAN_BENCH_CASES=<prefix> runs only the cases whose names start with it.
 
 #include <sqlite3.h>
 
@@ -264,25 +267,31 @@ int main(int argc, char** argv) {
     data_packs.kind = static_cast<uint8_t>(ItemKind::DataPack);
     cases.push_back({"items_kind_data_pack", data_packs, true});
 
+    const char* const only = std::getenv("LARKSPAN_BENCH_CASES");
+    // The list statement stepped bare through SQLite, without reading the rows; false when a step fails.
+    auto step_bare = [&](const ItemQuery& query, larkspan::index::ListOrder order, std::vector<double>& times) {
+      const auto bare_start = Clock::now();
+      auto statement = must(larkspan::index::prepare_list_query(index, query, order), "prepare");
+      int rc = 0;
+      while ((rc = sqlite3_step(statement.handle())) == SQLITE_ROW) {
+      }
+      if (rc != SQLITE_DONE) {
+        std::fprintf(stderr, "bare step failed: %s\n", sqlite3_errstr(rc));
+        return false;
+      }
+      times.push_back(ms_since(bare_start));
+      return true;
+    };
     for (const Case& c : cases) {
-      std::vector<double> full, bare;
+      if (only != nullptr && !c.name.starts_with(only)) continue;
+      std::vector<double> full, bare, bare_table_order;
       size_t rows = 0;
       for (int r = 0; r < kRepetitions; ++r) {
-        auto bare_start = Clock::now();
-        {
-          auto statement = must(larkspan::index::prepare_list_query(index, c.query,
-                                                                    c.full_items ? larkspan::index::ListOrder::Sorted
-                                                                                 : larkspan::index::ListOrder::TableOrder),
-                                "prepare");
-          int rc = 0;
-          while ((rc = sqlite3_step(statement.handle())) == SQLITE_ROW) {
-          }
-          if (rc != SQLITE_DONE) {
-            std::fprintf(stderr, "bare step failed: %s\n", sqlite3_errstr(rc));
-            return 1;
-          }
+        if (!step_bare(c.query,
+                       c.full_items ? larkspan::index::ListOrder::Sorted : larkspan::index::ListOrder::TableOrder, bare)) {
+          return 1;
         }
-        bare.push_back(ms_since(bare_start));
+        if (c.full_items && !step_bare(c.query, larkspan::index::ListOrder::TableOrder, bare_table_order)) return 1;
 
         auto full_start = Clock::now();
         if (c.full_items) {
@@ -292,7 +301,9 @@ int main(int argc, char** argv) {
         }
         full.push_back(ms_since(full_start));
       }
-      std::printf("case=%s rows=%zu median_ms=%.1f bare_sql_ms=%.1f\n", c.name.c_str(), rows, median(full), median(bare));
+      std::printf("case=%s rows=%zu median_ms=%.1f bare_sql_ms=%.1f", c.name.c_str(), rows, median(full), median(bare));
+      if (c.full_items) std::printf(" bare_table_order_ms=%.1f", median(bare_table_order));
+      std::printf("\n");
     }
   }
   std::error_code ec;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "index/item_order.hpp"
 #include "index/list_decoder.hpp"
 #include "index/list_order.hpp"
 #include "index/text_fold.hpp"
@@ -178,8 +179,11 @@ Status read_rows(Index& index, const ItemQuery& query, ListOrder order, ListDeco
 
 Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& query) {
   ListDecoder decoder(platform::helper_threads());
-  if (Status read = read_rows(index, query, ListOrder::Sorted, decoder); !read) return read.error();
-  return decoder.finish();
+  if (Status read = read_rows(index, query, ListOrder::TableOrder, decoder); !read) return read.error();
+  Result<std::vector<records::Item>> items = decoder.finish();
+  if (!items) return items.error();
+  sort_items(*items, query.sort);
+  return items;
 }
 
 Result<records::ListedItems> query_listed_items(Index& index, const ItemQuery& query) {

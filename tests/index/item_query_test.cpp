@@ -26,6 +26,22 @@ std::vector<std::string> list_names(Index& index, const ItemQuery& query) {
   return items.ok() ? testing::names(*items) : std::vector<std::string>{"<error>"};
 }
 
+// The ids of the list query's rows in the order SQLite's ORDER BY puts them.
+std::vector<std::string> ids_in_sql_order(Index& index, const ItemQuery& query) {
+  std::vector<std::string> ids;
+  auto statement = prepare_list_query(index, query, ListOrder::Sorted);
+  EXPECT_TRUE(statement.ok());
+  if (!statement.ok()) return ids;
+  for (;;) {
+    auto stepped = statement->step();
+    EXPECT_TRUE(stepped.ok());
+    if (!stepped.ok() || *stepped != sql::StepResult::Row) return ids;
+    records::Item item;
+    EXPECT_TRUE(map_item_row(*statement, item).ok());
+    ids.push_back(item.id);
+  }
+}
+
 ItemQuery search(std::string text) {
   ItemQuery query;
   query.text = std::move(text);
@@ -142,8 +158,8 @@ TEST_F(ItemList, SortOrders) {
   }
 }
 
-// The window's list is read in the table's order and sorted in the program; it must come out exactly
-// as SQLite's ORDER BY puts the same rows, whatever the texts and numbers hold.
+// The window's list and the whole records are read in the table's order and sorted in the program;
+// both must come out exactly as SQLite's ORDER BY puts the same rows, whatever the texts and numbers hold.
 TEST_F(ItemList, TheListedOrderIsTheQuerysOrderForEverySortAndKind) {
   using namespace std::string_literals;
   const std::string names[] = {"alpha", "Alpha", "ALPHA", "World 100", "World 1000", "World 10", "Ébène", "éclair",
@@ -182,6 +198,7 @@ TEST_F(ItemList, TheListedOrderIsTheQuerysOrderForEverySortAndKind) {
       ASSERT_TRUE(sorted.ok() && listed.ok());
       std::vector<std::string> expected;
       for (const auto& item : *sorted) expected.push_back(item.id);
+      EXPECT_EQ(expected, ids_in_sql_order(index(), query)) << "kind " << int(kind) << " sort " << int(sort);
       std::vector<std::string> got;
       for (std::size_t row = 0; row < listed->size(); ++row) got.emplace_back(listed->id(row));
       EXPECT_EQ(got.size(), kind == kAllKinds ? 150u : kind == static_cast<uint8_t>(ItemKind::Mod) ? 50u : 100u);
