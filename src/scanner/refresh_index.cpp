@@ -45,10 +45,11 @@ void read_world(Item& world) {
   if (level.name) world.name = std::move(*level.name);
 
   const std::filesystem::path icon = world.path / "icon.png";
-  // Many worlds have no icon: a stat, which opens nothing, tells so before the read would.
-  if (content::stat_no_follow(icon) && files::read_capped(icon, kWorldIconCap)) {
-    Result<platform::FileStat> stat = content::stat_no_follow(icon);
-    world.preview_modified_ms = stat ? stat->mtime_ms : std::nullopt;
+  // Many worlds have no icon: a stat, which opens nothing, tells so before the read would. Its time,
+  // taken before the read, is never newer than the bytes read.
+  Result<platform::FileStat> stat = content::stat_no_follow(icon);
+  if (stat && files::read_capped(icon, kWorldIconCap)) {
+    world.preview_modified_ms = stat->mtime_ms;
     world.icon = icon;
   }
 }
@@ -174,25 +175,34 @@ Result<bool> refresh_index(RefreshJob& job) {
   });
   SizeCache cache;
   content::GuardedFolders folders;
-  for (auto it = sized.begin(); it != tail_begin; ++it) {
-    measure_size(std::move(*it), total, cache, cancel, summary, writer, &listing_pool, &folders);
-  }
   std::vector<Item> tail(std::make_move_iterator(tail_begin), std::make_move_iterator(sized.end()));
-  sized.clear();
-
+  sized.erase(tail_begin, sized.end());
   const auto content_items = std::count_if(tail.begin(), tail.end(),
                                            [](const Item& item) { return is_content_kind(item.kind); });
-  Status workers;
+  // The workers read the packs and mods while the versions and instances are walked; what they read
+  // waits for the measuring, which takes the totals of those walks.
+  std::optional<MetadataWorkers> reading;
   if (static_cast<std::size_t>(content_items) >= kWorkersFrom && !cancel.load()) {
-    workers = run_metadata_workers(std::move(tail), total, cache, cancel, summary, writer, &listing_pool, &folders);
+    reading.emplace(std::move(tail), cancel, &folders, 0);
+  }
+  for (Item& item : sized) {
+    measure_size(std::move(item), total, cache, cancel, summary, writer, &listing_pool, &folders);
+  }
+  sized.clear();
+
+  Status workers;
+  if (reading) {
+    workers = reading->measure_all(total, cache, summary, writer, &listing_pool);
   } else {
     for (Item& item : tail) {
       if (cancel.load()) {
         summary.cancelled = true;
         break;
       }
-      if (is_content_kind(item.kind)) content::refresh_item_metadata(item, &folders);
-      measure_size(std::move(item), total, cache, cancel, summary, writer, &listing_pool, &folders);
+      std::optional<platform::FileStat> opened_file;
+      if (is_content_kind(item.kind)) opened_file = content::refresh_item_metadata(item, &folders);
+      measure_size(std::move(item), total, cache, cancel, summary, writer, &listing_pool, &folders,
+                   opened_file ? &*opened_file : nullptr);
     }
   }
 
