@@ -19,6 +19,7 @@
 #include "scanner/listing_pool.hpp"
 #include "scanner/metadata_worker.hpp"
 #include "scanner/orderings.hpp"
+#include "scanner/read_ahead_listings.hpp"
 #include "scanner/refresh_summary.hpp"
 #include "scanner/refresh_writer.hpp"
 #include "scanner/size_measure.hpp"
@@ -70,8 +71,8 @@ std::vector<std::string> walked_sources(const Discovery& discovery) {
 // Starts reading ahead the folders of the sources whose own instance the size phase will walk, as far
 // as that walk goes: every source in a full run, those around a changed path in an incremental one
 // (whose instance is then among the changed items). A source that cannot be opened is left to
-// discovery, which reports it.
-void read_sources_ahead(const RefreshJob& job, ListingPool& pool) {
+// discovery, which reports it. Discovery takes the listings of the folders directly in them.
+void read_sources_ahead(const RefreshJob& job, ListingPool& pool, ReadAheadListings& listings) {
   std::optional<ChangedPaths> changed;
   if (!job.full()) changed.emplace(*job.changed);
   for (const records::Source& source : job.settings.sources) {
@@ -88,8 +89,9 @@ void read_sources_ahead(const RefreshJob& job, ListingPool& pool) {
       root = associated ? *associated : *source.associated_root;
     }
     if (stat) {
-      pool.read_ahead(std::move(*folder), *stat,
-                      top_folders_walked(records::ItemKind::Instance, same_components(*canonical, root)));
+      listings.add(*canonical,
+                   pool.read_ahead(std::move(*folder), *stat,
+                                   top_folders_walked(records::ItemKind::Instance, same_components(*canonical, root))));
     }
   }
 }
@@ -122,9 +124,15 @@ Result<bool> refresh_index(RefreshJob& job) {
   // ahead while discovery, the batch and the first pass run.
   platform::StatPool stat_pool(platform::helper_threads());
   ListingPool listing_pool(platform::helper_threads(), &stat_pool);
-  read_sources_ahead(job, listing_pool);
-
-  Discovery discovery = discover(job.settings.sources, cancel);
+  Discovery discovery;
+  {
+    ReadAheadListings listings(listing_pool);
+    read_sources_ahead(job, listing_pool, listings);
+    discovery = discover(job.settings.sources, cancel,
+                         [&listings](const std::filesystem::path& folder, std::vector<std::string>& issues) {
+                           return listings.listing(folder, issues);
+                         });
+  }
   const std::vector<std::string> walked = job.full() ? std::vector<std::string>{} : walked_sources(discovery);
   summary.scanned_sources = std::move(discovery.complete_sources);
   summary.offline_sources = std::move(discovery.offline_sources);

@@ -122,7 +122,10 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
         stack.push_back(OpenDirectory{std::move(child), 0, 0, index});
         break;
       }
-      case WalkEntry::Kind::File: measure_size_step(state, FileFound{parent, directory.name(entry), entry.size}); break;
+      case WalkEntry::Kind::File:
+      case WalkEntry::Kind::Other:
+        measure_size_step(state, FileFound{parent, directory.name(entry), entry.size});
+        break;
     }
   }
   return total_of_frame0();
