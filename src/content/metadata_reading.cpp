@@ -114,26 +114,30 @@ MetadataReading read_file_metadata(const std::filesystem::path& path, ItemKind k
     reading.status = "元信息不可读取：" + source.error().message();
     return reading;
   }
-  return parse_metadata(*source, kind);
+  MetadataReading reading = parse_metadata(*source, kind);
+  reading.opened_file = source->opened_file();
+  return reading;
 }
 
-void refresh_item_metadata(records::Item& item, GuardedFolders* folders) {
+std::optional<platform::FileStat> refresh_item_metadata(records::Item& item, GuardedFolders* folders) {
   MetadataReading reading = read_file_metadata(item.path, item.kind, folders);
   if (reading.declared_name) item.name = std::move(*reading.declared_name);
   item.metadata_status = std::move(reading.status);
   item.content = std::move(reading.metadata);
 
-  // Only a folder's icon is read here; an item that names none needs no look at its path.
-  if (!item.content->preview_entry) return;
+  // Only a folder's icon is read here; an item that names none, or was read as an archive, needs no
+  // look at its path.
+  if (!item.content->preview_entry || reading.opened_file) return reading.opened_file;
   Result<platform::FileStat> stat = stat_no_follow(item.path);
-  if (!stat || stat->type != platform::EntryType::Directory) return;
+  if (!stat || stat->type != platform::EntryType::Directory) return std::nullopt;
 
   const std::filesystem::path icon = item.path / *item.content->preview_entry;
   Result<std::string> bytes = files::read_capped(icon, kIconCap);
-  if (!bytes) return;
+  if (!bytes) return std::nullopt;
   Result<platform::FileStat> icon_stat = stat_no_follow(icon);
   item.preview_modified_ms = icon_stat ? icon_stat->mtime_ms : std::nullopt;
   item.icon = icon;
+  return std::nullopt;
 }
 
 }  // namespace larkspan::content

@@ -26,6 +26,9 @@ struct MetadataReading {
   records::ContentMetadata metadata;
   std::string status;
   std::optional<std::string> declared_name;
+  // The metadata of the archive's file as opened for the reading; absent for a folder and for a file
+  // that was not opened or failed the archive check.
+  std::optional<platform::FileStat> opened_file;
 };
 
 // Reads the pack descriptor or the mod descriptors of an opened source (using up its budget) and
@@ -39,8 +42,8 @@ MetadataReading read_file_metadata(const std::filesystem::path& path, records::I
 
 // Re-reads an item's metadata into it: name (when declared), metadata_status and content; a folder
 // item whose preview entry can be read also gets its icon path and the icon's time. `folders` as for
-// check_archive.
-void refresh_item_metadata(records::Item& item, GuardedFolders* folders = nullptr);
+// check_archive. Returns the reading's opened_file, so that the caller need not look at the file again.
+std::optional<platform::FileStat> refresh_item_metadata(records::Item& item, GuardedFolders* folders = nullptr);
 
 // The icon bytes of a pack or mod, when its metadata names an icon entry that reads within 2 MiB and
 // begins like a PNG of 1 to 1024 by 1 to 1024 pixels; otherwise nothing.

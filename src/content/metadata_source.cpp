@@ -107,12 +107,12 @@ Result<std::optional<std::string>> read_folder_member(MetadataSource& source, co
 
 }  // namespace
 
-MetadataSource MetadataSource::archive(ZipArchive archive, uint64_t budget) {
-  return MetadataSource(std::move(archive), budget);
+MetadataSource MetadataSource::archive(ZipArchive archive, uint64_t budget, std::optional<platform::FileStat> opened) {
+  return MetadataSource(std::move(archive), budget, opened);
 }
 
 MetadataSource MetadataSource::folder(std::filesystem::path resolved, uint64_t budget) {
-  return MetadataSource(std::move(resolved), budget);
+  return MetadataSource(std::move(resolved), budget, std::nullopt);
 }
 
 namespace {
@@ -131,11 +131,12 @@ Result<MetadataSource> open_entry(const platform::DirHandle& parent, const std::
   if (!opened) {
     return opened.error();
   }
-  Result<ZipArchive> archive = check_zip_structure(file_input(std::move(opened->fd), opened->stat.size));
+  const platform::FileStat file = opened->stat;
+  Result<ZipArchive> archive = check_zip_structure(file_input(std::move(opened->fd), file.size));
   if (!archive) {
     return archive.error();
   }
-  return MetadataSource::archive(std::move(archive).value(), budget);
+  return MetadataSource::archive(std::move(archive).value(), budget, file);
 }
 
 }  // namespace

@@ -12,13 +12,16 @@
 
 #include "content/guarded_folders.hpp"
 #include "content/zip_archive.hpp"
+#include "platform/dir_handle.hpp"
 #include "records/error.hpp"
 
 namespace larkspan::content {
 
 class MetadataSource {
  public:
-  static MetadataSource archive(ZipArchive archive, uint64_t budget);
+  // `opened` is the metadata of the archive's file, read through the descriptor the archive is read from.
+  static MetadataSource archive(ZipArchive archive, uint64_t budget,
+                                std::optional<platform::FileStat> opened = std::nullopt);
   // `resolved` is the folder's path as paths::guard_no_links returned it.
   static MetadataSource folder(std::filesystem::path resolved, uint64_t budget);
 
@@ -32,17 +35,22 @@ class MetadataSource {
   // The folder's resolved path, or null for an archive.
   const std::filesystem::path* folder_path() const { return std::get_if<std::filesystem::path>(&source_); }
 
+  // The metadata of the archive's file as it was opened for reading; absent for a folder.
+  const std::optional<platform::FileStat>& opened_file() const { return opened_file_; }
+
   // How many bytes all later reads together may still return.
   uint64_t budget() const { return budget_; }
   // Takes `length` bytes from the budget; it never goes below 0.
   void spend(uint64_t length) { budget_ = length >= budget_ ? 0 : budget_ - length; }
 
  private:
-  MetadataSource(std::variant<ZipArchive, std::filesystem::path> source, uint64_t budget)
-      : source_(std::move(source)), budget_(budget) {}
+  MetadataSource(std::variant<ZipArchive, std::filesystem::path> source, uint64_t budget,
+                 std::optional<platform::FileStat> opened_file)
+      : source_(std::move(source)), budget_(budget), opened_file_(opened_file) {}
 
   std::variant<ZipArchive, std::filesystem::path> source_;
   uint64_t budget_ = 0;
+  std::optional<platform::FileStat> opened_file_;
 };
 
 // Opens an item's path: a folder as it is, a file only after its ZIP structure passed the check.

@@ -58,7 +58,7 @@ bool passes_data_pack_check(const ListedEntry& entry, const std::string& source,
 void scan_content_folder(const std::filesystem::path& folder, records::ItemKind kind,
                          const std::filesystem::path& game_dir, const std::filesystem::path& root,
                          const std::string& source, const std::string& ownership, Discovery& discovery,
-                         const CancelCheck& cancelled) {
+                         const CancelCheck& cancelled, const ListingLookup* listed) {
   // A missing content folder is normal.
   if (!content::stat_no_follow(folder)) return;
   if (Result<std::filesystem::path> guarded = paths::guard_no_links(folder); !guarded) {
@@ -72,7 +72,9 @@ void scan_content_folder(const std::filesystem::path& folder, records::ItemKind 
     discovery.incomplete_sources.push_back(source);
     return;
   }
-  Listing listing = list_entries(*dir, folder, discovery.issues);
+  std::optional<Listing> ahead;
+  if (listed != nullptr && *listed) ahead = (*listed)(folder, discovery.issues);
+  Listing listing = ahead ? std::move(*ahead) : list_entries(*dir, folder, discovery.issues);
   // Opened but not listed (an entry's metadata unreadable): the folder's older rows must stay.
   if (!listing.readable) discovery.incomplete_sources.push_back(source);
 

@@ -23,9 +23,11 @@ void scan_content_folder(const std::filesystem::path& folder, records::ItemKind 
                          const std::filesystem::path& game_dir, const std::filesystem::path& root,
                          const std::string& source, const std::string& ownership, Discovery& discovery,
                          const std::atomic<bool>& cancel);
+// With `listed`, the folder's listing is taken from it when it has one (the folder is still checked
+// and opened as without).
 void scan_content_folder(const std::filesystem::path& folder, records::ItemKind kind,
                          const std::filesystem::path& game_dir, const std::filesystem::path& root,
                          const std::string& source, const std::string& ownership, Discovery& discovery,
-                         const CancelCheck& cancelled);
+                         const CancelCheck& cancelled, const ListingLookup* listed = nullptr);
 
 }  // namespace larkspan::scanner

@@ -42,7 +42,8 @@ bool names_directory(const std::filesystem::path& path) {
 
 class Walk {
  public:
-  Walk(const CancelCheck& cancelled, GameDirRefusal refused) : cancelled_(cancelled), refused_(std::move(refused)) {}
+  Walk(const CancelCheck& cancelled, GameDirRefusal refused, const ListingLookup* listed)
+      : cancelled_(cancelled), refused_(std::move(refused)), listed_(listed) {}
 
   void source(const Source& source) {
     const std::string key = paths::compare_key(source.path);
@@ -194,11 +195,11 @@ class Walk {
     result_.items.push_back(std::move(instance));
 
     scan_content_folder(game_dir.path / "resourcepacks", ItemKind::ResourcePack, game_dir.path, root, key,
-                        game_dir.ownership, result_, cancelled_);
+                        game_dir.ownership, result_, cancelled_, listed_);
     scan_content_folder(game_dir.path / "mods", ItemKind::Mod, game_dir.path, root, key, game_dir.ownership, result_,
-                        cancelled_);
+                        cancelled_, listed_);
     scan_content_folder(game_dir.path / "shaderpacks", ItemKind::ShaderPack, game_dir.path, root, key,
-                        game_dir.ownership, result_, cancelled_);
+                        game_dir.ownership, result_, cancelled_, listed_);
     worlds(game_dir, root, key);
   }
 
@@ -210,7 +211,9 @@ class Walk {
       result_.incomplete_sources.push_back(key);
       return;
     }
-    Listing listing = list_entries(saves, result_.issues);
+    std::optional<Listing> ahead;
+    if (listed_ != nullptr && *listed_) ahead = (*listed_)(saves, result_.issues);
+    Listing listing = ahead ? std::move(*ahead) : list_entries(saves, result_.issues);
     if (!listing.readable) result_.incomplete_sources.push_back(key);
     // The loop adds only worlds and data packs, so the version of this game directory is the same
     // for every world; looked up once instead of once per world over all items found so far.
@@ -239,6 +242,7 @@ class Walk {
 
   const CancelCheck& cancelled_;
   const GameDirRefusal refused_;
+  const ListingLookup* listed_;
   Discovery result_;
   std::unordered_set<std::string> version_folders_;
   std::unordered_set<std::string> game_dirs_;
@@ -253,12 +257,14 @@ const records::Item* version_of_game_dir(const std::vector<records::Item>& items
   return nullptr;
 }
 
-Discovery discover(const std::vector<Source>& sources, const CancelCheck& cancelled) {
+namespace {
+
+Discovery discover_with(const std::vector<Source>& sources, const CancelCheck& cancelled, const ListingLookup* listed) {
   std::vector<Source> ordered = sources;
   std::stable_sort(ordered.begin(), ordered.end(), [](const Source& a, const Source& b) {
     return a.kind == SourceKind::Root && b.kind == SourceKind::Custom;
   });
-  Walk walk(cancelled, GameDirRefusal(sources, home_from_environment()));
+  Walk walk(cancelled, GameDirRefusal(sources, home_from_environment()), listed);
   for (const Source& source : ordered) {
     if (walk.cancelled()) break;
     walk.source(source);
@@ -266,8 +272,18 @@ Discovery discover(const std::vector<Source>& sources, const CancelCheck& cancel
   return std::move(walk).finish();
 }
 
+}  // namespace
+
+Discovery discover(const std::vector<Source>& sources, const CancelCheck& cancelled) {
+  return discover_with(sources, cancelled, nullptr);
+}
+
 Discovery discover(const std::vector<Source>& sources, const std::atomic<bool>& cancel) {
   return discover(sources, CancelCheck([&cancel] { return cancel.load(); }));
+}
+
+Discovery discover(const std::vector<Source>& sources, const std::atomic<bool>& cancel, const ListingLookup& listed) {
+  return discover_with(sources, CancelCheck([&cancel] { return cancel.load(); }), &listed);
 }
 
 }  // namespace larkspan::scanner

@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "records/item.hpp"
 #include "records/settings.hpp"
+#include "scanner/list_dir.hpp"
 
 namespace larkspan::scanner {
 
@@ -22,6 +24,10 @@ struct Discovery {
 
 // Answers whether the run has been cancelled; read at the walk's fixed check points.
 using CancelCheck = std::function<bool()>;
+
+// A listing of a folder made before discovery asked for it, as list_entries gives it (adding the
+// issues it would add); nothing when there is none, and discovery lists the folder itself.
+using ListingLookup = std::function<std::optional<Listing>(const std::filesystem::path&, std::vector<std::string>&)>;
 
 // Texts discovery writes into items.
 inline constexpr std::string_view kRootOwnership = "共享目录 / 根目录文件";
@@ -44,6 +50,11 @@ Discovery discover(const std::vector<records::Source>& sources, const std::atomi
 // The same walk with the cancel flag read through `cancelled` (before each source, before each
 // version folder and before each entry of a content folder).
 Discovery discover(const std::vector<records::Source>& sources, const CancelCheck& cancelled);
+
+// The same walk, taking the listings of the content and world folders of a game directory from
+// `listed` where it has them.
+Discovery discover(const std::vector<records::Source>& sources, const std::atomic<bool>& cancel,
+                   const ListingLookup& listed);
 
 // The first version item in `items` whose game directory equals `game_dir` (component by component).
 const records::Item* version_of_game_dir(const std::vector<records::Item>& items, const std::filesystem::path& game_dir);

@@ -58,6 +58,7 @@ void ListingTask::run(ListingPool& pool) noexcept {
     for (const platform::DirEntry& listed : *listing) {
       WalkEntry entry;
       entry.size = listed.stat.size;
+      entry.mtime_ms = listed.stat.mtime_ms.value_or(WalkEntry::kNoTime);
       entry.name_offset = static_cast<uint32_t>(names.size());
       entry.name_length = static_cast<uint16_t>(listed.name.size());
       names += listed.name;
@@ -66,7 +67,8 @@ void ListingTask::run(ListingPool& pool) noexcept {
         case platform::EntryType::Directory:
           entry.kind = listed.stat.dev == device_ ? WalkEntry::Kind::Directory : WalkEntry::Kind::OtherDevice;
           break;
-        default: entry.kind = WalkEntry::Kind::File; break;
+        case platform::EntryType::File: entry.kind = WalkEntry::Kind::File; break;
+        case platform::EntryType::Other: entry.kind = WalkEntry::Kind::Other; break;
       }
       if (entry.kind == WalkEntry::Kind::Directory) {
         children.push_back(depth_ + 1 < kMaxOpenDirectories
@@ -185,18 +187,20 @@ void ListingPool::uncount(std::size_t entries) {
   if (was_at_limit) below_limit_.notify_all();
 }
 
-void ListingPool::read_ahead(platform::DirHandle directory, const platform::FileStat& stat, TopFolders top) {
+std::shared_ptr<ListingTask> ListingPool::read_ahead(platform::DirHandle directory, const platform::FileStat& stat,
+                                                     TopFolders top) {
   auto opened = std::make_shared<const platform::DirHandle>(std::move(directory));
   auto task = std::make_shared<ListingTask>(opened, stat.dev, top);
   {
     std::lock_guard lock(mutex_);
     for (const ReadAhead& started : read_ahead_) {
-      if (started.device == stat.dev && started.inode == stat.ino) return;
+      if (started.device == stat.dev && started.inode == stat.ino) return nullptr;
     }
     read_ahead_.push_back(ReadAhead{stat.dev, stat.ino, std::move(opened), task});
-    queue_.push_back(std::move(task));
+    queue_.push_back(task);
   }
   post_reads(1);
+  return task;
 }
 
 std::shared_ptr<ListingTask> ListingPool::take_read_ahead(const platform::FileStat& stat) {

@@ -24,17 +24,20 @@ namespace larkspan::scanner {
 
 class ListingPool;
 
-// One entry of a listing as the walk reads it: what it is, its size, and where its name lies in the
-// listing's names. A walk holds the listings of many directories at once; kept this small, they
-// cost a fraction of the memory of the full metadata.
+// One entry of a listing as the walk reads it: what it is, its size and time, and where its name lies
+// in the listing's names. A walk holds the listings of many directories at once; kept this small,
+// they cost a fraction of the memory of the full metadata.
 struct WalkEntry {
   enum class Kind : uint8_t {
-    File,         // a file, or anything else that is neither a directory nor a link
+    File,         // a regular file
+    Other,        // a FIFO, socket or device
     Directory,    // a directory on the walked file system
     OtherDevice,  // a directory on another file system, mounted here
     Link,
   };
+  static constexpr int64_t kNoTime = INT64_MIN;
   uint64_t size = 0;
+  int64_t mtime_ms = kNoTime;  // kNoTime: a time before 1970
   uint32_t name_offset = 0;
   uint16_t name_length = 0;
   Kind kind = Kind::File;
@@ -105,7 +108,9 @@ class ListingPool {
   // Starts reading the tree below an open directory before any walk asks for it: its listing first,
   // then those below it as the threads get to them. A later walk of the same directory takes the
   // task with take_read_ahead instead of listing it again. A directory already being read is left.
-  void read_ahead(platform::DirHandle directory, const platform::FileStat& stat, TopFolders top = TopFolders::All);
+  // Returns the task started, or null when the directory was being read already.
+  std::shared_ptr<ListingTask> read_ahead(platform::DirHandle directory, const platform::FileStat& stat,
+                                          TopFolders top = TopFolders::All);
   // The task read_ahead started for the directory with this device and inode number, given up by
   // the pool; null when there is none.
   std::shared_ptr<ListingTask> take_read_ahead(const platform::FileStat& stat);

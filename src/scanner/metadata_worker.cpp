@@ -16,7 +16,7 @@ bool is_content_kind(records::ItemKind kind) {
          kind == ItemKind::DataPack;
 }
 
-void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, platform::Sender<records::Item> results,
+void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, platform::Sender<ReadItem> results,
                      content::GuardedFolders* folders) {
   for (;;) {
     if (cancel.load()) return;
@@ -27,36 +27,25 @@ void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, platform
       item = std::move(queue.items.front());
       queue.items.pop_front();
     }
-    if (is_content_kind(item->kind)) content::refresh_item_metadata(*item, folders);
-    if (!results.send(std::move(*item))) return;
+    std::optional<platform::FileStat> opened_file;
+    if (is_content_kind(item->kind)) opened_file = content::refresh_item_metadata(*item, folders);
+    if (!results.send(ReadItem{std::move(*item), opened_file})) return;
   }
 }
 
-Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, SizeCache& cache,
-                            std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer,
-                            ListingPool* listing_pool, content::GuardedFolders* folders) {
-  WorkQueue queue;
-  queue.items.assign(std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
+MetadataWorkers::MetadataWorkers(std::vector<records::Item> tail, std::atomic<bool>& cancel,
+                                 content::GuardedFolders* folders, std::size_t capacity)
+    : cancel_(cancel), folders_(folders) {
+  queue_.items.assign(std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
   tail.clear();
-
-  std::mutex failure_mutex;
-  std::optional<Error> failure;
-  auto fail = [&](Error error) {
-    {
-      std::lock_guard lock(failure_mutex);
-      if (!failure) failure = std::move(error);
-    }
-    cancel.store(true);
-  };
-
-  auto [sender, receiver] = platform::make_channel<records::Item>(kWorkerResultCapacity);
-  std::vector<std::thread> workers;
-  workers.reserve(kMetadataWorkers);
+  auto [sender, receiver] = platform::make_channel<ReadItem>(capacity);
+  receiver_.emplace(std::move(receiver));
+  workers_.reserve(kMetadataWorkers);
   for (std::size_t i = 0; i < kMetadataWorkers; ++i) {
     try {
-      workers.emplace_back([&queue, &cancel, &fail, folders, results = sender]() mutable {
+      workers_.emplace_back([this, results = sender]() mutable {
         try {
-          metadata_worker(queue, cancel, std::move(results), folders);
+          metadata_worker(queue_, cancel_, std::move(results), folders_);
         } catch (const std::exception& e) {
           // The run ends with this error, reported as "扫描失败：{error:#}".
           fail(Error(e.what()));
@@ -69,41 +58,66 @@ Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, Siz
       break;
     }
   }
-  sender.release();
+}
 
-  auto join_all = [&workers] {
-    for (std::thread& worker : workers) {
-      if (worker.joinable()) worker.join();
-    }
-  };
+MetadataWorkers::~MetadataWorkers() { stop_and_join(); }
+
+void MetadataWorkers::fail(Error error) {
+  {
+    std::lock_guard lock(failure_mutex_);
+    if (!failure_) failure_ = std::move(error);
+  }
+  cancel_.store(true);
+}
+
+void MetadataWorkers::stop_and_join() {
+  {
+    std::lock_guard lock(queue_.mutex);
+    queue_.items.clear();
+  }
+  // Dropping the receiver releases a worker that waits on a full channel.
+  receiver_.reset();
+  for (std::thread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+}
+
+Status MetadataWorkers::measure_all(uint64_t total, SizeCache& cache, RefreshSummary& summary, ScanWriter& writer,
+                                    ListingPool* listing_pool) {
   try {
     for (;;) {
       // Waits in slices, so that the writes of the items measured so far do not hold the write lock
       // while the workers read large archives; takes all the items waiting at once, one wake of the
       // workers for the lot rather than one per item.
-      auto [status, arrived] = receiver.receive_all_for(kCommitInterval);
+      auto [status, arrived] = receiver_->receive_all_for(kCommitInterval);
       if (status == platform::ReceiveStatus::Closed) break;
       if (status == platform::ReceiveStatus::Timeout) {
         commit_due_writes(writer);
         continue;
       }
-      for (records::Item& item : arrived) {
-        measure_size(std::move(item), total, cache, cancel, summary, writer, listing_pool, folders);
+      for (ReadItem& read : arrived) {
+        measure_size(std::move(read.item), total, cache, cancel_, summary, writer, listing_pool, folders_,
+                     read.opened_file ? &*read.opened_file : nullptr);
       }
     }
   } catch (...) {
     // The workers must end before the phase does, or their threads would take the process down.
-    // Dropping the receiver releases a worker that waits on a full channel.
-    cancel.store(true);
-    { auto dropped = std::move(receiver); }
-    join_all();
+    cancel_.store(true);
+    stop_and_join();
     throw;
   }
-  join_all();
+  stop_and_join();
 
-  std::lock_guard lock(failure_mutex);
-  if (failure) return *failure;
+  std::lock_guard lock(failure_mutex_);
+  if (failure_) return *failure_;
   return {};
+}
+
+Status run_metadata_workers(std::vector<records::Item> tail, uint64_t total, SizeCache& cache,
+                            std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer,
+                            ListingPool* listing_pool, content::GuardedFolders* folders) {
+  MetadataWorkers workers(std::move(tail), cancel, folders, kWorkerResultCapacity);
+  return workers.measure_all(total, cache, summary, writer, listing_pool);
 }
 
 }  // namespace larkspan::scanner

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "content/guarded_folders.hpp"
@@ -29,14 +31,49 @@ struct WorkQueue {
   std::deque<records::Item> items;
 };
 
+// An item a worker hands back, with the metadata of its file when the reading opened one.
+struct ReadItem {
+  records::Item item;
+  std::optional<platform::FileStat> opened_file;
+};
+
 // Whether the kind is read by content::refresh_item_metadata (packs and mods).
 bool is_content_kind(records::ItemKind kind);
 
 // The body of one worker: takes items from the front of the queue until it is empty or the cancel
 // flag is set, fills the metadata of packs and mods and sends each item back (waiting while the
 // result channel is full). Ends when the receiver is gone. Items are read through `folders` when given.
-void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, platform::Sender<records::Item> results,
+void metadata_worker(WorkQueue& queue, const std::atomic<bool>& cancel, platform::Sender<ReadItem> results,
                      content::GuardedFolders* folders = nullptr);
+
+// The four workers, started on the tail before the versions and instances are measured, so that
+// they read while those walks run. They keep up to `capacity` read items (0: all of them) for
+// measure_all. Leaving before measure_all has ended stops them (the items not yet read are dropped)
+// and joins them.
+class MetadataWorkers {
+ public:
+  MetadataWorkers(std::vector<records::Item> tail, std::atomic<bool>& cancel, content::GuardedFolders* folders,
+                  std::size_t capacity);
+  ~MetadataWorkers();
+  MetadataWorkers(const MetadataWorkers&) = delete;
+  MetadataWorkers& operator=(const MetadataWorkers&) = delete;
+
+  // Measures each item as it comes back, as run_metadata_workers does, and joins the workers.
+  Status measure_all(uint64_t total, SizeCache& cache, RefreshSummary& summary, ScanWriter& writer,
+                     ListingPool* listing_pool);
+
+ private:
+  void fail(Error error);
+  void stop_and_join();
+
+  std::atomic<bool>& cancel_;
+  content::GuardedFolders* folders_;
+  WorkQueue queue_;
+  std::mutex failure_mutex_;
+  std::optional<Error> failure_;
+  std::optional<platform::Receiver<ReadItem>> receiver_;
+  std::vector<std::thread> workers_;
+};
 
 // The worker mode of the size phase: the tail goes to four workers and the calling thread measures
 // each item as it comes back. Fails when a worker cannot be started or ends on an exception (the

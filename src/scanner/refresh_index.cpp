@@ -19,6 +19,7 @@
 #include "scanner/listing_pool.hpp"
 #include "scanner/metadata_worker.hpp"
 #include "scanner/orderings.hpp"
+#include "scanner/read_ahead_listings.hpp"
 #include "scanner/refresh_summary.hpp"
 #include "scanner/refresh_writer.hpp"
 #include "scanner/size_measure.hpp"
@@ -45,10 +46,11 @@ void read_world(Item& world) {
   if (level.name) world.name = std::move(*level.name);
 
   const std::filesystem::path icon = world.path / "icon.png";
-  // Many worlds have no icon: a stat, which opens nothing, tells so before the read would.
-  if (content::stat_no_follow(icon) && files::read_capped(icon, kWorldIconCap)) {
-    Result<platform::FileStat> stat = content::stat_no_follow(icon);
-    world.preview_modified_ms = stat ? stat->mtime_ms : std::nullopt;
+  // Many worlds have no icon: a stat, which opens nothing, tells so before the read would. Its time,
+  // taken before the read, is never newer than the bytes read.
+  Result<platform::FileStat> stat = content::stat_no_follow(icon);
+  if (stat && files::read_capped(icon, kWorldIconCap)) {
+    world.preview_modified_ms = stat->mtime_ms;
     world.icon = icon;
   }
 }
@@ -69,8 +71,8 @@ std::vector<std::string> walked_sources(const Discovery& discovery) {
 // Starts reading ahead the folders of the sources whose own instance the size phase will walk, as far
 // as that walk goes: every source in a full run, those around a changed path in an incremental one
 // (whose instance is then among the changed items). A source that cannot be opened is left to
-// discovery, which reports it.
-void read_sources_ahead(const RefreshJob& job, ListingPool& pool) {
+// discovery, which reports it. Discovery takes the listings of the folders directly in them.
+void read_sources_ahead(const RefreshJob& job, ListingPool& pool, ReadAheadListings& listings) {
   std::optional<ChangedPaths> changed;
   if (!job.full()) changed.emplace(*job.changed);
   for (const records::Source& source : job.settings.sources) {
@@ -87,8 +89,9 @@ void read_sources_ahead(const RefreshJob& job, ListingPool& pool) {
       root = associated ? *associated : *source.associated_root;
     }
     if (stat) {
-      pool.read_ahead(std::move(*folder), *stat,
-                      top_folders_walked(records::ItemKind::Instance, same_components(*canonical, root)));
+      listings.add(*canonical,
+                   pool.read_ahead(std::move(*folder), *stat,
+                                   top_folders_walked(records::ItemKind::Instance, same_components(*canonical, root))));
     }
   }
 }
@@ -121,9 +124,15 @@ Result<bool> refresh_index(RefreshJob& job) {
   // ahead while discovery, the batch and the first pass run.
   platform::StatPool stat_pool(platform::helper_threads());
   ListingPool listing_pool(platform::helper_threads(), &stat_pool);
-  read_sources_ahead(job, listing_pool);
-
-  Discovery discovery = discover(job.settings.sources, cancel);
+  Discovery discovery;
+  {
+    ReadAheadListings listings(listing_pool);
+    read_sources_ahead(job, listing_pool, listings);
+    discovery = discover(job.settings.sources, cancel,
+                         [&listings](const std::filesystem::path& folder, std::vector<std::string>& issues) {
+                           return listings.listing(folder, issues);
+                         });
+  }
   const std::vector<std::string> walked = job.full() ? std::vector<std::string>{} : walked_sources(discovery);
   summary.scanned_sources = std::move(discovery.complete_sources);
   summary.offline_sources = std::move(discovery.offline_sources);
@@ -174,25 +183,34 @@ Result<bool> refresh_index(RefreshJob& job) {
   });
   SizeCache cache;
   content::GuardedFolders folders;
-  for (auto it = sized.begin(); it != tail_begin; ++it) {
-    measure_size(std::move(*it), total, cache, cancel, summary, writer, &listing_pool, &folders);
-  }
   std::vector<Item> tail(std::make_move_iterator(tail_begin), std::make_move_iterator(sized.end()));
-  sized.clear();
-
+  sized.erase(tail_begin, sized.end());
   const auto content_items = std::count_if(tail.begin(), tail.end(),
                                            [](const Item& item) { return is_content_kind(item.kind); });
-  Status workers;
+  // The workers read the packs and mods while the versions and instances are walked; what they read
+  // waits for the measuring, which takes the totals of those walks.
+  std::optional<MetadataWorkers> reading;
   if (static_cast<std::size_t>(content_items) >= kWorkersFrom && !cancel.load()) {
-    workers = run_metadata_workers(std::move(tail), total, cache, cancel, summary, writer, &listing_pool, &folders);
+    reading.emplace(std::move(tail), cancel, &folders, 0);
+  }
+  for (Item& item : sized) {
+    measure_size(std::move(item), total, cache, cancel, summary, writer, &listing_pool, &folders);
+  }
+  sized.clear();
+
+  Status workers;
+  if (reading) {
+    workers = reading->measure_all(total, cache, summary, writer, &listing_pool);
   } else {
     for (Item& item : tail) {
       if (cancel.load()) {
         summary.cancelled = true;
         break;
       }
-      if (is_content_kind(item.kind)) content::refresh_item_metadata(item, &folders);
-      measure_size(std::move(item), total, cache, cancel, summary, writer, &listing_pool, &folders);
+      std::optional<platform::FileStat> opened_file;
+      if (is_content_kind(item.kind)) opened_file = content::refresh_item_metadata(item, &folders);
+      measure_size(std::move(item), total, cache, cancel, summary, writer, &listing_pool, &folders,
+                   opened_file ? &*opened_file : nullptr);
     }
   }
 

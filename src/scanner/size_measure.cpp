@@ -122,7 +122,10 @@ Result<SizeTotal> walk_canonical(const std::filesystem::path& canonical, SizeSte
         stack.push_back(OpenDirectory{std::move(child), 0, 0, index});
         break;
       }
-      case WalkEntry::Kind::File: measure_size_step(state, FileFound{parent, directory.name(entry), entry.size}); break;
+      case WalkEntry::Kind::File:
+      case WalkEntry::Kind::Other:
+        measure_size_step(state, FileFound{parent, directory.name(entry), entry.size});
+        break;
     }
   }
   return total_of_frame0();
@@ -146,14 +149,24 @@ Result<std::pair<std::filesystem::path, platform::FileStat>> checked_path(const 
   return std::pair{std::move(*canonical), *stat};
 }
 
-Result<SizeTotal> measure(records::Item& item, SizeStepState& state, const std::atomic<bool>& cancel) {
+Result<SizeTotal> measure(records::Item& item, SizeStepState& state, const std::atomic<bool>& cancel,
+                          const platform::FileStat* opened_file) {
+  if (opened_file != nullptr && opened_file->type == platform::EntryType::File) {
+    if (cancel.load()) return cancelled_error();
+    return SizeTotal{opened_file->size, true};
+  }
+  // A directory the walks of this run went through is no link and lies on a path without links: the
+  // walk started from a guarded path and never followed one.
+  if (!is_version_or_instance(item.kind)) {
+    if (std::optional<SizeTotal> cached = state.cache.find(item.path)) {
+      if (cancel.load()) return cancelled_error();
+      return *cached;
+    }
+  }
   Result<std::pair<std::filesystem::path, platform::FileStat>> checked = checked_path(item, state, cancel);
   if (!checked) return checked.error();
   const auto& [canonical, stat] = *checked;
   if (stat.type != platform::EntryType::Directory) return SizeTotal{stat.size, true};
-  if (!is_version_or_instance(item.kind)) {
-    if (std::optional<SizeTotal> cached = state.cache.find(item.path)) return *cached;
-  }
   return walk_canonical(canonical, state, cancel);
 }
 
@@ -233,7 +246,7 @@ Result<SizeTotal> walk_directory_size(const std::filesystem::path& path, SizeSte
 
 void measure_size(records::Item item, uint64_t total, SizeCache& cache, const std::atomic<bool>& cancel,
                   RefreshSummary& summary, ScanWriter& writer, ListingPool* listing_pool,
-                  content::GuardedFolders* folders) {
+                  content::GuardedFolders* folders, const platform::FileStat* opened_file) {
   if (cancel.load()) {
     summary.cancelled = true;
     return;
@@ -243,7 +256,7 @@ void measure_size(records::Item item, uint64_t total, SizeCache& cache, const st
       total,     "统计目录大小 · " + item.name,         listing_pool, folders};
   apply_scan_message(writer, ScanProgress{state.progress_text, summary.completed, total});
 
-  Result<SizeTotal> measured = measure(item, state, cancel);
+  Result<SizeTotal> measured = measure(item, state, cancel, opened_file);
   if (measured) {
     item.size = measured->bytes;
     item.size_complete = measured->complete;

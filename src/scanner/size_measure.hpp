@@ -104,9 +104,11 @@ Result<SizeTotal> walk_directory_size(const std::filesystem::path& path, SizeSte
 
 // Measures the item, hands it to the writer as ScanUpsert and counts it as completed. When the
 // cancel flag is seen set the item is dropped uncounted and `summary.cancelled` is set. Never fails:
-// problems end up in the item.
+// problems end up in the item. A folder item this run has already walked takes its total from the
+// cache. `opened_file`, when given, is the metadata of the item's file as the run opened it (through
+// the link guard) to read it: the item's length is taken from it instead of looking at the file again.
 void measure_size(records::Item item, uint64_t total, SizeCache& cache, const std::atomic<bool>& cancel,
                   RefreshSummary& summary, ScanWriter& writer, ListingPool* listing_pool = nullptr,
-                  content::GuardedFolders* folders = nullptr);
+                  content::GuardedFolders* folders = nullptr, const platform::FileStat* opened_file = nullptr);
 
 }  // namespace larkspan::scanner

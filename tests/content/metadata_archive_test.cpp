@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -48,6 +49,42 @@ TEST_F(ArchiveMetadata, PackIconEntryIsCaseSensitive) {
   EXPECT_EQ(item.icon, std::nullopt);
   EXPECT_EQ(item.content->preview_entry, "pack.png");
   EXPECT_EQ(read_archive_icon(item.path, item.kind), png(16, 16));
+}
+
+// The reading hands back the metadata of the file it read, read through the descriptor it read from,
+// so that a refresh need not look at the file again; only an archive that was opened and passed the
+// check has one. Through the run's held folders it is the same.
+TEST_F(ArchiveMetadata, ReadingKeepsTheMetadataOfTheArchiveItOpened) {
+  testing::ZipWriter pack;
+  pack.add("pack.mcmeta", R"({"pack":{"pack_format":15}})");
+  const fs::path archive = zip("p.zip", pack);
+  dir_.write("folder/pack.mcmeta", R"({"pack":{"pack_format":15}})");
+  const fs::path damaged = dir_.write("damaged.zip", "not an archive");
+  std::filesystem::create_symlink(archive, dir_.path() / "link.zip");
+  struct stat st {};
+  ASSERT_EQ(::stat(archive.c_str(), &st), 0);
+
+  GuardedFolders folders;
+  for (GuardedFolders* through : {static_cast<GuardedFolders*>(nullptr), &folders}) {
+    const MetadataReading read = read_file_metadata(archive, ItemKind::ResourcePack, through);
+    ASSERT_TRUE(read.opened_file.has_value());
+    EXPECT_EQ(read.opened_file->type, platform::EntryType::File);
+    EXPECT_EQ(read.opened_file->size, static_cast<uint64_t>(st.st_size));
+    EXPECT_EQ(read.opened_file->ino, static_cast<uint64_t>(st.st_ino));
+
+    records::Item item;
+    item.kind = ItemKind::ResourcePack;
+    item.path = archive;
+    const std::optional<platform::FileStat> returned = refresh_item_metadata(item, through);
+    ASSERT_TRUE(returned.has_value());
+    EXPECT_EQ(returned->size, static_cast<uint64_t>(st.st_size));
+
+    for (const fs::path& none : {dir_.path() / "folder", damaged, dir_.path() / "link.zip", dir_.path() / "missing.zip"}) {
+      EXPECT_FALSE(read_file_metadata(none, ItemKind::ResourcePack, through).opened_file.has_value()) << none;
+      item.path = none;
+      EXPECT_FALSE(refresh_item_metadata(item, through).has_value()) << none;
+    }
+  }
 }
 
 TEST_F(ArchiveMetadata, ModIconFromDescriptor) {

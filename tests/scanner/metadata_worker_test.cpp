@@ -51,6 +51,22 @@ TEST_F(WorkerFixture, EveryItemIsMeasuredAndCounted) {
   EXPECT_FALSE(summary.cancelled);
 }
 
+// Started before the versions and instances are measured: every item they read waits, however many,
+// until the measuring takes it; workers left before that stop and are joined, without cancelling the
+// run (a thread left running would end the process).
+TEST_F(WorkerFixture, WorkersStartedAheadAreMeasuredLaterOrJoinedWhenLeft) {
+  ASSERT_TRUE(index.ok());
+  ScanWriter writer{*index, true, 1, [](RefreshEvent) { return true; }, cancel};
+  { MetadataWorkers left(mods(64), cancel, nullptr, 0); }
+  EXPECT_FALSE(cancel.load());
+
+  MetadataWorkers ahead(mods(40), cancel, nullptr, 0);
+  const Status status = ahead.measure_all(40, cache, summary, writer, nullptr);
+  ASSERT_TRUE(status.ok()) << status.error().chain();
+  EXPECT_EQ(summary.completed, 40u);
+  EXPECT_FALSE(summary.cancelled);
+}
+
 TEST_F(WorkerFixture, AnExceptionWhileMeasuringStopsAndJoinsTheWorkersBeforeItLeaves) {
   ASSERT_TRUE(index.ok());
   // The first progress message of the measurement throws (as an event send that cannot allocate

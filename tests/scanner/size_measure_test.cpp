@@ -140,6 +140,35 @@ TEST_F(SizeFixture, CachedDirectoryIsNotWalkedAgain) {
   EXPECT_FALSE(out.size_complete);
 }
 
+// What the run has already looked at is not looked at again: a folder a walk of the run went through
+// takes its total from that walk, and a file the run opened to read takes its length from that
+// opening; so neither notices that its path has gone since.
+TEST_F(SizeFixture, WhatTheRunHasSeenIsNotLookedAtAgain) {
+  dir.write("inst/saves/w/level.dat", std::string(7, 'a'));
+  for (content::GuardedFolders* via : {static_cast<content::GuardedFolders*>(nullptr), &folders}) {
+    through = via;
+    cache = SizeCache{};
+    EXPECT_EQ(measured(item(ItemKind::Instance, base / "inst")).size, 7u);
+    std::filesystem::rename(base / "inst/saves/w", base / "away");
+    const records::Item world = measured(item(ItemKind::World, base / "inst/saves/w"));
+    EXPECT_TRUE(world.available);
+    EXPECT_EQ(world.size, 7u);
+    EXPECT_EQ(world.metadata_status, "s");
+    std::filesystem::rename(base / "away", base / "inst/saves/w");
+
+    platform::FileStat opened;
+    opened.type = platform::EntryType::File;
+    opened.size = 4321;
+    const records::Item mod = item(ItemKind::Mod, base / "inst/mods/gone.jar");
+    measure_size(mod, 1, cache, cancel, summary, writer, nullptr, through, &opened);
+    ASSERT_TRUE(finish_scan_writes(writer).ok());
+    Result<std::optional<records::Item>> stored = index::get_item(*index, mod.id);
+    ASSERT_TRUE(stored.ok() && stored->has_value());
+    EXPECT_TRUE((*stored)->available);
+    EXPECT_EQ((*stored)->size, 4321u);
+  }
+}
+
 TEST_F(SizeFixture, ItemBehindALinkBecomesUnavailableWithItsDiscoverySize) {
   dir.write("real/level.dat", "x");
   std::filesystem::create_directory_symlink(base / "real", base / "w");
