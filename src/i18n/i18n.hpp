@@ -48,7 +48,8 @@ const EnglishTable& english_table();
 const std::vector<Template>& template_list();
 
 // `text` with its i-th placeholder (braces and all) replaced by the i-th value, by position; placeholders
-// beyond the values become empty, values beyond the placeholders are dropped.
+// beyond the values become empty, values beyond the placeholders are dropped. A count placeholder of an
+// English text, "{|file|files}", adds a space and the form for its count: "1 file", "0 files", "2 files".
 std::string fill(std::string_view text, const std::vector<std::string>& values);
 std::string fill(std::string_view text, std::initializer_list<std::string_view> values);
 

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "i18n/i18n.hpp"
 
@@ -70,6 +72,22 @@ Result<std::vector<Template>> prepare_templates(const EnglishTable& table) {
   return list;
 }
 
+namespace {
+
+// A count placeholder of an English text names what it counts in both numbers, "{|file|files}": it shows
+// the count, a space and the first form when the count is 1, else the second. Null for any other
+// placeholder.
+std::optional<std::pair<std::string_view, std::string_view>> counted_forms(std::string_view placeholder) {
+  const std::string_view inner = placeholder.substr(1, placeholder.size() - 2);
+  const std::size_t first = inner.find('|');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t second = inner.find('|', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  return std::pair{inner.substr(first + 1, second - first - 1), inner.substr(second + 1)};
+}
+
+}  // namespace
+
 std::string fill(std::string_view text, const std::vector<std::string>& values) {
   const Regex& placeholder = placeholder_regex();
   std::string out;
@@ -78,7 +96,13 @@ std::string fill(std::string_view text, const std::vector<std::string>& values) 
   std::size_t index = 0;
   while (auto found = placeholder.find(text, done)) {
     out += text.substr(done, found->first - done);
-    if (index < values.size()) out += values[index];
+    if (index < values.size()) {
+      out += values[index];
+      if (auto forms = counted_forms(text.substr(found->first, found->second - found->first))) {
+        out += ' ';
+        out += values[index] == "1" ? forms->first : forms->second;
+      }
+    }
     ++index;
     done = found->second;
   }

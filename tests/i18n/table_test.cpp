@@ -46,6 +46,24 @@ std::vector<std::string> lines_of(std::string_view text) {
 
 bool is_template(const EnglishTable::Entry& entry) { return !placeholders(entry.key).empty(); }
 
+// The placeholders of an English text as its key writes them: a count's two forms, "{files|file|files}",
+// left out. A count with anything but two forms, or an empty one, is kept whole and so differs from the key.
+std::vector<std::string> placeholders_without_forms(std::string_view text) {
+  std::vector<std::string> found = placeholders(text);
+  for (std::string& p : found) {
+    const std::size_t bar = p.find('|');
+    if (bar == std::string::npos) continue;
+    const std::string forms = p.substr(bar + 1, p.size() - bar - 2);
+    const std::size_t middle = forms.find('|');
+    if (middle == std::string::npos || middle == 0 || middle + 1 == forms.size() ||
+        forms.find('|', middle + 1) != std::string::npos) {
+      continue;
+    }
+    p = p.substr(0, bar) + "}";
+  }
+  return found;
+}
+
 TEST(TableDocument, HasTheStoredForm) {
   std::string_view doc = embedded_table_document();
   ASSERT_GE(doc.size(), 6u);
@@ -72,22 +90,22 @@ TEST(TableDocument, HasTheStoredForm) {
     if (last) break;
     start = end + 2;
   }
-  EXPECT_EQ(members, 577u);
+  EXPECT_EQ(members, 578u);
 }
 
-TEST(TableDocument, ReadsInto577UniqueEntriesAnd145Templates) {
+TEST(TableDocument, ReadsInto578UniqueEntriesAnd145Templates) {
   auto table = parse_table(embedded_table_document());
   ASSERT_TRUE(table.ok()) << table.error().chain();
-  EXPECT_EQ(table->size(), 577u);
+  EXPECT_EQ(table->size(), 578u);
   std::set<std::string> keys;
   for (const auto& e : table->entries()) keys.insert(e.key);
-  EXPECT_EQ(keys.size(), 577u);
+  EXPECT_EQ(keys.size(), 578u);
   auto templates = prepare_templates(*table);
   ASSERT_TRUE(templates.ok()) << templates.error().chain();
   EXPECT_EQ(templates->size(), 145u);
   std::size_t linux_only = 0;  // the Linux texts add keys of their own to the process-wide table
   for (const LinuxFacts::Fact& fact : linux_facts().facts()) linux_only += table->find(fact.key) == nullptr ? 1 : 0;
-  EXPECT_EQ(english_table().size(), 577u + linux_only);
+  EXPECT_EQ(english_table().size(), 578u + linux_only);
   EXPECT_EQ(template_list().size(), 145u);
 }
 
@@ -167,7 +185,7 @@ TEST(TableDocument, EveryEnglishTextKeepsTheShapeOfItsKey) {
     EXPECT_FALSE(e.english.empty());
     // The window fills the real data folder into the Linux text of the one that named LocalAppData.
     if (e.key == "移除目录仅删除本程序的索引关联；数据与缓存位于 Windows LocalAppData。") continue;
-    EXPECT_EQ(placeholders(e.english), placeholders(e.key));
+    EXPECT_EQ(placeholders_without_forms(e.english), placeholders(e.key));
     if (!is_template(e)) {
       EXPECT_EQ(e.english.find_first_of("{}"), std::string::npos);
     }
@@ -234,8 +252,8 @@ TEST(Templates, AreOrderedByFixedTextThenDocumentOrder) {
   EXPECT_EQ(find("Cannot parse pack.mcmeta: {error}").literal_len, 27u);
   EXPECT_EQ(find("Cannot parse {name}: {error}").literal_len, 16u);
   EXPECT_EQ(find("Cannot parse {name}: {error}").translate_flags, (std::vector<bool>{false, true}));
-  EXPECT_EQ(find("\n{}\nSource: {}\nTarget: {}\n{} files · {}\n").literal_len, 34u);
-  EXPECT_EQ(find("{} files · {}").literal_len, 14u);
+  EXPECT_EQ(find("\n{}\nSource: {}\nTarget: {}\n{|file|files} · {}\n").literal_len, 34u);
+  EXPECT_EQ(find("{|file|files} · {}").literal_len, 14u);
   EXPECT_EQ(find("Planned source: {}\nPlanned target: {text}\n").literal_len, 29u);
   EXPECT_EQ(find("Planned source: {}").literal_len, 12u);
   EXPECT_EQ(find("{ownership} · World {}").translate_flags, (std::vector<bool>{true, false}));

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"an unknown part stays, the known ones read in English", "未知的部分；名称采用目录名",
              "未知的部分; using folder name"},
         Case{"results of a copy", "复制：1 / 1 项完成；/g/saves/W：复制完成",
-             "Copy: 1 / 1 items completed; /g/saves/W: Copy completed"},
+             "Copy: 1 / 1 item completed; /g/saves/W: Copy completed"},
         Case{"results of a recycle, one failed",
              "移入回收站：1 / 2 项完成；/g/a：移入回收站完成；/g/b：回收站操作未完成；请检查原路径，未执行永久删除",
              "Recycle: 1 / 2 items completed; /g/a: Recycle completed; /g/b: Recycling incomplete; check the "
@@ -213,6 +213,42 @@ TEST(Fill, ReplacesPlaceholdersByPosition) {
   EXPECT_EQ(fill("{", {"1"}), "{");
 }
 
+// A count reads "1 file" and "0 files", "2 files" in English; Chinese keeps its one form.
+TEST(Translate, CountsReadInTheSingularOnlyForOne) {
+  const struct {
+    const char* chinese;
+    const char* english;
+  } cases[] = {
+      {"1 个来源 / 1 个版本 / 1 个游戏目录 / 1 张存档\n1 个资源包 / 1 个模组 / 1 个光影包 / 1 个数据包",
+       "1 source / 1 version / 1 game directory / 1 world\n1 resource pack / 1 mod / 1 shader pack / 1 data pack"},
+      {"0 个来源 / 2 个版本 / 11 个游戏目录 / 1 张存档\n10 个资源包 / 21 个模组 / 1 个光影包 / 0 个数据包",
+       "0 sources / 2 versions / 11 game directories / 1 world\n10 resource packs / 21 mods / 1 shader pack / 0 data "
+       "packs"},
+      {"扫描完成：1 个条目；1 项扫描问题", "Scan complete: 1 item; 1 scan issue"},
+      {"扫描完成：12 个条目；0 项扫描问题", "Scan complete: 12 items; 0 scan issues"},
+      {"扫描完成：1 个条目", "Scan complete: 1 item"},
+      {"空间分析：已读取 1 个文件", "Storage analysis: read 1 file"},
+      {"空间分析：已读取 1 个文件，用时 1 秒", "Space analysis: read 1 file in 1 second"},
+      {"空间分析：已读取 2 个文件，用时 0 秒", "Space analysis: read 2 files in 0 seconds"},
+      {"备份 · /g/saves/W · 已读取 1 个文件", "Backup · /g/saves/W · Read 1 file"},
+      {"逻辑占用 1.0 KiB / 1 个文件 / 1 项未读取", "Logical size 1.0 KiB / 1 file / 1 skipped"},
+      {"只读重复候选检测：1 / 1 个文件", "Finding duplicates: 1 / 1 file"},
+      {"复制：1 / 1 项完成；已完成", "Copy: 1 / 1 item completed; Completed"},
+      {"复制：1 / 2 项完成；已完成", "Copy: 1 / 2 items completed; Completed"},
+      {"1 个文件 · 34.0 B", "1 file · 34.0 B"},
+      // A count that is not exactly 1 reads in the plural, whatever it starts or ends with.
+      {"扫描完成：10 个条目；11 项扫描问题", "Scan complete: 10 items; 11 scan issues"},
+      {"扫描完成：01 个条目", "Scan complete: 01 items"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(translate(c.chinese, true), c.english) << c.chinese;
+    EXPECT_EQ(translate(c.chinese, false), c.chinese);
+  }
+  // The two forms belong to English texts; a key's placeholders fill as before.
+  EXPECT_EQ(fill("{|file|files} · {}", {"1", "2 B"}), "1 file · 2 B");
+  EXPECT_EQ(fill("{|file|files}", {}), "");
+}
+
 TEST(Regex, EscapedLiteralsMatchThemselves) {
   const std::string literal = "路径不能含有 ..：[翻译键] (a|b)* $^ \\ + ? {x}\n";
   auto regex = Regex::compile("(?s)^" + escape_literal(literal) + "$");
@@ -244,7 +280,7 @@ TEST(Translate, AssembledTextsTranslateTheirOwnParts) {
       {"备份 · /g/saves/W · 已读取 3 个文件", "Backup · /g/saves/W · Read 3 files"},
       {"候选组 2 · 共享目录 / 根目录文件", "Candidate group 2 · Shared directory / root files"},
       {"1 个重复候选组 / 2 个条目；已完整哈希 2 个文件、34.0 B。只读检测；未删除文件。内容变化后请重新检测",
-       "1 duplicate groups / 2 items; fully hashed 2 files, 34.0 B. Read-only scan. Rerun after content changes."},
+       "1 duplicate group / 2 items; fully hashed 2 files, 34.0 B. Read-only scan. Rerun after content changes."},
       {"逻辑占用 1.0 KiB / 3 个文件 / 0 项未读取；已取消，结果不完整",
        "Logical size 1.0 KiB / 3 files / 0 skipped; cancelled, partial result"},
       {"替代信息：目录名 / 文件系统修改时间；level.dat: unexpected end of NBT data；level.dat_old: 路径不可访问：/w",

@@ -12,7 +12,9 @@ RowLayout {
 
     MutedText {
         objectName: "checkedCount"
-        text: qsTr("已勾选 ") + MainWindow.checked_count + qsTr(" 项")
+        // One ticked row has a text of its own, which English reads in the singular.
+        text: MainWindow.checked_count === 1 ? qsTr("已勾选 1 项")
+                                             : qsTr("已勾选 ") + MainWindow.checked_count + qsTr(" 项")
         verticalAlignment: Text.AlignVCenter
         Layout.preferredWidth: 100
         Layout.minimumWidth: 100

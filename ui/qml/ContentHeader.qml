@@ -15,29 +15,12 @@ RowLayout {
         qsTr("所属目录"), qsTr("最近打开 ↓")
     ]
 
-    function pageTitle(page) {
-        switch (page) {
-        case Page.Overview: return qsTr("总览 / 全局搜索")
-        case Page.Versions: return qsTr("游戏版本 / 实际游戏目录")
-        case Page.Worlds: return qsTr("全部存档")
-        case Page.ResourcePacks: return qsTr("全部资源包")
-        case Page.Mods: return qsTr("全部模组")
-        case Page.ShaderPacks: return qsTr("全部光影包")
-        case Page.Storage: return qsTr("空间分析")
-        case Page.DataPacks: return qsTr("全部数据包")
-        case Page.Favorites: return qsTr("收藏")
-        case Page.Recent: return qsTr("最近打开")
-        case Page.Duplicates: return qsTr("重复文件候选")
-        default: return qsTr("清理与备份 / 操作记录")
-        }
-    }
-
     spacing: 0
 
     PlainText {
         objectName: "pageTitle"
         Layout.fillHeight: true
-        text: header.pageTitle(header.page)
+        text: PageTitles.titleOf(header.page)
         font.pixelSize: Theme.pageTitleFontSize
         font.weight: 600
         color: Theme.pageTitle

@@ -214,6 +214,8 @@ Item {
                     id: list
                     objectName: "contentList"
                     Accessible.role: Accessible.List
+                    // Read by the page's title, as the heading above it shows it.
+                    Accessible.name: PageTitles.titleOf(MainWindow.current_page)
                     model: MainWindow.item_rows
                     clip: true
                     cacheBuffer: 0

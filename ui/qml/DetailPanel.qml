@@ -44,11 +44,14 @@ Rectangle {
         interactive: false
         boundsBehavior: Flickable.StopAtBounds
         contentWidth: width
-        contentHeight: column.height + 28
+        // The children run past the panel's edge: the panel scrolls, down to the padding below them.
+        // While they end inside it the bottom padding gives way first, and there is nothing to scroll.
+        readonly property bool overflows: column.y + column.height > height
+        contentHeight: overflows ? column.height + 28 : height
         ScrollBar.vertical: ScrollBar {
             objectName: "detailScrollBar"
             Accessible.ignored: true
-            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            policy: scroller.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
         ColumnLayout {

@@ -387,9 +387,9 @@ TEST_F(EnglishSweep, EveryPageMenuAndDialogShowsEnglishOutsideGameFiles) {
   const auto status_seen = [&](const QString& start) {
     return std::any_of(statuses.begin(), statuses.end(), [&](const QString& s) { return s.startsWith(start); });
   };
-  EXPECT_TRUE(status_seen(QStringLiteral("Copy: 1 / 1 items completed; "))) << statuses.size();
+  EXPECT_TRUE(status_seen(QStringLiteral("Copy: 1 / 1 item completed; "))) << statuses.size();
   run_operation(game / "resourcepacks/rtl", 3, 4, {}, {}, QStringLiteral("recycle"));
-  EXPECT_TRUE(status_seen(QStringLiteral("Recycle: 1 / 1 items completed; ")))
+  EXPECT_TRUE(status_seen(QStringLiteral("Recycle: 1 / 1 item completed; ")))
       << QStringList(statuses.begin(), statuses.end()).join(u'\n').toStdString();
   run_operation(
       game / "saves/Forceblend", 2, 1, game / "versions/iso/saves",

@@ -459,6 +459,8 @@ TEST(Journey, ANewUserAddsAGameFolderAndUsesTheContentPages) {
     }
     const testing::FindItem find = [&](const char* name) { return j.shell().item(name); };
     testing::expect_detail_controls_in_view(find, j.panel());
+    // Every child ends inside the panel: no bar for the padding below them.
+    EXPECT_FALSE(j.shell().item("detailScrollBar")->isVisible());
     for (const char* control : testing::kDetailControls) {
       // A button shows its whole text.
       QQuickItem* item = j.shell().item(control);

@@ -220,6 +220,37 @@ TEST_F(WindowAccessibility, RowsPagesAndDialogsAreNamedByWhatTheyShow) {
   }
 }
 
+// The content list is read by the title of its page, in the user's language, as the heading shows it.
+TEST_F(WindowAccessibility, TheContentListIsNamedByItsPageTitleInTheUsersLanguage) {
+  const struct {
+    ui::Page::Value page;
+    const char* chinese;
+    const char* english;
+  } cases[] = {
+      {ui::Page::Overview, "总览 / 全局搜索", "Overview / global search"},
+      {ui::Page::Worlds, "全部存档", "Worlds"},
+      {ui::Page::Mods, "全部模组", "Mods"},
+      {ui::Page::Favorites, "收藏", "Favorites"},
+      {ui::Page::Duplicates, "重复文件候选", "Duplicate candidates"},
+  };
+  for (const bool english : {false, true}) {
+    h.text().set_english(english);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(english ? c.english : c.chinese));
+      h.win().set_current_page(c.page);
+      h.settle();
+      std::vector<std::string> names;
+      for (const Exposed& e : shown_of_role(QAccessible::List)) {
+        if (e.item->objectName() == QLatin1String("contentList")) {
+          names.push_back(e.iface->text(QAccessible::Name).toStdString());
+        }
+      }
+      EXPECT_EQ(names, std::vector<std::string>{english ? c.english : c.chinese});
+    }
+  }
+  h.text().set_english(false);
+}
+
 // Every combo box is named by the entry it shows, or by its label while it shows none, and described by
 // the label beside it. A button whose English text holds "&" is read with that one "&".
 TEST_F(WindowAccessibility, ComboBoxesAreNamedByTheirEntryAndLabelAndButtonsReadTheirText) {

@@ -940,6 +940,45 @@ void show_worlds_through_shell(WindowHarness& h, ShellTexts& shell, bool english
   h.settle();
 }
 
+// A count of one reads in the singular in English, on the overview's statistics and the batch bar; Chinese
+// reads as it always did.
+TEST(ContentPage, CountsOfOneReadInTheSingularInEnglishAndUnchangedInChinese) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  ShellTexts shell(h.win());
+  h.win().set_current_page(ui::Page::Overview);
+  const struct {
+    bool english;
+    int checked;
+    const char* statistics;
+    const char* count;
+  } cases[] = {
+      {true, 1,
+       "1 source / 1 version / 1 game directory / 1 world\n1 resource pack / 1 mod / 1 shader pack / 1 data pack",
+       "Selected 1 item"},
+      {true, 3,
+       "1 source / 2 versions / 0 game directories / 3 worlds\n11 resource packs / 21 mods / 0 shader packs / 2 data "
+       "packs",
+       "Selected 3 items"},
+      {false, 1, "1 个来源 / 1 个版本 / 1 个游戏目录 / 1 张存档\n1 个资源包 / 1 个模组 / 1 个光影包 / 1 个数据包",
+       "已勾选 1 项"},
+      {false, 3, "1 个来源 / 2 个版本 / 0 个游戏目录 / 3 张存档\n11 个资源包 / 21 个模组 / 0 个光影包 / 2 个数据包",
+       "已勾选 3 项"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.english ? "English, " : "Chinese, ") + std::to_string(c.checked) + " ticked");
+    app::event::ItemList list = worlds_list(3);
+    list.stats = c.checked == 1 ? app::IndexStats{1, 1, 1, 0, 1, 1, 1, 1} : app::IndexStats{3, 2, 0, 0, 11, 21, 0, 2};
+    shell.state().settings.sources = {{"/home/player/.minecraft", records::SourceKind::Root, {}}};
+    shell.switch_language(c.english);
+    shell.apply_item_list(std::move(list));
+    h.win().set_checked_count(c.checked);
+    h.settle();
+    EXPECT_EQ(h.item("statisticsText")->property("text").toString().toStdString(), c.statistics);
+    EXPECT_EQ(h.item("checkedCount")->property("text").toString().toStdString(), c.count);
+  }
+}
+
 // A picked item keeps its details across the next list.
 void pick_world_1(WindowHarness& h, ShellTexts& shell) {
   h.win().set_target_item_id(QStringLiteral("world:/home/player/.minecraft/saves/w1"));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,43 @@ TEST(DetailPanel, APanelLowerThanItsControlsScrollsAsAWhole) {
   EXPECT_LE(WindowHarness::scene_rect(h.item("binding_row")).bottom(),
             std::min(WindowHarness::scene_rect(panel(h)).bottom(), WindowHarness::scene_rect(h.item("statusBar")).top()) +
                 0.5);
+}
+
+// The panel's bar shows while its children run past its edge, never for the padding below them alone:
+// a panel lower than the children at their least by at most that padding shows every control and has
+// nothing to scroll.
+TEST(DetailPanel, ShowsItsBarOnlyWhileItsChildrenRunPastItsEdge) {
+  WindowHarness h;
+  ASSERT_TRUE(h.loaded());
+  h.window().setMinimumHeight(0);
+  h.resize(1260, 790);
+  show_item(h, world_facts());
+  const auto* content = scroller(h)->property("contentItem").value<QQuickItem*>();
+  ASSERT_TRUE(content != nullptr && !content->childItems().isEmpty());
+  // The children at their least with the padding above and below them.
+  const double needs = content->childItems().first()->property("leastHeight").toDouble() + 28;
+  const struct {
+    double short_by;  // how much lower the panel is than it needs
+    bool scrolls;
+  } cases[] = {{-20, false}, {0, false}, {10, false}, {13, false}, {16, true}, {40, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("short by " + std::to_string(c.short_by));
+    const int window_height = h.window().height() +
+                              static_cast<int>(std::lround(needs - c.short_by - panel(h)->height()));
+    h.resize(1260, window_height);
+    ASSERT_NEAR(panel(h)->height(), needs - c.short_by, 0.5);
+    QQuickItem* bar = h.item("detailScrollBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->isVisible(), c.scrolls);
+    EXPECT_EQ(scroller(h)->property("contentHeight").toDouble() > scroller(h)->height(), c.scrolls);
+    if (c.scrolls) continue;
+    for (const Control& control : kControls) {
+      EXPECT_TRUE(inside(visible_panel(h), WindowHarness::scene_rect(h.item(control.name))))
+          << control.name << " is out of view";
+    }
+    wheel(h, -120);
+    EXPECT_EQ(scrolled(h), 0) << "nothing to scroll";
+  }
 }
 
 // Heights of the panel's rows below the facts, and their spacing, the way the panel lays them out.
