@@ -15,10 +15,15 @@ namespace {
 constexpr std::size_t kBatchRows = 256;
 // Batches handed over and not yet taken, per helper, beyond which the reader decodes one itself.
 constexpr std::size_t kWaitingPerHelper = 2;
+// Texts of decoded batches kept for reuse: enough for the batches in flight.
+constexpr std::size_t kSpareTexts = 8;
 
 }  // namespace
 
-ListDecoder::ListDecoder(unsigned helpers, Form form) : helper_count_(helpers), form_(form) {}
+ListDecoder::ListDecoder(unsigned helpers, Form form) : helper_count_(helpers), form_(form) {
+  // Room for every spare text up front: giving one back never allocates.
+  spare_texts_.reserve(kSpareTexts);
+}
 
 ListDecoder::~ListDecoder() { stop_helpers(); }
 
@@ -27,6 +32,7 @@ void ListDecoder::add_row(std::string_view json, bool favorite, std::string_view
   if (!current_) {
     current_ = std::make_unique<Batch>();
     current_->rows.reserve(kBatchRows);
+    current_->text = batch_text();
   }
   Batch& batch = *current_;
   Row& row = batch.rows.emplace_back();
@@ -41,7 +47,22 @@ void ListDecoder::add_row(std::string_view json, bool favorite, std::string_view
   if (batch.rows.size() == kBatchRows) hand_over_current();
 }
 
+std::string ListDecoder::batch_text() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!spare_texts_.empty()) {
+      std::string text = std::move(spare_texts_.back());
+      spare_texts_.pop_back();
+      return text;
+    }
+  }
+  std::string text;
+  text.reserve(last_text_size_ + last_text_size_ / 4);
+  return text;
+}
+
 void ListDecoder::hand_over_current() {
+  last_text_size_ = current_->text.size();
   if (helper_count_ > 0 && helpers_.empty()) {
     try {
       for (unsigned i = 0; i < helper_count_; ++i) {
@@ -86,16 +107,20 @@ void ListDecoder::help_until_empty() {
   while (take(batch)) decode(*batch);
 }
 
-void ListDecoder::decode(Batch& batch) const noexcept {
+void ListDecoder::decode(Batch& batch) noexcept {
   try {
     const std::string_view text(batch.text);
     // A damaged row is dropped, so the rest of the list stays usable (get_item still reports it).
     if (form_ == Form::Listed) {
+      // Listed, the rows' texts take about the room of their JSON: one block, seldom moved as it fills.
+      batch.listed.reserve(batch.rows.size());
+      batch.listed.reserve_text(text.size());
       records::TextSpill spill;
       for (const Row& row : batch.rows) {
         (void)add_item_row(text.substr(row.json_offset, row.json_size), row.favorite,
                            text.substr(row.tags_offset, row.tags_size), row.last_opened_ms, batch.listed, spill);
       }
+      batch.listed.shrink_to_fit();
     } else {
       batch.items.reserve(batch.rows.size());
       for (const Row& row : batch.rows) {
@@ -111,8 +136,14 @@ void ListDecoder::decode(Batch& batch) const noexcept {
   } catch (const std::exception& e) {
     batch.failure = Error(std::string("reading the list failed: ") + e.what());
   }
-  std::string().swap(batch.text);
   std::vector<Row>().swap(batch.rows);
+  batch.text.clear();
+  std::lock_guard lock(mutex_);
+  if (spare_texts_.size() < kSpareTexts) {
+    spare_texts_.push_back(std::move(batch.text));
+  } else {
+    std::string().swap(batch.text);
+  }
 }
 
 void ListDecoder::stop_helpers() {
@@ -125,6 +156,8 @@ void ListDecoder::stop_helpers() {
   ready_.notify_all();
   for (std::thread& helper : helpers_) helper.join();
   helpers_.clear();
+  std::lock_guard lock(mutex_);
+  spare_texts_.clear();
 }
 
 std::optional<Error> ListDecoder::decode_rest() {

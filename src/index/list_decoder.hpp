@@ -59,7 +59,10 @@ class ListDecoder {
   bool take(Batch*& batch);
   // Takes the oldest batch waiting when more are waiting than the helpers keep up with.
   bool take_if_behind(Batch*& batch);
-  void decode(Batch& batch) const noexcept;
+  void decode(Batch& batch) noexcept;
+  // A text buffer for a new batch: one a decoded batch gave back, else a new one about as large as the
+  // last batch's.
+  std::string batch_text();
   void stop_helpers();
   // Decodes what is left; the first failure of a batch, if any.
   std::optional<Error> decode_rest();
@@ -70,6 +73,9 @@ class ListDecoder {
   std::vector<std::unique_ptr<Batch>> batches_;  // guarded by mutex_ while helpers run
   std::size_t next_to_decode_ = 0;               // guarded by mutex_
   bool closing_ = false;                         // guarded by mutex_
+  // Texts of decoded batches, kept for new batches: no allocation and no fresh pages for each batch.
+  std::vector<std::string> spare_texts_;  // guarded by mutex_
+  std::size_t last_text_size_ = 0;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<std::thread> helpers_;

@@ -108,10 +108,10 @@ struct ListedItems::Data {
   // (hash of the id, row) of every row, in order: one sort instead of a node per item.
   std::vector<std::pair<std::size_t, uint32_t>> rows_by_hash;
 
-  void index_ids(const ListedItems& list) {
+  void index_ids() {
     rows_by_hash.reserve(entries.size());
     for (std::size_t row = 0; row < entries.size(); ++row) {
-      rows_by_hash.emplace_back(id_hash(list.text(entries[row], entries[row].id)), static_cast<uint32_t>(row));
+      rows_by_hash.emplace_back(entries[row].id_hash, static_cast<uint32_t>(row));
     }
     std::sort(rows_by_hash.begin(), rows_by_hash.end());
   }
@@ -183,6 +183,7 @@ void ListedItems::Builder::add(const ItemView& item, const std::optional<Content
   e.block = current;
   e.kind = item.kind;
   e.id = put(block, item.id);
+  e.id_hash = id_hash(item.id);
   e.path = inside(e.id, item.path, true).value_or(Text{});
   if (e.path.size != item.path.size() || item.path.empty()) e.path = put(block, item.path);
   e.root = inside(e.path, item.root, false).value_or(Text{});
@@ -227,6 +228,16 @@ void ListedItems::Builder::add(const ItemView& item, const std::optional<Content
   entries_.push_back(e);
 }
 
+void ListedItems::Builder::reserve_text(std::size_t bytes) {
+  if (blocks_.empty()) blocks_.emplace_back();
+  blocks_.back().reserve(blocks_.back().size() + bytes);
+}
+
+void ListedItems::Builder::shrink_to_fit() {
+  for (std::string& block : blocks_) block.shrink_to_fit();
+  entries_.shrink_to_fit();
+}
+
 std::size_t ListedItems::Builder::text_bytes() const {
   std::size_t bytes = 0;
   for (const std::string& block : blocks_) bytes += block.size();
@@ -245,13 +256,12 @@ void ListedItems::Builder::append(Builder&& other) {
 
 ListedItems ListedItems::Builder::finish() && {
   auto data = std::make_shared<Data>();
-  for (std::string& block : blocks_) block.shrink_to_fit();
+  shrink_to_fit();
   data->blocks = std::make_shared<const std::vector<std::string>>(std::move(blocks_));
   data->entries = std::move(entries_);
-  data->entries.shrink_to_fit();
   ListedItems list;
   list.data_ = data;
-  data->index_ids(list);
+  data->index_ids();
   return list;
 }
 
@@ -373,6 +383,27 @@ std::optional<std::size_t> ListedItems::row_of(std::string_view id) const {
   return std::nullopt;
 }
 
+std::vector<std::optional<std::size_t>> ListedItems::rows_of_ids(const ListedItems& other) const {
+  std::vector<std::optional<std::size_t>> rows(other.size());
+  if (!data_ || !other.data_) return rows;
+  // Both lists' (hash, row) pairs are in order: walk them side by side.
+  const auto& mine = data_->rows_by_hash;
+  const auto& theirs = other.data_->rows_by_hash;
+  auto at = mine.begin();
+  for (const auto& [hash, their_row] : theirs) {
+    while (at != mine.end() && at->first < hash) ++at;
+    if (at == mine.end()) break;
+    // Equal hashes lie together, by row: the first whose id matches is the first such item.
+    for (auto same = at; same != mine.end() && same->first == hash; ++same) {
+      if (id(same->second) == other.id(their_row)) {
+        rows[their_row] = same->second;
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
 ListedItems ListedItems::reordered(const std::vector<std::size_t>& rows) && {
   if (!data_ || data_.use_count() != 1 || rows.size() != size()) return pick(rows);
   // Made by this class as a mutable Data and held nowhere else.
@@ -404,7 +435,7 @@ ListedItems ListedItems::pick(const std::vector<std::size_t>& rows) const {
   data->entries.reserve(rows.size());
   for (const std::size_t row : rows) data->entries.push_back(entry(row));
   picked.data_ = data;
-  data->index_ids(picked);
+  data->index_ids();
   return picked;
 }
 

@@ -31,6 +31,11 @@ class ListedItems {
     void add(const ItemView& item, const std::optional<ContentMetadata>& content, const std::vector<std::string>& tags);
     // Makes room for this many items in all, so that appending does not move the ones held.
     void reserve(std::size_t items) { entries_.reserve(items); }
+    // Makes room for this many bytes of text, so that the texts of the items to come are not moved as
+    // they are added.
+    void reserve_text(std::size_t bytes);
+    // Gives back the room reserved and not used.
+    void shrink_to_fit();
     // Puts another builder's items after this one's; their texts move over, nothing is copied.
     void append(Builder&& other);
     std::size_t size() const { return entries_.size(); }
@@ -47,6 +52,8 @@ class ListedItems {
     };
     struct Entry {
       uint32_t block = 0;
+      // The id's hash, for finding a row by its id; taken as the item is added, on the builder's thread.
+      std::size_t id_hash = 0;
       Text id, source, root, path, name, folder, game_dir, ownership, version_id, game_version, loader, metadata_status,
           icon, preview_entry, extra;
       int64_t size = 0;
@@ -92,6 +99,9 @@ class ListedItems {
 
   // The row of the first item with this id, if one is listed.
   std::optional<std::size_t> row_of(std::string_view id) const;
+  // For each row of `other`, in its order, row_of(its id) in this list: both lists' ids are looked up
+  // together, in one pass over what each holds to find its ids.
+  std::vector<std::optional<std::size_t>> rows_of_ids(const ListedItems& other) const;
   // The given rows of this list, in the order given; the texts stay shared.
   ListedItems pick(const std::vector<std::size_t>& rows) const;
   // Every row of this list in the order given (`rows` holds each row once). When nothing else holds

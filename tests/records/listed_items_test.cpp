@@ -106,10 +106,21 @@ TEST(ListedItems, AnIdFindsItsFirstRowAndAnUnlistedIdNone) {
   for (const Case& c : cases) EXPECT_EQ(list.row_of(c.id), c.row) << c.id;
   EXPECT_EQ(list.item(*list.row_of("mod:/games/m7")).name, "m");
 
+  // Every case's id looked up at once, from a list that holds them in another order, one twice.
+  std::vector<Item> looked_up;
+  for (const Case& c : cases) looked_up.push_back(item_with_id(c.id, "x"));
+  looked_up.push_back(item_with_id("mod:/games/m7", "again"));
+  const std::vector<std::optional<std::size_t>> rows = list.rows_of_ids(ListedItems(looked_up));
+  ASSERT_EQ(rows.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(rows[i], cases[i].row) << cases[i].id;
+  EXPECT_EQ(rows.back(), 7u);
+
   const ListedItems none;
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(none.row_of(""), std::nullopt);
   EXPECT_TRUE(none.pick({}).empty());
+  EXPECT_EQ(none.rows_of_ids(list), std::vector<std::optional<std::size_t>>(list.size()));
+  EXPECT_TRUE(list.rows_of_ids(none).empty());
 }
 
 TEST(ListedItems, APickedPartHoldsItsRowsInTheOrderGivenAndOutlivesTheWholeList) {

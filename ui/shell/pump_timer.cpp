@@ -47,12 +47,20 @@ void PumpTimer::tick() {
 
 void PumpTimer::plan() {
   if (stopped_) return;
-  if (const std::optional<Clock::time_point> wanted = pump_.wanted_tick()) arm(*wanted);
+  const std::optional<Clock::time_point> wanted = pump_.wanted_tick();
+  if (!wanted) return;
+  // The only tick wanted later than now is a list query's deadline: the user waits for its rows, so it
+  // comes on time even just after a tick for events.
+  if (*wanted > now_()) {
+    arm(*wanted, false);
+  } else {
+    arm(*wanted);
+  }
 }
 
-void PumpTimer::arm(Clock::time_point at) {
+void PumpTimer::arm(Clock::time_point at, bool keep_apart) {
   if (stopped_) return;
-  if (last_tick_) at = std::max(at, *last_tick_ + kPumpInterval);
+  if (last_tick_ && keep_apart) at = std::max(at, *last_tick_ + kPumpInterval);
   if (timer_.isActive() && due_ && *due_ <= at) return;
   due_ = at;
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(at - now_());

@@ -3,9 +3,9 @@
 // has none. An event landing in the empty channel raises a wake-up that the event loop watches: the
 // pump then ticks at once, or 60 ms after its last tick when that was sooner. While events are left
 // over (more than a tick takes), icon requests wait for room, or a close waits for the running task,
-// it ticks every 60 ms; a pending list query brings a tick at its deadline. Before the event loop
-// sleeps, and whenever it looks for events, it asks the pump whether a handler gave it work (a search
-// edit's query deadline, a close).
+// it ticks every 60 ms; a pending list query brings a tick at its deadline, even within 60 ms of the
+// last. Before the event loop sleeps, and whenever it looks for events, it asks the pump whether a
+// handler gave it work (a search edit's query deadline, a close).
 
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -39,8 +39,9 @@ class PumpTimer {
   void tick();
   // Asks the pump for its next tick and makes sure one comes by then.
   void plan();
-  // A tick at `at`, or sooner if one is due sooner already; never within 60 ms of the last.
-  void arm(Clock::time_point at);
+  // A tick at `at`, or sooner if one is due sooner already; unless `keep_apart` is false, never within
+  // 60 ms of the last.
+  void arm(Clock::time_point at, bool keep_apart = true);
 
   EventPump& pump_;
   std::shared_ptr<platform::Wakeup> wakeup_;

@@ -73,8 +73,9 @@ std::vector<RowBlock> row_blocks(const records::ListedItems& before, const recor
   if (same_ids(before, after)) return {};
   std::vector<std::pair<int, int>> pairs;
   pairs.reserve(std::min(before.size(), after.size()));
+  const std::vector<std::optional<std::size_t>> old_rows = before.rows_of_ids(after);
   for (std::size_t row = 0; row < after.size(); ++row) {
-    if (const std::optional<std::size_t> old_row = before.row_of(after.id(row))) {
+    if (const std::optional<std::size_t> old_row = old_rows[row]) {
       pairs.emplace_back(static_cast<int>(*old_row), static_cast<int>(row));
     }
   }

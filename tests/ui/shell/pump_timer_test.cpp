@@ -97,6 +97,15 @@ TEST_F(PumpTimerTest, AQueryDeadlineSetByAHandlerBringsATickAtTheDeadline) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return query_sent(); }, 5000));
   EXPECT_EQ(timer.due(), std::nullopt);
 
+  // A deadline just after a tick for an event is kept: the user waits for the rows.
+  std::thread([this] { send_statuses(1, 1); }).join();
+  ASSERT_TRUE(shows("1"));
+  if (auto state = state_.try_borrow()) (*state)->query_due = now_ + 20ms;
+  run_loop(20ms);
+  EXPECT_EQ(timer.due(), now_ + 20ms) << "the deadline, not 60 ms after the event's tick";
+  now_ += 20ms;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return query_sent(); }, 5000));
+
   // A loop that only polls for events (it never sleeps) serves a deadline too.
   if (auto state = state_.try_borrow()) (*state)->query_due = now_ + 180ms;
   now_ += 180ms;
