@@ -90,22 +90,22 @@ TEST(TableDocument, HasTheStoredForm) {
     if (last) break;
     start = end + 2;
   }
-  EXPECT_EQ(members, 578u);
+  EXPECT_EQ(members, 580u);
 }
 
-TEST(TableDocument, ReadsInto578UniqueEntriesAnd145Templates) {
+TEST(TableDocument, ReadsInto580UniqueEntriesAnd145Templates) {
   auto table = parse_table(embedded_table_document());
   ASSERT_TRUE(table.ok()) << table.error().chain();
-  EXPECT_EQ(table->size(), 578u);
+  EXPECT_EQ(table->size(), 580u);
   std::set<std::string> keys;
   for (const auto& e : table->entries()) keys.insert(e.key);
-  EXPECT_EQ(keys.size(), 578u);
+  EXPECT_EQ(keys.size(), 580u);
   auto templates = prepare_templates(*table);
   ASSERT_TRUE(templates.ok()) << templates.error().chain();
   EXPECT_EQ(templates->size(), 145u);
   std::size_t linux_only = 0;  // the Linux texts add keys of their own to the process-wide table
   for (const LinuxFacts::Fact& fact : linux_facts().facts()) linux_only += table->find(fact.key) == nullptr ? 1 : 0;
-  EXPECT_EQ(english_table().size(), 578u + linux_only);
+  EXPECT_EQ(english_table().size(), 580u + linux_only);
   EXPECT_EQ(template_list().size(), 145u);
 }
 

@@ -50,6 +50,8 @@ ColumnLayout {
     ScrollView {
         id: historyArea
         objectName: "historyArea"
+        // Read by the page's title, as the heading above the page shows it.
+        Accessible.name: PageTitles.titleOf(Page.History)
         Layout.fillWidth: true
         Layout.fillHeight: true
         Layout.minimumWidth: 50

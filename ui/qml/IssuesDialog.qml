@@ -39,6 +39,8 @@ CardDialog {
         ScrollView {
             id: issueArea
             objectName: "issueArea"
+            // Read by the dialog's title, as shown.
+            Accessible.name: titleText.text
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 50

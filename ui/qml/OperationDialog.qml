@@ -104,6 +104,8 @@ CardDialog {
         ScrollView {
             id: previewArea
             objectName: "previewArea"
+            // Read by the dialog's title, as shown.
+            Accessible.name: titleText.text
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 50

@@ -9,6 +9,8 @@ import Larkspan
 ScrollView {
     id: page
     objectName: "settingsPage"
+    // Read by the heading at its top.
+    Accessible.name: heading.text
 
     // Exactly as wide as the page, so nothing scrolls sideways; a vertical scroll only when the window
     // is lower than the column needs.
@@ -34,6 +36,7 @@ ScrollView {
         spacing: 10
 
         PlainText {
+            id: heading
             objectName: "settingsHeading"
             Layout.fillWidth: true
             text: qsTr("目录与启动器设置")
@@ -160,6 +163,8 @@ ScrollView {
             id: sourceList
             objectName: "sourceList"
             Accessible.role: Accessible.List
+            // Nothing on screen names the list itself: it is read by the heading's word for sources.
+            Accessible.name: qsTr("目录")
             Layout.fillWidth: true
             Layout.minimumWidth: 50
             Layout.preferredHeight: 150
@@ -177,6 +182,7 @@ ScrollView {
             }
         }
         MutedText {
+            id: launcherHeading
             objectName: "launcherHeading"
             Layout.fillWidth: true
             text: qsTr("启动器安装（可添加多个副本；EXE 或 HMCL JAR + Java）")
@@ -185,6 +191,8 @@ ScrollView {
             id: launcherList
             objectName: "launcherList"
             Accessible.role: Accessible.List
+            // Read by the heading above it.
+            Accessible.name: launcherHeading.text
             Layout.fillWidth: true
             Layout.minimumWidth: 50
             Layout.preferredHeight: 120

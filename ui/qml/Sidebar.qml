@@ -52,6 +52,8 @@ Rectangle {
             model: sidebar.pageModel
             delegate: NavItem {}
             Accessible.role: Accessible.List
+            // Nothing on screen names the list of pages: assistive technology reads it by what it holds.
+            Accessible.name: qsTr("页面")
             // In a low window the last pages are below the list's end: the bar says so.
             ScrollBar.vertical: ScrollBar {
                 policy: navigation.contentHeight > navigation.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff

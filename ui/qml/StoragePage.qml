@@ -179,8 +179,10 @@ Item {
                     ListView {
                         id: tileList
                         objectName: "tileList"
-                        // Quick's list view does not name its own role.
+                        // Quick's list view does not name its own role. The list is read by the page's
+                        // title, as the heading above the page shows it.
                         Accessible.role: Accessible.List
+                        Accessible.name: PageTitles.titleOf(Page.Storage)
                         y: revealButton.y + page.selectionButtonsHeight + 6
                         width: leftColumn.width
                         height: 95 + leftColumn.spare / 4

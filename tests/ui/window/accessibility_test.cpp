@@ -251,6 +251,47 @@ TEST_F(WindowAccessibility, TheContentListIsNamedByItsPageTitleInTheUsersLanguag
   h.text().set_english(false);
 }
 
+// The other lists and scrolling areas are read by the heading or title shown with them, in the user's
+// language. Nothing on screen names two of them: the sidebar's page list is read as "Pages", the source
+// list by the settings heading's word for sources.
+TEST_F(WindowAccessibility, ListsAndScrollingAreasAreNamedInTheUsersLanguage) {
+  const struct {
+    const char* scene;
+    const char* object;
+    QAccessible::Role role;
+    const char* chinese;
+    const char* english;
+  } cases[] = {
+      {"overview", "navigationList", QAccessible::List, "页面", "Pages"},
+      {"settings", "settingsPage", QAccessible::Pane, "目录与启动器设置", "Sources & launchers"},
+      {"settings", "sourceList", QAccessible::List, "目录", "Sources"},
+      {"settings", "launcherList", QAccessible::List, "启动器安装（可添加多个副本；EXE 或 HMCL JAR + Java）",
+       "Launcher installations (EXE or HMCL JAR + Java)"},
+      {"storage", "tileList", QAccessible::List, "空间分析", "Storage analysis"},
+      {"history", "historyArea", QAccessible::Pane, "清理与备份 / 操作记录", "Cleanup & backup / history"},
+      {"issues", "issueArea", QAccessible::Pane, "扫描与监控问题", "Scan and monitoring issues"},
+      {"backup", "previewArea", QAccessible::Pane, "备份", "Backup"},
+      {"rename", "previewArea", QAccessible::Pane, "重命名", "Rename"},
+  };
+  for (const bool english : {false, true}) {
+    h.text().set_english(english);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.scene) + ": " + c.object + (english ? " in English" : " in Chinese"));
+      for (const Scene& scene : scenes()) {
+        if (std::string(scene.name) == c.scene) show(scene);
+      }
+      std::vector<std::string> names;
+      for (const Exposed& e : shown_of_role(c.role)) {
+        if (e.item->objectName() == QLatin1String(c.object)) {
+          names.push_back(e.iface->text(QAccessible::Name).toStdString());
+        }
+      }
+      EXPECT_EQ(names, std::vector<std::string>{english ? c.english : c.chinese});
+    }
+  }
+  h.text().set_english(false);
+}
+
 // Every combo box is named by the entry it shows, or by its label while it shows none, and described by
 // the label beside it. A button whose English text holds "&" is read with that one "&".
 TEST_F(WindowAccessibility, ComboBoxesAreNamedByTheirEntryAndLabelAndButtonsReadTheirText) {

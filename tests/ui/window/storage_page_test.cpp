@@ -496,7 +496,7 @@ TEST_F(StorageAccessibility, EachElementExposesWhatItsKindProvidesAndNothingElse
       {"revealButton", QAccessible::Button, named("revealButton")->property("text").toString()},
       {"viewInListButton", QAccessible::Button, named("viewInListButton")->property("text").toString()},
       {"duplicatesButton", QAccessible::Button, "检测重复候选"},
-      {"tileList", QAccessible::List, ""},
+      {"tileList", QAccessible::List, "空间分析"},
   };
   // The texts of the tile-list rows, the category rows and the captions of the tiles.
   QStringList row_texts;
