@@ -2,34 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "index/sort_keys.hpp"
 #include "platform/helper_threads.hpp"
 #include "platform/task_pool.hpp"
 
 namespace larkspan::index {
 
 namespace {
-
-unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
-
-// SQLite's NOCASE: bytes compared with only A-Z folded to a-z, no further than a NUL byte both share
-// at the same place; when no byte decides, the shorter text is first.
-int compare_nocase(std::string_view a, std::string_view b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const unsigned char x = fold(static_cast<unsigned char>(a[i]));
-    const unsigned char y = fold(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-    if (x == 0) break;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
 
 // What the order compares of one row, held together so that no comparison reads a list entry.
 struct Key {
@@ -55,13 +39,6 @@ void descending(Key& key, std::optional<int64_t> value) {
 void ascending(Key& key, std::optional<int64_t> value) {
   key.missing = !value;
   key.number = value.value_or(0);
-}
-
-// The size column holds sizes beyond the largest signed number as that number.
-std::optional<int64_t> size_column(std::optional<uint64_t> size) {
-  if (!size) return std::nullopt;
-  constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-  return static_cast<int64_t>(std::min(*size, kMax));
 }
 
 class Order {
@@ -126,19 +103,13 @@ class Order {
   void skip_in_ids(std::size_t bytes) { id_skip_ = bytes; }
 
  private:
-  // The first sixteen bytes, folded, as two numbers; from the end or a NUL byte on they count as 0.
-  // Texts whose numbers differ are ordered by them as compare_nocase orders them.
   static void text_key(Key& key, std::string_view text) {
+    SortKey folded;
+    index::text_key(folded, text);
     key.text = text;
-    key.whole_text = text.size() <= 16;
-    bool ended = false;
-    for (std::size_t i = 0; i < 16; ++i) {
-      if (i < text.size() && text[i] == '\0') key.whole_text = false;
-      ended = ended || i >= text.size() || text[i] == '\0';
-      const uint64_t byte = ended ? 0 : fold(static_cast<unsigned char>(text[i]));
-      uint64_t& half = i < 8 ? key.head : key.tail;
-      half = half << 8 | byte;
-    }
+    key.head = folded.head;
+    key.tail = folded.tail;
+    key.whole_text = folded.whole;
   }
 
   // A list holds few owners, each on many rows: every row's owner becomes its rank among the owners,
