@@ -17,29 +17,13 @@ namespace {
 
 // What the order compares of one row, held together so that no comparison reads a list entry.
 struct Key {
-  int64_t number = 0;  // the order's number, turned so that smaller comes first, or the owner's rank
-  uint64_t head = 0;   // the order's text: its first sixteen bytes, folded
-  uint64_t tail = 0;
+  SortKey sort;          // for owners, the number is the owner's rank
   uint64_t id_part = 0;  // eight bytes of the id after those every id of the list starts with
-  // For rows whose numbers and first sixteen bytes are equal: the whole text, then the id.
+  // For rows whose keys are equal: the whole text, then the id.
   std::string_view text;
   std::string_view id;
   uint32_t row = 0;
-  bool missing = false;    // the order's number is NULL: after every value
-  bool whole_text = true;  // head and tail hold all of the text: it is shorter than 17 bytes, without NUL
 };
-
-// "x DESC" and "x IS NULL ASC, x DESC": values from the largest (~ reverses their order), NULL last.
-void descending(Key& key, std::optional<int64_t> value) {
-  key.missing = !value;
-  key.number = value ? ~*value : 0;
-}
-
-// "x IS NULL ASC, x ASC": values from the smallest, NULL last.
-void ascending(Key& key, std::optional<int64_t> value) {
-  key.missing = !value;
-  key.number = value.value_or(0);
-}
 
 class Order {
  public:
@@ -55,13 +39,13 @@ class Order {
       key.id_part = key.id_part << 8 | (i < key.id.size() ? static_cast<unsigned char>(key.id[i]) : 0U);
     }
     switch (sort_) {
-      case ItemSort::SizeDescending: descending(key, size_column(list_.item_size(row))); break;
-      case ItemSort::SizeAscending: ascending(key, size_column(list_.item_size(row))); break;
-      case ItemSort::TimeDescending: descending(key, list_.shown_time(row)); break;
-      case ItemSort::TimeAscending: ascending(key, list_.shown_time(row)); break;
-      case ItemSort::RecentlyOpened: descending(key, list_.last_opened_ms(row)); break;
+      case ItemSort::SizeDescending: descending_key(key.sort, size_column(list_.item_size(row))); break;
+      case ItemSort::SizeAscending: ascending_key(key.sort, size_column(list_.item_size(row))); break;
+      case ItemSort::TimeDescending: descending_key(key.sort, list_.shown_time(row)); break;
+      case ItemSort::TimeAscending: ascending_key(key.sort, list_.shown_time(row)); break;
+      case ItemSort::RecentlyOpened: descending_key(key.sort, list_.last_opened_ms(row)); break;
       case ItemSort::Ownership:
-        key.number = owner_rank_[row];
+        key.sort.number = owner_rank_[row];
         text_key(key, list_.name(row));
         break;
       case ItemSort::Name:
@@ -71,12 +55,9 @@ class Order {
   }
 
   bool before(const Key& a, const Key& b) const {
-    if (a.missing != b.missing) return b.missing;
-    if (a.number != b.number) return a.number < b.number;
-    if (a.head != b.head) return a.head < b.head;
-    if (a.tail != b.tail) return a.tail < b.tail;
-    // Texts held whole by equal heads and tails are equal.
-    if (!a.whole_text || !b.whole_text) {
+    if (int c = compare_keys(a.sort, b.sort); c != 0) return c < 0;
+    // Texts held whole by equal keys are equal.
+    if (!a.sort.whole || !b.sort.whole) {
       if (int c = compare_nocase(a.text, b.text); c != 0) return c < 0;
     }
     if (a.id_part != b.id_part) return a.id_part < b.id_part;
@@ -104,12 +85,8 @@ class Order {
 
  private:
   static void text_key(Key& key, std::string_view text) {
-    SortKey folded;
-    index::text_key(folded, text);
+    index::text_key(key.sort, text);
     key.text = text;
-    key.head = folded.head;
-    key.tail = folded.tail;
-    key.whole_text = folded.whole;
   }
 
   // A list holds few owners, each on many rows: every row's owner becomes its rank among the owners,
