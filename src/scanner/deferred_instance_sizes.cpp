@@ -1,0 +1,113 @@
+#include "scanner/deferred_instance_sizes.hpp"
+
+#include <unordered_set>
+
+#include "index/item_query.hpp"
+#include "scanner/orderings.hpp"
+
+namespace larkspan::scanner {
+
+namespace {
+
+using records::Item;
+using records::ItemKind;
+
+std::optional<StoredSize> stored_size(index::Index& index, const std::string& id) {
+  Result<std::optional<Item>> row = index::get_item(index, id);
+  if (!row || !*row) return std::nullopt;
+  return StoredSize{(*row)->size, (*row)->size_complete, (*row)->available};
+}
+
+}  // namespace
+
+SubItemIndex known_sub_items(const std::vector<index::KnownItem>& known, const ChangedPaths& changed) {
+  std::vector<SubItemCandidate> candidates;
+  candidates.reserve(known.size());
+  for (const index::KnownItem& item : known) {
+    const auto role = changed.touches(item.path) ? SubItemCandidate::Role::Measured : SubItemCandidate::Role::Unmeasured;
+    candidates.push_back(SubItemCandidate{item.id, item.kind, item.path, role, false});
+  }
+  return SubItemIndex(std::move(candidates));
+}
+
+DeferredInstanceSizes::DeferredInstanceSizes(index::Index& index, const std::vector<Item>& discovered,
+                                             const std::vector<index::KnownItem>& known,
+                                             const std::vector<std::string>& vanished, const ChangedPaths& changed_keys,
+                                             const std::vector<std::filesystem::path>& changed) {
+  std::unordered_set<std::string> known_ids;
+  known_ids.reserve(known.size());
+  for (const index::KnownItem& item : known) known_ids.insert(item.id);
+  std::vector<const Item*> instances;
+  for (const Item& item : discovered) {
+    if (item.kind == ItemKind::Instance && known_ids.contains(item.id) && changed_keys.touches(item.path)) {
+      instances.push_back(&item);
+    }
+  }
+  if (instances.empty()) return;
+
+  std::vector<SubItemCandidate> candidates;
+  candidates.reserve(discovered.size());
+  std::unordered_set<std::string> discovered_ids;
+  discovered_ids.reserve(discovered.size());
+  for (const Item& item : discovered) {
+    discovered_ids.insert(item.id);
+    const bool is_new = !known_ids.contains(item.id);
+    const auto role = is_new || changed_keys.touches(item.path) ? SubItemCandidate::Role::Measured
+                                                                : SubItemCandidate::Role::Unmeasured;
+    candidates.push_back(SubItemCandidate{item.id, item.kind, item.path, role, is_new});
+  }
+  const std::unordered_set<std::string> gone(vanished.begin(), vanished.end());
+  for (const index::KnownItem& item : known) {
+    if (discovered_ids.contains(item.id)) continue;
+    const auto role = gone.contains(item.id) ? SubItemCandidate::Role::Vanished : SubItemCandidate::Role::Unmeasured;
+    candidates.push_back(SubItemCandidate{item.id, item.kind, item.path, role, false});
+  }
+  const SubItemIndex items(std::move(candidates));
+
+  for (const Item* instance : instances) {
+    std::optional<InstanceSizePlan> plan = plan_instance_size(instance->path,
+                                                              same_components(instance->path, instance->root), changed,
+                                                              items);
+    if (!plan) continue;
+    std::optional<StoredSize> own = stored_size(index, instance->id);
+    if (!own) continue;
+    std::vector<std::optional<StoredSize>> stored;
+    stored.reserve(plan->parts.size());
+    for (const SubItemPart& part : plan->parts) {
+      stored.push_back(part.is_new ? std::nullopt : stored_size(index, part.id));
+    }
+    std::optional<SizeTotal> rest = stored_rest(*own, *plan, stored);
+    if (!rest) continue;
+    for (const SubItemPart& part : plan->parts) {
+      if (!part.vanished) measured_.want(part.id);
+    }
+    plans_.emplace(instance->id, Deferred{std::move(*plan), *rest});
+  }
+}
+
+std::optional<SizeTotal> DeferredInstanceSizes::measure(Item item, uint64_t total, SizeCache& cache,
+                                                        const std::atomic<bool>& cancel, RefreshSummary& summary,
+                                                        ScanWriter& writer, ListingPool* listing_pool,
+                                                        content::GuardedFolders* folders) {
+  auto found = plans_.find(item.id);
+  if (found == plans_.end() || cancel.load()) {
+    return measure_size(std::move(item), total, cache, cancel, summary, writer, listing_pool, folders);
+  }
+  const Deferred& deferred = found->second;
+  std::vector<std::optional<SizeTotal>> sizes;
+  sizes.reserve(deferred.plan.parts.size());
+  for (const SubItemPart& part : deferred.plan.parts) sizes.push_back(measured_.find(part.id));
+  std::optional<SizeTotal> derived = derived_total(deferred.rest, deferred.plan, sizes);
+  // An item around a change that could not be measured: only the walk tells what the instance holds now.
+  if (!derived) return measure_size(std::move(item), total, cache, cancel, summary, writer, listing_pool, folders);
+
+  apply_scan_message(writer, ScanProgress{"统计目录大小 · " + item.name, summary.completed, total});
+  item.size = derived->bytes;
+  item.size_complete = derived->complete;
+  if (!derived->complete) item.metadata_status += kLowerBoundNote;
+  apply_scan_message(writer, ScanUpsert{std::move(item)});
+  ++summary.completed;
+  return derived;
+}
+
+}  // namespace larkspan::scanner
