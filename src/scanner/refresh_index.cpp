@@ -214,10 +214,11 @@ Result<bool> refresh_index(RefreshJob& job) {
   sized.erase(tail_begin, sized.end());
   // Instances whose size is derived from the items around the changes wait until those are measured.
   std::vector<Item> derived;
-  for (Item& item : sized) {
-    if (deferred.deferred(item.id)) derived.push_back(std::move(item));
+  if (!deferred.empty()) {
+    std::vector<Item> walked;
+    for (Item& item : sized) (deferred.deferred(item.id) ? derived : walked).push_back(std::move(item));
+    sized = std::move(walked);
   }
-  std::erase_if(sized, [&](const Item& item) { return deferred.deferred(item.id); });
   MeasuredSizes* measured = deferred.empty() ? nullptr : &deferred.measured();
   const auto content_items = std::count_if(tail.begin(), tail.end(),
                                            [](const Item& item) { return is_content_kind(item.kind); });

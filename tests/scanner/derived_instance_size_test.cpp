@@ -187,8 +187,10 @@ TEST_F(DerivedSizeRun, IncrementalRunStoresWhatAFullRefreshThenMeasures) {
       EXPECT_EQ(*incremental, *full - (walked ? 0 : kUnseenGrowth));
       EXPECT_TRUE(stored_item(index_path, item_id(ItemKind::Instance, path))->size_complete);
     }
-    // The items around the changes carry the figures the full refresh measures.
-    for (const records::Item& item : stored_items(check_path)) {
+    // The items around the changes carry the figures the full refresh measures, and nothing else is stored.
+    const std::vector<records::Item> checked = stored_items(check_path);
+    EXPECT_EQ(stored_items(index_path).size(), checked.size());
+    for (const records::Item& item : checked) {
       if (item.kind == ItemKind::Instance) continue;
       std::optional<records::Item> incremental = stored_item(index_path, item.id);
       ASSERT_TRUE(incremental) << item.id;
