@@ -169,6 +169,27 @@ TEST_F(SizeFixture, WhatTheRunHasSeenIsNotLookedAtAgain) {
   }
 }
 
+// A file directly in one of an instance's folders (a mod, a pack archive) is stored with the length
+// the instance's walk counted, even when it has changed since: the instance's total and the file's
+// size stay one figure, and the watcher reports the change for the next refresh.
+TEST_F(SizeFixture, AFileTheInstanceWalkCountedKeepsThatWalksLength) {
+  dir.write("inst/mods/a.jar", std::string(100, 'a'));
+  dir.write("inst/b.txt", std::string(10, 'b'));
+  EXPECT_EQ(measured(item(ItemKind::Instance, base / "inst")).size, 110u);
+  dir.write("inst/mods/a.jar", std::string(300, 'a'));
+  platform::FileStat opened;
+  opened.type = platform::EntryType::File;
+  opened.size = 300;
+  const records::Item mod = item(ItemKind::Mod, base / "inst/mods/a.jar");
+  measure_size(mod, 1, cache, cancel, summary, writer, nullptr, nullptr, &opened);
+  ASSERT_TRUE(finish_scan_writes(writer).ok());
+  Result<std::optional<records::Item>> stored = index::get_item(*index, mod.id);
+  ASSERT_TRUE(stored.ok() && stored->has_value());
+  EXPECT_EQ((*stored)->size, 100u);
+  // A file directly in the instance's own folder is no such item: it is not kept.
+  EXPECT_FALSE(cache.find(base / "inst/b.txt"));
+}
+
 TEST_F(SizeFixture, ItemBehindALinkBecomesUnavailableWithItsDiscoverySize) {
   dir.write("real/level.dat", "x");
   std::filesystem::create_directory_symlink(base / "real", base / "w");
