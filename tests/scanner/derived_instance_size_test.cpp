@@ -66,6 +66,18 @@ std::vector<Change> changes() {
          return Paths{root / "mods/mod-0.jar"};
        },
        false, false},
+      {"many mods change at once (read by the metadata workers)",
+       [](const testing::TempDir& dir, const std::string& n, const std::filesystem::path& root) {
+         Paths changed{root / "mods/mod-1.jar"};
+         dir.write(n + "/mods/mod-1.jar", test::fabric_mod_jar("mod1", std::string(500, 'm')));
+         for (int i = 2; i < 22; ++i) {
+           const std::string file = "mods/new-" + std::to_string(i) + ".jar";
+           dir.write(n + "/" + file, test::fabric_mod_jar("new" + std::to_string(i), "New"));
+           changed.push_back(root / file);
+         }
+         return changed;
+       },
+       false, false},
       {"a world is removed",
        [](const testing::TempDir&, const std::string&, const std::filesystem::path& root) {
          std::filesystem::remove_all(root / "saves/World B");
