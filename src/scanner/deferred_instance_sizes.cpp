@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "index/item_query.hpp"
+#include "paths/paths.hpp"
 #include "scanner/orderings.hpp"
 
 namespace larkspan::scanner {
@@ -98,8 +99,11 @@ std::optional<SizeTotal> DeferredInstanceSizes::measure(Item item, uint64_t tota
   sizes.reserve(deferred.plan.parts.size());
   for (const SubItemPart& part : deferred.plan.parts) sizes.push_back(measured_.find(part.id));
   std::optional<SizeTotal> derived = derived_total(deferred.rest, deferred.plan, sizes);
-  // An item around a change that could not be measured: only the walk tells what the instance holds now.
-  if (!derived) return measure_size(std::move(item), total, cache, cancel, summary, writer, listing_pool, folders);
+  // An item around a change that could not be measured: only the walk tells what the instance holds
+  // now. An instance that has turned into a link since discovery is refused by the walk's checks.
+  if (!derived || !paths::guard_no_links(item.path)) {
+    return measure_size(std::move(item), total, cache, cancel, summary, writer, listing_pool, folders);
+  }
 
   apply_scan_message(writer, ScanProgress{"统计目录大小 · " + item.name, summary.completed, total});
   item.size = derived->bytes;

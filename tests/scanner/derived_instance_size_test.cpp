@@ -248,6 +248,35 @@ TEST_F(DerivedSizeRun, StoredSizesAreUsedOnlyWhileEveryRunSinceAFullOneCompleted
   EXPECT_FALSE(walked_after_change(trust, false)) << "after the next full run";
 }
 
+// An instance that turned into a link after discovery is refused as its walk would refuse it, also
+// when no item around the changes needs measuring.
+TEST_F(DerivedSizeRun, AnInstanceThatBecameALinkIsRefused) {
+  const std::filesystem::path root = make_tree(dir, "mc");
+  const std::filesystem::path iso = root / "versions/iso";
+  const std::filesystem::path index_path = dir.path() / "index.db";
+  records::Settings settings;
+  settings.sources.push_back(test::root_source(root));
+  ASSERT_TRUE(run_refresh(index_path, settings, std::nullopt, {}, nullptr, false, trust).outcome.ok());
+  const std::vector<records::Item> known = stored_items(index_path);
+  dir.write("mc/versions/iso/iso.jar", std::string(900, 'j'));
+  bool swapped = false;
+  const test::RunResult run = run_refresh(
+      index_path, settings, Paths{iso / "iso.jar"}, known,
+      [&](const RefreshEvent& event, std::atomic<bool>&) {
+        if (swapped || !std::holds_alternative<ProgressEvent>(event)) return;
+        swapped = true;
+        std::filesystem::rename(iso, dir.path() / "iso-away");
+        std::filesystem::create_directory_symlink(dir.path() / "iso-away", iso);
+      },
+      false, trust);
+  ASSERT_TRUE(run.outcome.ok()) << run.outcome.error().chain();
+  ASSERT_TRUE(swapped);
+  const std::optional<records::Item> stored = stored_item(index_path, item_id(ItemKind::Instance, iso));
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(stored->available);
+  EXPECT_NE(stored->metadata_status.find("大小计算失败"), std::string::npos) << stored->metadata_status;
+}
+
 TEST(StoredSizeTrustTest, ABreakWhileARunGoesOnOutlastsTheRun) {
   StoredSizeTrust trust;
   StoredSizeTrust::RunStart full = trust.begin_run();
