@@ -215,9 +215,9 @@ Result<bool> refresh_index(RefreshJob& job) {
   // Instances whose size is derived from the items around the changes wait until those are measured.
   std::vector<Item> derived;
   if (!deferred.empty()) {
-    std::vector<Item> walked;
-    for (Item& item : sized) (deferred.deferred(item.id) ? derived : walked).push_back(std::move(item));
-    sized = std::move(walked);
+    std::vector<Item> to_walk;
+    for (Item& item : sized) (deferred.deferred(item.id) ? derived : to_walk).push_back(std::move(item));
+    sized = std::move(to_walk);
   }
   MeasuredSizes* measured = deferred.empty() ? nullptr : &deferred.measured();
   const auto content_items = std::count_if(tail.begin(), tail.end(),
