@@ -21,23 +21,23 @@ std::optional<StoredSize> stored_size(index::Index& index, const std::string& id
 
 }  // namespace
 
+// A plan looks only at the items that hold a changed path (which touch it) and at the new ones.
 SubItemIndex known_sub_items(const std::vector<index::KnownItem>& known, const ChangedPaths& changed) {
   std::vector<SubItemCandidate> candidates;
-  candidates.reserve(known.size());
   for (const index::KnownItem& item : known) {
-    const auto role = changed.touches(item.path) ? SubItemCandidate::Role::Measured : SubItemCandidate::Role::Unmeasured;
-    candidates.push_back(SubItemCandidate{item.id, item.kind, item.path, role, false});
+    if (changed.touches(item.path)) {
+      candidates.push_back(SubItemCandidate{item.id, item.kind, item.path, SubItemCandidate::Role::Measured, false});
+    }
   }
   return SubItemIndex(std::move(candidates));
 }
 
 DeferredInstanceSizes::DeferredInstanceSizes(index::Index& index, const std::vector<Item>& discovered,
+                                             const std::unordered_set<std::string>& discovered_ids,
                                              const std::vector<index::KnownItem>& known,
+                                             const std::unordered_set<std::string>& known_ids,
                                              const std::vector<std::string>& vanished, const ChangedPaths& changed_keys,
                                              const std::vector<std::filesystem::path>& changed) {
-  std::unordered_set<std::string> known_ids;
-  known_ids.reserve(known.size());
-  for (const index::KnownItem& item : known) known_ids.insert(item.id);
   std::vector<const Item*> instances;
   for (const Item& item : discovered) {
     if (item.kind == ItemKind::Instance && known_ids.contains(item.id) && changed_keys.touches(item.path)) {
@@ -46,20 +46,18 @@ DeferredInstanceSizes::DeferredInstanceSizes(index::Index& index, const std::vec
   }
   if (instances.empty()) return;
 
+  // A plan looks only at the items that hold a changed path (which touch it) and at the new ones:
+  // those discovered are measured by the run; the known ones not discovered are gone or left as they are.
   std::vector<SubItemCandidate> candidates;
-  candidates.reserve(discovered.size());
-  std::unordered_set<std::string> discovered_ids;
-  discovered_ids.reserve(discovered.size());
   for (const Item& item : discovered) {
-    discovered_ids.insert(item.id);
     const bool is_new = !known_ids.contains(item.id);
-    const auto role = is_new || changed_keys.touches(item.path) ? SubItemCandidate::Role::Measured
-                                                                : SubItemCandidate::Role::Unmeasured;
-    candidates.push_back(SubItemCandidate{item.id, item.kind, item.path, role, is_new});
+    if (is_new || changed_keys.touches(item.path)) {
+      candidates.push_back(SubItemCandidate{item.id, item.kind, item.path, SubItemCandidate::Role::Measured, is_new});
+    }
   }
   const std::unordered_set<std::string> gone(vanished.begin(), vanished.end());
   for (const index::KnownItem& item : known) {
-    if (discovered_ids.contains(item.id)) continue;
+    if (discovered_ids.contains(item.id) || !changed_keys.touches(item.path)) continue;
     const auto role = gone.contains(item.id) ? SubItemCandidate::Role::Vanished : SubItemCandidate::Role::Unmeasured;
     candidates.push_back(SubItemCandidate{item.id, item.kind, item.path, role, false});
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "content/guarded_folders.hpp"
@@ -31,9 +32,11 @@ class DeferredInstanceSizes {
  public:
   // Chooses among the discovered instances that the run will process (touching a changed path, and
   // known) those whose size can be derived, reading their stored figures from `index`. `discovered`
-  // is every item discovery returned, `vanished` the known items found gone.
+  // is every item discovery returned (with the set of their ids), `known_ids` the known items' ids,
+  // `vanished` the known items found gone.
   DeferredInstanceSizes(index::Index& index, const std::vector<records::Item>& discovered,
-                        const std::vector<index::KnownItem>& known, const std::vector<std::string>& vanished,
+                        const std::unordered_set<std::string>& discovered_ids, const std::vector<index::KnownItem>& known,
+                        const std::unordered_set<std::string>& known_ids, const std::vector<std::string>& vanished,
                         const ChangedPaths& changed_keys, const std::vector<std::filesystem::path>& changed);
   DeferredInstanceSizes() = default;
 

@@ -171,11 +171,13 @@ Result<bool> refresh_index(RefreshJob& job) {
     for (const Item& item : discovery.items) discovered_ids.insert(item.id);
     const ChangedPaths changed(*job.changed);
     vanished = vanished_items(job.known_items, discovered_ids, changed, walked);
+    const std::unordered_set<std::string> known_ids = known_item_ids(job.known_items);
     if (derive_sizes) {
-      deferred = DeferredInstanceSizes(index, discovery.items, job.known_items, vanished, changed, *job.changed);
+      deferred = DeferredInstanceSizes(index, discovery.items, discovered_ids, job.known_items, known_ids, vanished,
+                                       changed, *job.changed);
       drop_read_ahead(discovery.items, deferred, listing_pool);
     }
-    items = reduce_to_changed(std::move(discovery.items), job.known_items, changed);
+    items = reduce_to_changed(std::move(discovery.items), known_ids, changed);
   }
 
   std::stable_sort(items.begin(), items.end(),
