@@ -94,6 +94,9 @@ int child_refresh(const std::filesystem::path& index_path, const std::filesystem
     job.known_items = std::move(*known);
     job.changed = std::move(changed);
   }
+  // The index comes from a full refresh that completed, with nothing changed since but the paths
+  // handed over: the state of a session whose start-up refresh has run while the watcher watched.
+  job.size_trust = std::make_shared<scanner::StoredSizeTrust>(job.changed.has_value());
   long long issues = 0;
   std::string status;
   job.events = [&](scanner::RefreshEvent event) {

@@ -17,6 +17,7 @@
 #include "launchers/launched_process.hpp"
 #include "platform/process_starter.hpp"
 #include "records/settings.hpp"
+#include "scanner/stored_size_trust.hpp"
 
 namespace larkspan::app {
 
@@ -42,6 +43,9 @@ struct Controller {
   std::shared_ptr<index::WriteTurns> turns;
   // Whether the user was told that a call found the index damaged (once while the program runs).
   bool damage_told = false;
+  // Whether the stored sizes agree with one another, for the incremental refreshes; kept by the
+  // refreshes and broken whenever changes may pass unreported.
+  std::shared_ptr<scanner::StoredSizeTrust> size_trust = std::make_shared<scanner::StoredSizeTrust>();
 
   void send(Event event) const { send_event(events, std::move(event)); }
   bool task_running() const { return running->load(); }

@@ -62,6 +62,7 @@ Status start_refresh(Controller& c, std::optional<AnalysisTarget> analysis,
   job.run.events = refresh_event_sink(c.events);
   job.run.index_path = c.index_path;
   job.run.turns = c.turns;
+  job.run.size_trust = c.size_trust;
   job.run.settings = c.settings;
   job.run.known_items = std::move(known);
   job.run.changed = std::move(changed);

@@ -69,9 +69,13 @@ void WatchService::discard(Controller& c, const Error& error) {
 }
 
 void WatchService::service(Controller& c) {
-  if (!watcher_) return;
+  // Unwatched, changes pass unreported: the sizes the index holds stop agreeing with the disk.
+  if (!watcher_) return c.size_trust->broken();
   Result<std::vector<std::filesystem::path>> set = watch_set(c);
-  if (!set) return discard(c, set.error());
+  if (!set) {
+    c.size_trust->broken();
+    return discard(c, set.error());
+  }
   std::vector<std::string> keys;
   keys.reserve(set->size());
   for (const std::filesystem::path& path : *set) keys.push_back(paths::compare_key(path));
@@ -80,13 +84,21 @@ void WatchService::service(Controller& c) {
   const auto now = watcher::Clock::now();
   const bool retry_due = watch_retry_ && now - last_rebuild_ >= watcher::kRetryInterval;
   if (keys != watch_keys_ || retry_due) {
+    const bool from_nothing = watcher_->roots.empty();
     Result<std::vector<std::string>> issues = watcher::rebuild(*watcher_, *set);
-    if (!issues) return discard(c, issues.error());
+    if (!issues) {
+      c.size_trust->broken();
+      return discard(c, issues.error());
+    }
     watch_retry_ = !issues->empty();
     last_rebuild_ = watcher::Clock::now();
     for (std::string& issue : *issues) c.send(event::Issue{std::move(issue)});
     watch_keys_ = std::move(keys);
+    // What changed before this registration was seen by nobody.
+    if (from_nothing) c.size_trust->broken();
   }
+  // A folder left unwatched, or nothing watched at all (watching switched off).
+  if (watch_retry_ || watcher_->needs_retry || watcher_->roots.empty()) c.size_trust->broken();
 
   std::optional<watcher::WatchBatch> batch = watcher::poll(*watcher_);
   if (!batch) return;

@@ -37,11 +37,21 @@ bool touches_changed_path(const std::vector<std::filesystem::path>& changed, con
   return ChangedPaths(changed).touches(path);
 }
 
-std::vector<records::Item> reduce_to_changed(std::vector<records::Item> discovered,
-                                             const std::vector<index::KnownItem>& known, const ChangedPaths& changed) {
+std::unordered_set<std::string> known_item_ids(const std::vector<index::KnownItem>& known) {
   std::unordered_set<std::string> known_ids;
   known_ids.reserve(known.size());
   for (const index::KnownItem& item : known) known_ids.insert(item.id);
+  return known_ids;
+}
+
+std::vector<records::Item> reduce_to_changed(std::vector<records::Item> discovered,
+                                             const std::vector<index::KnownItem>& known, const ChangedPaths& changed) {
+  return reduce_to_changed(std::move(discovered), known_item_ids(known), changed);
+}
+
+std::vector<records::Item> reduce_to_changed(std::vector<records::Item> discovered,
+                                             const std::unordered_set<std::string>& known_ids,
+                                             const ChangedPaths& changed) {
   std::vector<records::Item> kept;
   for (records::Item& item : discovered) {
     if (!known_ids.contains(item.id) || changed.touches(item.path)) kept.push_back(std::move(item));

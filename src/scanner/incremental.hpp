@@ -29,6 +29,11 @@ bool touches_changed_path(const std::vector<std::filesystem::path>& changed, con
 // discovery order.
 std::vector<records::Item> reduce_to_changed(std::vector<records::Item> discovered,
                                              const std::vector<index::KnownItem>& known, const ChangedPaths& changed);
+// The same with the known items' ids given as a set.
+std::vector<records::Item> reduce_to_changed(std::vector<records::Item> discovered,
+                                             const std::unordered_set<std::string>& known_ids,
+                                             const ChangedPaths& changed);
+std::unordered_set<std::string> known_item_ids(const std::vector<index::KnownItem>& known);
 
 // The ids of the known items, in their order, that discovery did not return, that touch a changed
 // path, that belong to one of `scanned_sources` (the sources discovery walked, also those with a

@@ -83,7 +83,7 @@ void MetadataWorkers::stop_and_join() {
 }
 
 Status MetadataWorkers::measure_all(uint64_t total, SizeCache& cache, RefreshSummary& summary, ScanWriter& writer,
-                                    ListingPool* listing_pool) {
+                                    ListingPool* listing_pool, MeasuredSizes* measured) {
   try {
     for (;;) {
       // Waits in slices, so that the writes of the items measured so far do not hold the write lock
@@ -96,8 +96,11 @@ Status MetadataWorkers::measure_all(uint64_t total, SizeCache& cache, RefreshSum
         continue;
       }
       for (ReadItem& read : arrived) {
-        measure_size(std::move(read.item), total, cache, cancel_, summary, writer, listing_pool, folders_,
-                     read.opened_file ? &*read.opened_file : nullptr);
+        std::string id = measured != nullptr ? read.item.id : std::string();
+        std::optional<SizeTotal> size = measure_size(std::move(read.item), total, cache, cancel_, summary, writer,
+                                                     listing_pool, folders_,
+                                                     read.opened_file ? &*read.opened_file : nullptr);
+        if (measured != nullptr) measured->record(id, size);
       }
     }
   } catch (...) {

@@ -58,9 +58,10 @@ class MetadataWorkers {
   MetadataWorkers(const MetadataWorkers&) = delete;
   MetadataWorkers& operator=(const MetadataWorkers&) = delete;
 
-  // Measures each item as it comes back, as run_metadata_workers does, and joins the workers.
+  // Measures each item as it comes back, as run_metadata_workers does, and joins the workers. The
+  // sizes of the items `measured` asks for are kept there.
   Status measure_all(uint64_t total, SizeCache& cache, RefreshSummary& summary, ScanWriter& writer,
-                     ListingPool* listing_pool);
+                     ListingPool* listing_pool, MeasuredSizes* measured = nullptr);
 
  private:
   void fail(Error error);

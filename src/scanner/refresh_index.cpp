@@ -14,6 +14,7 @@
 #include "paths/files.hpp"
 #include "paths/paths.hpp"
 #include "platform/helper_threads.hpp"
+#include "scanner/deferred_instance_sizes.hpp"
 #include "scanner/discovery.hpp"
 #include "scanner/incremental.hpp"
 #include "scanner/listing_pool.hpp"
@@ -70,17 +71,16 @@ std::vector<std::string> walked_sources(const Discovery& discovery) {
 
 // Starts reading ahead the folders of the sources whose own instance the size phase will walk, as far
 // as that walk goes: every source in a full run, those around a changed path in an incremental one
-// (whose instance is then among the changed items). A source that cannot be opened is left to
-// discovery, which reports it. Discovery takes the listings of the folders directly in them.
-void read_sources_ahead(const RefreshJob& job, ListingPool& pool, ReadAheadListings& listings) {
+// (whose instance is then among the changed items) unless its size will likely be derived from the
+// stored ones. A source that cannot be opened is left to discovery, which reports it. Discovery takes
+// the listings of the folders directly in them.
+void read_sources_ahead(const RefreshJob& job, bool derive_sizes, ListingPool& pool, ReadAheadListings& listings) {
   std::optional<ChangedPaths> changed;
   if (!job.full()) changed.emplace(*job.changed);
+  std::optional<SubItemIndex> known;
   for (const records::Source& source : job.settings.sources) {
     Result<std::filesystem::path> canonical = paths::guard_no_links(source.path);
     if (!canonical || (changed && !changed->touches(*canonical))) continue;
-    Result<platform::DirHandle> folder = paths::open_dir_checked(*canonical);
-    if (!folder) continue;
-    Result<platform::FileStat> stat = folder->stat_self();
     // The source's own instance: a game directory that is its own root leaves out its "versions",
     // whose folders are measured one by one.
     std::filesystem::path root = *canonical;
@@ -88,11 +88,28 @@ void read_sources_ahead(const RefreshJob& job, ListingPool& pool, ReadAheadListi
       Result<std::filesystem::path> associated = paths::guard_no_links(*source.associated_root);
       root = associated ? *associated : *source.associated_root;
     }
-    if (stat) {
-      listings.add(*canonical,
-                   pool.read_ahead(std::move(*folder), *stat,
-                                   top_folders_walked(records::ItemKind::Instance, same_components(*canonical, root))));
+    const bool own_root = same_components(*canonical, root);
+    if (changed && derive_sizes) {
+      if (!known) known.emplace(known_sub_items(job.known_items, *changed));
+      if (plan_instance_size(*canonical, own_root, *job.changed, *known)) continue;
     }
+    Result<platform::DirHandle> folder = paths::open_dir_checked(*canonical);
+    if (!folder) continue;
+    Result<platform::FileStat> stat = folder->stat_self();
+    if (stat) {
+      listings.add(*canonical, pool.read_ahead(std::move(*folder), *stat,
+                                               top_folders_walked(records::ItemKind::Instance, own_root)));
+    }
+  }
+}
+
+// Gives up what is read ahead of an instance whose size is derived after all.
+void drop_read_ahead(const std::vector<Item>& items, const DeferredInstanceSizes& deferred, ListingPool& pool) {
+  if (deferred.empty()) return;
+  for (const Item& item : items) {
+    if (!deferred.deferred(item.id)) continue;
+    Result<platform::FileStat> stat = content::stat_no_follow(item.path);
+    if (stat) (void)pool.take_read_ahead(*stat);
   }
 }
 
@@ -115,6 +132,11 @@ Result<bool> refresh_index(RefreshJob& job) {
   // Before anything is written, and outside the write lock: a row the ids' index lost would be written
   // a second time.
   if (Status whole = index::check_item_ids_indexed(index); !whole) return whole.error();
+  // Taken before the run writes anything: from here until the run completes, the stored sizes may
+  // not agree.
+  std::optional<StoredSizeTrust::RunStart> trust;
+  if (job.size_trust) trust = job.size_trust->begin_run();
+  const bool derive_sizes = !job.full() && trust && trust->consistent;
 
   const int64_t generation = clock::now_ms();
   ScanWriter writer(index, job.full(), generation, job.events, cancel);
@@ -127,7 +149,7 @@ Result<bool> refresh_index(RefreshJob& job) {
   Discovery discovery;
   {
     ReadAheadListings listings(listing_pool);
-    read_sources_ahead(job, listing_pool, listings);
+    read_sources_ahead(job, derive_sizes, listing_pool, listings);
     discovery = discover(job.settings.sources, cancel,
                          [&listings](const std::filesystem::path& folder, std::vector<std::string>& issues) {
                            return listings.listing(folder, issues);
@@ -140,6 +162,7 @@ Result<bool> refresh_index(RefreshJob& job) {
 
   std::vector<Item> items;
   std::vector<std::string> vanished;
+  DeferredInstanceSizes deferred;
   if (job.full()) {
     items = std::move(discovery.items);
   } else {
@@ -148,7 +171,13 @@ Result<bool> refresh_index(RefreshJob& job) {
     for (const Item& item : discovery.items) discovered_ids.insert(item.id);
     const ChangedPaths changed(*job.changed);
     vanished = vanished_items(job.known_items, discovered_ids, changed, walked);
-    items = reduce_to_changed(std::move(discovery.items), job.known_items, changed);
+    const std::unordered_set<std::string> known_ids = known_item_ids(job.known_items);
+    if (derive_sizes) {
+      deferred = DeferredInstanceSizes(index, discovery.items, discovered_ids, job.known_items, known_ids, vanished,
+                                       changed, *job.changed);
+      drop_read_ahead(discovery.items, deferred, listing_pool);
+    }
+    items = reduce_to_changed(std::move(discovery.items), known_ids, changed);
   }
 
   std::stable_sort(items.begin(), items.end(),
@@ -185,6 +214,14 @@ Result<bool> refresh_index(RefreshJob& job) {
   content::GuardedFolders folders;
   std::vector<Item> tail(std::make_move_iterator(tail_begin), std::make_move_iterator(sized.end()));
   sized.erase(tail_begin, sized.end());
+  // Instances whose size is derived from the items around the changes wait until those are measured.
+  std::vector<Item> derived;
+  if (!deferred.empty()) {
+    std::vector<Item> to_walk;
+    for (Item& item : sized) (deferred.deferred(item.id) ? derived : to_walk).push_back(std::move(item));
+    sized = std::move(to_walk);
+  }
+  MeasuredSizes* measured = deferred.empty() ? nullptr : &deferred.measured();
   const auto content_items = std::count_if(tail.begin(), tail.end(),
                                            [](const Item& item) { return is_content_kind(item.kind); });
   // The workers read the packs and mods while the versions and instances are walked; what they read
@@ -200,7 +237,7 @@ Result<bool> refresh_index(RefreshJob& job) {
 
   Status workers;
   if (reading) {
-    workers = reading->measure_all(total, cache, summary, writer, &listing_pool);
+    workers = reading->measure_all(total, cache, summary, writer, &listing_pool, measured);
   } else {
     for (Item& item : tail) {
       if (cancel.load()) {
@@ -209,9 +246,16 @@ Result<bool> refresh_index(RefreshJob& job) {
       }
       std::optional<platform::FileStat> opened_file;
       if (is_content_kind(item.kind)) opened_file = content::refresh_item_metadata(item, &folders);
-      measure_size(std::move(item), total, cache, cancel, summary, writer, &listing_pool, &folders,
-                   opened_file ? &*opened_file : nullptr);
+      std::string id = measured != nullptr ? item.id : std::string();
+      std::optional<SizeTotal> size = measure_size(std::move(item), total, cache, cancel, summary, writer,
+                                                   &listing_pool, &folders, opened_file ? &*opened_file : nullptr);
+      if (measured != nullptr) measured->record(id, size);
     }
+  }
+  // The walks of the instances whose figures could not be derived take the totals of the tail's walks.
+  for (Item& item : derived) {
+    if (!workers) break;
+    deferred.measure(std::move(item), total, cache, cancel, summary, writer, &listing_pool, &folders);
   }
 
   (void)finish_scan_writes(writer);  // a failure is kept as the writer's first error
@@ -238,6 +282,7 @@ Result<bool> refresh_index(RefreshJob& job) {
     if (Status marked = index::mark_source_offline(index, source); !marked) return marked.error();
   }
 
+  if (trust) job.size_trust->end_run(*trust, job.full());
   if (job.events) job.events(StatusEvent{final_status(summary)});
   return false;
 }

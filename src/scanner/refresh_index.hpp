@@ -14,6 +14,7 @@
 #include "records/item.hpp"
 #include "records/settings.hpp"
 #include "scanner/refresh_events.hpp"
+#include "scanner/stored_size_trust.hpp"
 
 namespace larkspan::scanner {
 
@@ -31,6 +32,9 @@ struct RefreshJob {
   // The write turns of the program's other index connections (the controller's), which the run lets
   // in between its transactions; none: the run waits for nobody.
   std::shared_ptr<index::WriteTurns> turns;
+  // Whether the stored sizes agree, so that an incremental run may derive an instance's size from
+  // them; the run updates it. None: every instance is walked.
+  std::shared_ptr<StoredSizeTrust> size_trust;
 
   bool full() const { return !changed.has_value(); }
 };

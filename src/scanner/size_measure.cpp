@@ -151,17 +151,17 @@ Result<std::pair<std::filesystem::path, platform::FileStat>> checked_path(const 
 
 Result<SizeTotal> measure(records::Item& item, SizeStepState& state, const std::atomic<bool>& cancel,
                           const platform::FileStat* opened_file) {
-  if (opened_file != nullptr && opened_file->type == platform::EntryType::File) {
-    if (cancel.load()) return cancelled_error();
-    return SizeTotal{opened_file->size, true};
-  }
-  // A directory the walks of this run went through is no link and lies on a path without links: the
-  // walk started from a guarded path and never followed one.
+  // What the walks of this run went through is no link and lies on a path without links: the walk
+  // started from a guarded path and never followed one.
   if (!is_version_or_instance(item.kind)) {
     if (std::optional<SizeTotal> cached = state.cache.find(item.path)) {
       if (cancel.load()) return cancelled_error();
       return *cached;
     }
+  }
+  if (opened_file != nullptr && opened_file->type == platform::EntryType::File) {
+    if (cancel.load()) return cancelled_error();
+    return SizeTotal{opened_file->size, true};
   }
   Result<std::pair<std::filesystem::path, platform::FileStat>> checked = checked_path(item, state, cancel);
   if (!checked) return checked.error();
@@ -214,6 +214,9 @@ bool measure_size_step(SizeStepState& state, const WalkEvent& event) {
     if (file->parent != 0 || counts_at_top(state, file->name)) {
       SizeFrame& parent = state.frames[file->parent];
       parent.bytes = saturating_add(parent.bytes, file->size);
+      if (state.kind == ItemKind::Instance && parent.parent == 0) {
+        state.cache.put(parent.path / file->name, SizeTotal{file->size, true});
+      }
     }
     if (state.writer != nullptr && state.files_seen % kFilesPerProgress == 0) {
       apply_scan_message(*state.writer,
@@ -244,12 +247,23 @@ Result<SizeTotal> walk_directory_size(const std::filesystem::path& path, SizeSte
   return walk_canonical(*canonical, state, cancel);
 }
 
-void measure_size(records::Item item, uint64_t total, SizeCache& cache, const std::atomic<bool>& cancel,
-                  RefreshSummary& summary, ScanWriter& writer, ListingPool* listing_pool,
-                  content::GuardedFolders* folders, const platform::FileStat* opened_file) {
+void MeasuredSizes::record(const std::string& id, const std::optional<SizeTotal>& size) {
+  if (auto wanted = sizes_.find(id); wanted != sizes_.end()) wanted->second = size;
+}
+
+std::optional<SizeTotal> MeasuredSizes::find(const std::string& id) const {
+  auto found = sizes_.find(id);
+  if (found == sizes_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<SizeTotal> measure_size(records::Item item, uint64_t total, SizeCache& cache,
+                                      const std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer,
+                                      ListingPool* listing_pool, content::GuardedFolders* folders,
+                                      const platform::FileStat* opened_file) {
   if (cancel.load()) {
     summary.cancelled = true;
-    return;
+    return std::nullopt;
   }
   SizeStepState state{
       item.kind, same_components(item.path, item.root), cache,        {},     0, &writer, summary.completed,
@@ -257,19 +271,22 @@ void measure_size(records::Item item, uint64_t total, SizeCache& cache, const st
   apply_scan_message(writer, ScanProgress{state.progress_text, summary.completed, total});
 
   Result<SizeTotal> measured = measure(item, state, cancel, opened_file);
+  std::optional<SizeTotal> stored;
   if (measured) {
+    stored = *measured;
     item.size = measured->bytes;
     item.size_complete = measured->complete;
     if (!measured->complete) item.metadata_status += kLowerBoundNote;
   } else if (cancel.load()) {
     summary.cancelled = true;
-    return;
+    return std::nullopt;
   } else {
     item.available = false;
     item.metadata_status += "；大小计算失败：" + measured.error().message();
   }
   apply_scan_message(writer, ScanUpsert{std::move(item)});
   ++summary.completed;
+  return stored;
 }
 
 }  // namespace larkspan::scanner

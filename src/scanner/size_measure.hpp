@@ -34,7 +34,9 @@ struct SizeTotal {
   bool complete = true;
 };
 
-// Directory totals of one run, keyed by the path's components (see component_key).
+// Directory totals of one run, keyed by the path's components (see component_key), and the sizes of
+// the files an instance's walk found in the folders directly in it (mods, pack archives): a file item
+// measured later in the run takes the size the walk counted, so that the two stored figures agree.
 class SizeCache {
  public:
   std::optional<SizeTotal> find(const std::filesystem::path& path) const;
@@ -102,13 +104,28 @@ bool measure_size_step(SizeStepState& state, const WalkEvent& event);
 Result<SizeTotal> walk_directory_size(const std::filesystem::path& path, SizeStepState& state,
                                       const std::atomic<bool>& cancel);
 
-// Measures the item, hands it to the writer as ScanUpsert and counts it as completed. When the
-// cancel flag is seen set the item is dropped uncounted and `summary.cancelled` is set. Never fails:
-// problems end up in the item. A folder item this run has already walked takes its total from the
-// cache. `opened_file`, when given, is the metadata of the item's file as the run opened it (through
-// the link guard) to read it: the item's length is taken from it instead of looking at the file again.
-void measure_size(records::Item item, uint64_t total, SizeCache& cache, const std::atomic<bool>& cancel,
-                  RefreshSummary& summary, ScanWriter& writer, ListingPool* listing_pool = nullptr,
-                  content::GuardedFolders* folders = nullptr, const platform::FileStat* opened_file = nullptr);
+// The sizes the size phase measured for the items asked for, by id.
+class MeasuredSizes {
+ public:
+  void want(const std::string& id) { sizes_.try_emplace(id); }
+  // Kept only for an item asked for; nothing: its measurement failed or it was dropped.
+  void record(const std::string& id, const std::optional<SizeTotal>& size);
+  std::optional<SizeTotal> find(const std::string& id) const;
+  bool empty() const { return sizes_.empty(); }
+
+ private:
+  std::unordered_map<std::string, std::optional<SizeTotal>> sizes_;
+};
+
+// Measures the item, hands it to the writer as ScanUpsert and counts it as completed; returns the
+// size stored, or nothing when the measurement failed. When the cancel flag is seen set the item is
+// dropped uncounted and `summary.cancelled` is set. Never fails: problems end up in the item. An item
+// this run has already walked through takes its total from the cache. `opened_file`, when given, is
+// the metadata of the item's file as the run opened it (through the link guard) to read it: the
+// item's length is taken from it instead of looking at the file again.
+std::optional<SizeTotal> measure_size(records::Item item, uint64_t total, SizeCache& cache,
+                                      const std::atomic<bool>& cancel, RefreshSummary& summary, ScanWriter& writer,
+                                      ListingPool* listing_pool = nullptr, content::GuardedFolders* folders = nullptr,
+                                      const platform::FileStat* opened_file = nullptr);
 
 }  // namespace larkspan::scanner

@@ -140,6 +140,45 @@ TEST(ControllerWatchTest, TheWatchSwitchStopsAndResumesTheOwnRefreshes) {
   EXPECT_TRUE(lists_mod(*list, "mod-2.jar"));
 }
 
+std::optional<uint64_t> root_size(const event::ItemList& list, const std::filesystem::path& root) {
+  for (const records::Item& item : list.items.to_items()) {
+    if (item.kind == records::ItemKind::Instance && item.path == root) return item.size;
+  }
+  return std::nullopt;
+}
+
+// What changed while nothing watched is not among the stored sizes the refreshes report on: the next
+// refresh of a change inside the root measures the root again instead of taking its stored size.
+TEST(ControllerWatchTest, AChangeMadeWhileWatchingWasOffIsCountedByTheNextRefresh) {
+  testing::TempDir dir;
+  ControllerHarness h;
+  const auto root = std::filesystem::canonical(make_root(dir, "mc", 1));
+  add_and_refresh(h, root);
+
+  h.mark();
+  h.send(command::SetWatching{false});
+  ASSERT_NE(h.wait_status("目录监控已关闭，可使用 F5 手动刷新"), nullptr);
+  dir.write("mc/config/unseen.cfg", std::string(5000, 'u'));
+  h.mark();
+  h.send(command::SetWatching{true});
+  ASSERT_NE(h.wait_status("目录监控已开启；变化合并后增量刷新"), nullptr);
+  EXPECT_EQ(refresh_started(h, kBatchWindow), nullptr);
+
+  h.mark();
+  add_mods(dir, "mc", 1, 1);
+  expect_own_refresh(h);
+  const auto* after_change = reload(h, 1);
+  ASSERT_NE(after_change, nullptr);
+  h.mark();
+  h.send(command::Refresh{});
+  ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("扫描完成："); }), nullptr);
+  ASSERT_TRUE(h.wait_idle());
+  const auto* after_full = reload(h, 2);
+  ASSERT_NE(after_full, nullptr);
+  ASSERT_TRUE(root_size(*after_full, root));
+  EXPECT_EQ(root_size(*after_change, root), root_size(*after_full, root));
+}
+
 TEST(ControllerWatchTest, SourcesThatCannotBeWatchedAreIssuesTheOthersAreWatchedUntilRemoved) {
   testing::TempDir dir;
   const auto root = make_root(dir, "mc", 1);

@@ -73,9 +73,11 @@ std::vector<ProgressEvent> RunResult::progress() const {
 
 RunResult run_refresh(const std::filesystem::path& index_path, const records::Settings& settings,
                       std::optional<std::vector<std::filesystem::path>> changed, std::vector<records::Item> known,
-                      std::function<void(const RefreshEvent&, std::atomic<bool>&)> on_event, bool cancel_from_start) {
+                      std::function<void(const RefreshEvent&, std::atomic<bool>&)> on_event, bool cancel_from_start,
+                      std::shared_ptr<StoredSizeTrust> size_trust) {
   RunResult result;
   RefreshJob job;
+  job.size_trust = std::move(size_trust);
   job.index_path = index_path;
   job.settings = settings;
   job.changed = std::move(changed);

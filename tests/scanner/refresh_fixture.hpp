@@ -47,7 +47,7 @@ RunResult run_refresh(const std::filesystem::path& index_path, const records::Se
                       std::optional<std::vector<std::filesystem::path>> changed = std::nullopt,
                       std::vector<records::Item> known = {},
                       std::function<void(const RefreshEvent&, std::atomic<bool>&)> on_event = nullptr,
-                      bool cancel_from_start = false);
+                      bool cancel_from_start = false, std::shared_ptr<StoredSizeTrust> size_trust = nullptr);
 
 // Every stored item (unfiltered query), by id.
 std::vector<records::Item> stored_items(const std::filesystem::path& index_path);

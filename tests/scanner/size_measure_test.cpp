@@ -17,6 +17,14 @@ namespace {
 
 using records::ItemKind;
 
+// The metadata of a file as the run opened it to read it.
+platform::FileStat opened_file(uint64_t size) {
+  platform::FileStat opened;
+  opened.type = platform::EntryType::File;
+  opened.size = size;
+  return opened;
+}
+
 struct SizeFixture : ::testing::Test {
   testing::TempDir dir;
   std::filesystem::path base = std::filesystem::canonical(dir.path());
@@ -46,8 +54,8 @@ struct SizeFixture : ::testing::Test {
     return out;
   }
 
-  records::Item measured(const records::Item& in) {
-    measure_size(in, 1, cache, cancel, summary, writer, nullptr, through);
+  records::Item measured(const records::Item& in, const platform::FileStat* opened = nullptr) {
+    measure_size(in, 1, cache, cancel, summary, writer, nullptr, through, opened);
     EXPECT_TRUE(finish_scan_writes(writer).ok());  // the writer holds its item writes back until then
     Result<std::optional<records::Item>> out = index::get_item(*index, in.id);
     EXPECT_TRUE(out.ok() && out->has_value()) << in.id;
@@ -156,17 +164,25 @@ TEST_F(SizeFixture, WhatTheRunHasSeenIsNotLookedAtAgain) {
     EXPECT_EQ(world.metadata_status, "s");
     std::filesystem::rename(base / "away", base / "inst/saves/w");
 
-    platform::FileStat opened;
-    opened.type = platform::EntryType::File;
-    opened.size = 4321;
-    const records::Item mod = item(ItemKind::Mod, base / "inst/mods/gone.jar");
-    measure_size(mod, 1, cache, cancel, summary, writer, nullptr, through, &opened);
-    ASSERT_TRUE(finish_scan_writes(writer).ok());
-    Result<std::optional<records::Item>> stored = index::get_item(*index, mod.id);
-    ASSERT_TRUE(stored.ok() && stored->has_value());
-    EXPECT_TRUE((*stored)->available);
-    EXPECT_EQ((*stored)->size, 4321u);
+    const platform::FileStat opened = opened_file(4321);
+    const records::Item mod = measured(item(ItemKind::Mod, base / "inst/mods/gone.jar"), &opened);
+    EXPECT_TRUE(mod.available);
+    EXPECT_EQ(mod.size, 4321u);
   }
+}
+
+// A file directly in one of an instance's folders (a mod, a pack archive) is stored with the length
+// the instance's walk counted, even when it has changed since: the instance's total and the file's
+// size stay one figure, and the watcher reports the change for the next refresh.
+TEST_F(SizeFixture, AFileTheInstanceWalkCountedKeepsThatWalksLength) {
+  dir.write("inst/mods/a.jar", std::string(100, 'a'));
+  dir.write("inst/b.txt", std::string(10, 'b'));
+  EXPECT_EQ(measured(item(ItemKind::Instance, base / "inst")).size, 110u);
+  dir.write("inst/mods/a.jar", std::string(300, 'a'));
+  const platform::FileStat opened = opened_file(300);
+  EXPECT_EQ(measured(item(ItemKind::Mod, base / "inst/mods/a.jar"), &opened).size, 100u);
+  // A file directly in the instance's own folder is no such item: it is not kept.
+  EXPECT_FALSE(cache.find(base / "inst/b.txt"));
 }
 
 TEST_F(SizeFixture, ItemBehindALinkBecomesUnavailableWithItsDiscoverySize) {
