@@ -14,6 +14,9 @@
 //   wheel_frame_p50_ms=   one mouse-wheel notch over the list (a wheel event given to the window system
 //   wheel_frame_p95_ms=   input queue, as the display server's) to the first frame that shows the list
 //   wheel_frame_max_ms=   moved (kNotches notches, one at a time, each after the last has settled)
+//   wheel_up_frame_p50_ms=  the same for kNotches notches back up from there, where every notch
+//   wheel_up_frame_p95_ms=  brings rows in above those the list already has
+//   wheel_up_frame_max_ms=
 //   rss_listed_mib=       resident memory with the 100,000 rows listed, before the cycles
 //   rss_after_cycles_mib= resident memory after kCycles search/clear cycles
 //   peak_rss_mib=         the program's peak resident memory (VmHWM) after all of that
@@ -91,6 +94,7 @@ struct Figures {
   std::vector<double> search;
   std::vector<double> clear;
   std::vector<double> wheel;
+  std::vector<double> wheel_up;
   std::vector<double> rows_shown_tree;
   double rss_listed = -1;
   double rss_after_cycles = -1;
@@ -151,16 +155,17 @@ void search_cycles(Session& program, Figures& figures) {
   }
 }
 
-void wheel_notches(Session& program, Figures& figures) {
+// kNotches notches down (a negative angle) or up, each timed into `times`.
+void wheel_notches(Session& program, int angle, std::vector<double>& times) {
   const auto centre = program.list_centre(10s);
   if (!centre) fail("the content list was not found");
   double y = program.last_frame().content_y;
   for (int notch = 0; notch < kNotches; ++notch) {
     const auto sent = program_session::Clock::now();
-    program.wheel(centre->first, centre->second, -120);
+    program.wheel(centre->first, centre->second, angle);
     const auto moved = program.frame_where([&](const Frame& f) { return f.content_y != y; }, 10s);
     if (!moved) fail("a wheel notch did not move the list");
-    figures.wheel.push_back(program_session::ms_between(sent, moved->at));
+    times.push_back(program_session::ms_between(sent, moved->at));
     program.settle(150ms, 10s);
     y = program.last_frame().content_y;
   }
@@ -179,7 +184,8 @@ Figures measure(const std::filesystem::path& program, const std::filesystem::pat
     figures.rss_listed = session.memory_mib("VmRSS");
     search_cycles(session, figures);
     figures.rss_after_cycles = session.memory_mib("VmRSS");
-    wheel_notches(session, figures);
+    wheel_notches(session, -120, figures.wheel);
+    wheel_notches(session, 120, figures.wheel_up);
     figures.peak = session.memory_mib("VmHWM");
     if (!session.close(120s)) fail("the program did not end");
   }
@@ -196,6 +202,9 @@ void print(const Figures& f, const std::string& prefix) {
   std::printf("%swheel_frame_p50_ms=%.1f\n", prefix.c_str(), percentile(f.wheel, 0.50));
   std::printf("%swheel_frame_p95_ms=%.1f\n", prefix.c_str(), percentile(f.wheel, 0.95));
   std::printf("%swheel_frame_max_ms=%.1f\n", prefix.c_str(), percentile(f.wheel, 1.0));
+  std::printf("%swheel_up_frame_p50_ms=%.1f\n", prefix.c_str(), percentile(f.wheel_up, 0.50));
+  std::printf("%swheel_up_frame_p95_ms=%.1f\n", prefix.c_str(), percentile(f.wheel_up, 0.95));
+  std::printf("%swheel_up_frame_max_ms=%.1f\n", prefix.c_str(), percentile(f.wheel_up, 1.0));
   std::printf("%srss_listed_mib=%.0f\n", prefix.c_str(), f.rss_listed);
   std::printf("%srss_after_cycles_mib=%.0f\n", prefix.c_str(), f.rss_after_cycles);
   std::printf("%speak_rss_mib=%.0f\n", prefix.c_str(), f.peak);

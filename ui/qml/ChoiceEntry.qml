@@ -17,6 +17,8 @@ ItemDelegate {
     // The entry's name for assistive technology (the text below draws it; as the delegate's own text
     // an "&" would turn into a shortcut mark).
     Accessible.name: entry.modelData
+    // Read in the order the entries stand in, whatever order the list made them in.
+    ReadingOrder.index: index
     highlighted: selector.highlightedIndex === index
     hoverEnabled: selector.hoverEnabled
     contentItem: PlainText {

@@ -48,6 +48,8 @@ Rectangle {
     Accessible.name: titleText.text
     Accessible.selected: selected
     Accessible.onPressAction: row.pick()
+    // Read in the order the rows stand in, whatever order the list made them in.
+    ReadingOrder.index: index
     color: selected ? Theme.rowSelected : touch.containsMouse ? Theme.rowHover : Theme.rowPlain
     Behavior on color { ColorAnimation { duration: 110 } }
 

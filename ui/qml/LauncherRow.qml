@@ -10,6 +10,10 @@ Rectangle {
     objectName: "launcherRow"
 
     required property var model
+    required property int index
+
+    // Read in the order the rows stand in, whatever order the list made them in.
+    ReadingOrder.index: index
 
     height: 49
     color: Theme.settingsRow

@@ -9,6 +9,9 @@ Rectangle {
     required property var model
     required property int index
 
+    // Read in the order the rows stand in, whatever order the list made them in.
+    ReadingOrder.index: index
+
     readonly property int node: model.node
 
     height: 30

@@ -8,14 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ui/support/accessibility_on.hpp"
+#include "ui/support/records_model.hpp"
 #include "ui/support/window_harness.hpp"
 #include "version/version.hpp"
 #include "window/content_rows_model.hpp"
+#include "window/space_models.hpp"
 #include "window/window_enums.hpp"
 
 namespace larkspan::testing {
@@ -416,6 +420,90 @@ TEST_F(WindowAccessibility, TheToggleOfEveryCheckBoxReachesItsWindowProperty) {
     }
   }
   EXPECT_EQ(toggled_rows, std::vector<QString>{QStringLiteral("mod:/mods/Just Enough Items.jar")});
+}
+
+// A list view makes a row where it comes into view and adds it after the rows it has, and assistive
+// technology reads a list's children in the order the list holds them: rows scrolled in from above
+// were read after those below them. What each list exposes (its rows, or the texts and buttons in
+// them) is read top to bottom after scrolling up from the end.
+TEST_F(WindowAccessibility, EveryListIsReadTopToBottomAfterScrollingUp) {
+  std::vector<QStringList> sources;
+  std::vector<QStringList> launchers;
+  std::vector<ui::SpaceTileRow> tiles;
+  for (int i = 0; i < 60; ++i) {
+    sources.push_back({QStringLiteral("自定义游戏目录"), QStringLiteral("/games/instance %1").arg(i)});
+    launchers.push_back(
+        {QStringLiteral("l-%1").arg(i), QStringLiteral("HMCL %1").arg(i), QStringLiteral("/opt/hmcl/%1.jar").arg(i)});
+    ui::SpaceTileRow tile;
+    tile.name = QStringLiteral("folder %1").arg(i);
+    tile.size_text = QStringLiteral("1.0 MiB");
+    tile.label = tile.name;
+    tile.node = i;
+    tile.width = tile.height = 0.1f;
+    tiles.push_back(tile);
+  }
+  QStringList source_options;
+  for (int i = 0; i < 80; ++i) source_options << QStringLiteral("/games/instance %1").arg(i);
+  const auto named = [&](const char* name) { return [this, name] { return h.item(name); }; };
+  const struct {
+    const char* name;
+    ui::Page::Value page;
+    std::function<void()> fill;
+    std::function<QQuickItem*()> list;
+  } cases[] = {
+      {"sources", ui::Page::Settings,
+       [&] {
+         h.win().set_source_rows(records_model({"kind", "path"}, sources));
+       },
+       named("sourceList")},
+      {"launchers", ui::Page::Settings,
+       [&] {
+         h.win().set_launcher_rows(records_model({"id", "label", "path"}, launchers));
+       },
+       named("launcherList")},
+      {"storage children", ui::Page::Storage,
+       [&] { h.win().set_space_tiles(std::make_unique<ui::SpaceTileModel>(tiles)); }, named("tileList")},
+      {"a selector's choices", ui::Page::Mods, [&] { h.win().set_source_filter_options(source_options); },
+       [&]() -> QQuickItem* {
+         QObject* popup = h.item("sourceFilter")->property("popup").value<QObject*>();
+         popup->setProperty("visible", true);
+         h.settle();
+         return popup->property("contentItem").value<QQuickItem*>();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.win().set_current_page(c.page);
+    c.fill();
+    h.settle();
+    QQuickItem* list = c.list();
+    ASSERT_NE(list, nullptr);
+    // To the end, then up a few steps as a wheel moves it: the rows above come in one by one.
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    h.settle();
+    for (int step = 0; step < 4; ++step) {
+      list->setProperty("contentY", list->property("contentY").toDouble() - 40);
+      h.settle();
+    }
+
+    // The row each exposed child stands in, in the order the list gives the children.
+    const QQuickItem* content = list->property("contentItem").value<QQuickItem*>();
+    std::vector<double> tops;
+    // A list that is not exposed itself (a selector's) hands its rows to the element it lies in.
+    QAccessibleInterface* view = nullptr;
+    for (QQuickItem* at = list; view == nullptr && at != nullptr; at = at->parentItem()) {
+      view = QAccessible::queryAccessibleInterface(at);
+    }
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < view->childCount(); ++i) {
+      QAccessibleInterface* child = view->child(i);
+      auto* item = child == nullptr ? nullptr : qobject_cast<QQuickItem*>(child->object());
+      while (item != nullptr && item->parentItem() != content) item = item->parentItem();
+      if (item != nullptr && item->isVisible()) tops.push_back(item->y());
+    }
+    EXPECT_GE(std::set<double>(tops.begin(), tops.end()).size(), 3u) << "rows read";
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end())) << ::testing::PrintToString(tops);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The content list in the real window, fed by the shell's pump and handlers: every row in view shows
-// its icon without any user action, and a list asked for again after the program's own write keeps
-// its place, its selection and an open row menu.
+// its icon without any user action, a list asked for again after the program's own write keeps its
+// place, its selection and an open row menu, and assistive technology reads the rows in the order
+// they stand on screen.
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "shell/frame_handlers.hpp"
 #include "shell/icon_cache.hpp"
 #include "support/waiting_values.hpp"
+#include "ui/support/accessibility_on.hpp"
 #include "ui/support/window_harness.hpp"
 
 namespace larkspan::testing {
@@ -129,6 +134,37 @@ class ShellList : public ::testing::Test {
       return WindowHarness::scene_rect(a).top() < WindowHarness::scene_rect(b).top();
     });
     return rows;
+  }
+
+  // The rows as assistive technology reads them: the list's accessible children, in the order the
+  // list gives them, by name.
+  std::vector<std::string> rows_as_read() {
+    std::vector<std::string> names;
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list());
+    for (int i = 0; i < view->childCount(); ++i) {
+      QAccessibleInterface* child = view->child(i);
+      if (child != nullptr && child->role() == QAccessible::ListItem) {
+        names.push_back(child->text(QAccessible::Name).toStdString());
+      }
+    }
+    return names;
+  }
+
+  // The title lines of the rows that exist, top to bottom as they stand on screen.
+  std::vector<std::string> rows_as_shown() {
+    std::vector<QQuickItem*> rows;
+    QQuickItem* content = list()->property("contentItem").value<QQuickItem*>();
+    for (QQuickItem* child : content->childItems()) {
+      if (child->property("itemId").isValid() && child->isVisible()) rows.push_back(child);
+    }
+    std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) {
+      return WindowHarness::scene_rect(a).top() < WindowHarness::scene_rect(b).top();
+    });
+    std::vector<std::string> titles;
+    for (QQuickItem* row : rows) {
+      titles.push_back(find_item(row, QStringLiteral("rowTitle"))->property("text").toString().toStdString());
+    }
+    return titles;
   }
 
   // The colour drawn in the middle of a row's icon box.
@@ -290,6 +326,90 @@ TEST_F(ShellList, ANarrowedListRestsOnceItIsShown) {
   frames = 0;
   run_for(1000);
   EXPECT_LE(frames, 2) << "frames drawn a second after the list was shown";
+}
+
+// The list view makes a row where the row comes into view and adds it after the rows it already has,
+// and assistive technology reads the rows in that order: a world arriving at the top of a list newest
+// first, rows made anew above a row that stays for a new order, and rows scrolled in from above were
+// read out of their place.
+TEST_F(ShellList, AssistiveTechnologyReadsTheRowsInTheOrderTheyStandOnScreen) {
+  ASSERT_TRUE(h_.loaded());
+  AccessibilityOn accessibility;
+  h_.resize(1260, 790);
+  std::vector<records::Item> items;
+  for (int i = 1999; i >= 0; --i) items.push_back(world(i));  // newest first
+  QQuickItem* view = list();
+  const auto found = [&](const char* text) {
+    std::vector<records::Item> named;
+    for (const records::Item& item : items) {
+      if (item.name.find(text) != std::string::npos) named.push_back(item);
+    }
+    return named;
+  };
+  const auto sort_by = [&](auto before) {
+    std::sort(items.begin(), items.end(), before);
+    show_list(items);
+  };
+  const auto scroll_to_row = [&](int row) {
+    view->setProperty("contentY", 74.0 * row);
+    h_.settle();
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    const char* top;
+  } steps[] = {
+      {"a list newest first", [&] { show_list(items); }, "存档 · World 1999"},
+      {"a newer world arrives at the top",
+       [&] {
+         items.insert(items.begin(), world(2000));
+         show_list(items);
+       },
+       "存档 · World 2000"},
+      {"two more arrive at once",
+       [&] {
+         items.insert(items.begin(), {world(2002), world(2001)});
+         show_list(items);
+       },
+       "存档 · World 2002"},
+      {"the order reversed",
+       [&] {
+         std::reverse(items.begin(), items.end());
+         show_list(items);
+       },
+       "存档 · World 0"},
+      {"sorted by name",
+       [&] { sort_by([](const records::Item& a, const records::Item& b) { return a.name < b.name; }); }, nullptr},
+      {"sorted by time, oldest first",
+       [&] { sort_by([](const records::Item& a, const records::Item& b) { return a.modified_ms < b.modified_ms; }); },
+       nullptr},
+      {"scrolled far down", [&] { scroll_to_row(1500); }, "存档 · World 1500"},
+      {"scrolled back to the top", [&] { scroll_to_row(0); }, "存档 · World 0"},
+      {"scrolled up a few rows from the middle",
+       [&] {
+         scroll_to_row(800);
+         scroll_to_row(796);
+       },
+       "存档 · World 796"},
+      {"a search narrows the list", [&] { show_list(found("79")); }, nullptr},
+      {"the search cleared", [&] { show_list(items); }, nullptr},
+      {"a search finds a few", [&] { show_list(found("200")); }, "存档 · World 200"},
+      {"the few in the other order",
+       [&] {
+         std::vector<records::Item> few = found("200");
+         std::reverse(few.begin(), few.end());
+         show_list(few);
+       },
+       "存档 · World 2002"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    const std::vector<std::string> shown = rows_as_shown();
+    ASSERT_GE(shown.size(), 5u);
+    if (step.top != nullptr) EXPECT_EQ(shown.front(), step.top);
+    EXPECT_EQ(rows_as_read(), shown);
+  }
 }
 
 }  // namespace
