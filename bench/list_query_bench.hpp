@@ -19,6 +19,7 @@
 #include "app/list_query.hpp"
 #include "index/index.hpp"
 #include "index/item_query.hpp"
+#include "index/split_list_read.hpp"
 #include "shell/item_query.hpp"
 
 namespace list_query_bench {
@@ -51,7 +52,7 @@ inline bool run(const std::filesystem::path& index_path, double search_to_rows_m
   win.set_search_text(QString());
   const index::ItemQuery all = app::index_query(ui::shell::build_item_query(win, ui::shell::UiState{}));
   const auto listed = [&](const index::ItemQuery& query) {
-    return [&index, &query] { return index::query_listed_items(index.value(), query).ok(); };
+    return [&index, &query] { return index::read_listed_items(index.value(), query).ok(); };
   };
   const double typed_ms = median_ms(listed(typed));
   std::printf("list_query_ms=%.0f\n", typed_ms);

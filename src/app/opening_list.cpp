@@ -5,6 +5,7 @@
 #include "app/controller_handlers.hpp"
 #include "app/list_query.hpp"
 #include "index/item_query.hpp"
+#include "index/split_list_read.hpp"
 
 namespace larkspan::app {
 
@@ -17,35 +18,33 @@ IndexStats stats_of(const index::IndexStatistics& s) {
                     count(s.resource_packs), count(s.mods),     count(s.shader_packs), count(s.data_packs)};
 }
 
-// SQLite's count of the commits other connections made to the file; this connection's own writes
-// leave it as it is.
-Result<int64_t> data_version(index::Index& index) {
-  auto statement = index.connection().prepare("PRAGMA data_version");
-  if (!statement) return statement.error();
-  auto stepped = statement->step();
-  if (!stepped) return stepped.error();
-  if (*stepped != index::sql::StepResult::Row) return Error("PRAGMA data_version returned no rows");
-  return statement->column_int64(0);
-}
-
 }  // namespace
 
 Result<event::ItemList> read_item_list(Controller& c, const ItemQuery& query) {
-  auto items = index::query_listed_items(c.index, index_query(query));
+  // The game directories, versions and counts are read while helpers read a long list.
+  std::optional<std::vector<records::Item>> instances;
+  std::optional<std::vector<records::Item>> versions;
+  std::optional<index::IndexStatistics> statistics;
+  const auto beside = [&]() -> Status {
+    auto read_instances = query_kind(c, records::ItemKind::Instance);
+    if (!read_instances.ok()) return read_instances.error();
+    auto read_versions = query_kind(c, records::ItemKind::Version);
+    if (!read_versions.ok()) return read_versions.error();
+    auto read_statistics = index::statistics(c.index);
+    if (!read_statistics.ok()) return read_statistics.error();
+    instances = std::move(read_instances).value();
+    versions = std::move(read_versions).value();
+    statistics = read_statistics.value();
+    return {};
+  };
+  auto items = index::read_listed_items(c.index, index_query(query), beside);
   if (!items.ok()) return items.error();
-  auto instances = query_kind(c, records::ItemKind::Instance);
-  if (!instances.ok()) return instances.error();
-  auto versions = query_kind(c, records::ItemKind::Version);
-  if (!versions.ok()) return versions.error();
-  auto statistics = index::statistics(c.index);
-  if (!statistics.ok()) return statistics.error();
-  return event::ItemList{std::move(items).value(), std::move(instances).value(), std::move(versions).value(), 0,
-                         stats_of(statistics.value())};
+  return event::ItemList{std::move(items).value(), std::move(*instances), std::move(*versions), 0, stats_of(*statistics)};
 }
 
 std::optional<OpeningList> read_opening_list(Controller& c, const ItemQuery& query) {
   // Taken before the list is read: a commit in between makes the versions differ and the list unused.
-  Result<int64_t> version = data_version(c.index);
+  Result<int64_t> version = index::commits_seen(c.index.connection());
   if (!version) return std::nullopt;
   Result<event::ItemList> list = read_item_list(c, query);
   if (!list) return std::nullopt;
@@ -57,7 +56,7 @@ std::optional<event::ItemList> take_opening_list(std::optional<OpeningList>& ope
   std::optional<OpeningList> held = std::exchange(opening, std::nullopt);
   const auto* reload = std::get_if<command::ReloadItems>(&first_command);
   if (!held || reload == nullptr || !(reload->query == held->query)) return std::nullopt;
-  Result<int64_t> version = data_version(index);
+  Result<int64_t> version = index::commits_seen(index.connection());
   if (!version || *version != held->data_version) return std::nullopt;
   held->answer.generation = reload->generation;
   return std::move(held->answer);

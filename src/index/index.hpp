@@ -15,15 +15,20 @@ inline constexpr int kBusyTimeoutMs = 5000;
 
 // One open connection. Used by one thread only; dropping it closes the connection.
 struct OpenOptions;
+class ReadHelpers;
 
 class Index {
  public:
   sql::Connection& connection() { return connection_; }
+  // The threads that read long lists beside this connection, each with a connection of its own
+  // (read_helpers.hpp); made when first asked for, ended with the Index.
+  ReadHelpers& read_helpers();
 
  private:
   friend Result<Index> open(const std::filesystem::path& path, const OpenOptions& options);
   explicit Index(sql::Connection connection) : connection_(std::move(connection)) {}
   sql::Connection connection_;
+  std::shared_ptr<ReadHelpers> read_helpers_;  // after connection_: ended first
 };
 
 // Opens the index file at `path`, creating it when missing, refusing a file of a newer schema, and

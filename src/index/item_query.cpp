@@ -38,15 +38,19 @@ constexpr std::array<std::string_view, 7> kOrderTexts = {
     "a.last_opened_ms IS NULL ASC, a.last_opened_ms DESC",
 };
 
+std::string list_head(std::string_view kind_condition) {
+  std::string sql(kListHead);
+  const std::string_view kind_slot = "{kind}";
+  sql.replace(sql.find(kind_slot), kind_slot.size(), kind_condition);
+  return sql;
+}
+
 // With a kind, SQLite finds that kind's rows through its index instead of reading every row of the
 // table, and reads them in the table's own order (the subquery's row ids come out sorted): rows
 // fetched in the index's order would each read a page of their own, again and again.
 // Without an order the rows come in the table's order, for the caller to sort.
 std::string list_query_sql(std::optional<ItemSort> sort, bool one_kind) {
-  std::string sql(kListHead);
-  const std::string_view kind_slot = "{kind}";
-  sql.replace(sql.find(kind_slot), kind_slot.size(),
-              one_kind ? "i.rowid IN (SELECT rowid FROM items WHERE kind=?2)" : "?2 IS NULL");
+  std::string sql = list_head(one_kind ? "i.rowid IN (SELECT rowid FROM items WHERE kind=?2)" : "?2 IS NULL");
   if (!sort) return sql;
   auto code = static_cast<size_t>(*sort);
   if (code >= kOrderTexts.size()) code = 0;
@@ -132,12 +136,11 @@ Status map_item_row(const sql::Statement& row, records::Item& item) {
   return decode_item_row(*json, *favorite != 0, *tags_json, *last_opened, item);
 }
 
-Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query, ListOrder order) {
+namespace {
+
+// Binds the query's seven parameters.
+Status bind_list_query(sql::Statement& s, const ItemQuery& query) {
   const auto kind = records::item_kind_from_code(query.kind);
-  const std::optional<ItemSort> sort = order == ListOrder::Sorted ? std::optional(query.sort) : std::nullopt;
-  auto statement = index.connection().cached(list_query_sql(sort, kind.has_value()));
-  if (!statement) return statement.error();
-  sql::Statement& s = *statement;
   std::optional<std::string> kind_text;
   if (kind) kind_text = std::string(records::item_kind_index_text(*kind));
   std::optional<std::string> tag_key;
@@ -150,6 +153,32 @@ Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query, 
   if (status) status = s.bind_int64(5, query.favourites_only ? 1 : 0);
   if (status) status = s.bind_optional_text(6, tag_key);
   if (status) status = s.bind_int64(7, query.recent_only ? 1 : 0);
+  return status;
+}
+
+}  // namespace
+
+Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query, ListOrder order) {
+  const bool one_kind = records::item_kind_from_code(query.kind).has_value();
+  const std::optional<ItemSort> sort = order == ListOrder::Sorted ? std::optional(query.sort) : std::nullopt;
+  auto statement = index.connection().cached(list_query_sql(sort, one_kind));
+  if (!statement) return statement.error();
+  if (Status bound = bind_list_query(*statement, query); !bound) return bound.error();
+  return statement;
+}
+
+Result<sql::Statement> prepare_list_range(sql::Connection& connection, const ItemQuery& query, int64_t first_rowid,
+                                          int64_t last_rowid) {
+  const bool one_kind = records::item_kind_from_code(query.kind).has_value();
+  // The range is the table's own order, so the kind is only checked on the rows read ("+" keeps SQLite
+  // from reading the kind's index instead).
+  static const std::string kind_sql = list_head("+i.kind=?2") + "\n             AND i.rowid BETWEEN ?8 AND ?9";
+  static const std::string all_sql = list_head("?2 IS NULL") + "\n             AND i.rowid BETWEEN ?8 AND ?9";
+  auto statement = connection.cached(one_kind ? kind_sql : all_sql);
+  if (!statement) return statement.error();
+  Status status = bind_list_query(*statement, query);
+  if (status) status = statement->bind_int64(8, first_rowid);
+  if (status) status = statement->bind_int64(9, last_rowid);
   if (!status) return status.error();
   return statement;
 }

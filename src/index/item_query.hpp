@@ -81,6 +81,10 @@ enum class ListOrder : uint8_t { Sorted, TableOrder };
 // The list query's statement with its seven parameters bound, ready to step (shared with the benchmark,
 // which measures the bare statement): its rows in the query's sort order, or in the table's order.
 Result<sql::Statement> prepare_list_query(Index& index, const ItemQuery& query, ListOrder order);
+// The same conditions on the rows whose row ids lie from `first_rowid` to `last_rowid`, in the table's
+// order, as a statement of `connection` (any connection to the index file).
+Result<sql::Statement> prepare_list_range(sql::Connection& connection, const ItemQuery& query, int64_t first_rowid,
+                                          int64_t last_rowid);
 
 // Reads a JSON array of texts (an annotation's tags).
 Result<std::vector<std::string>> read_tags_json(std::string_view text);

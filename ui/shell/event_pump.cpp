@@ -38,17 +38,23 @@ int EventPump::tick() {
 }
 
 std::optional<Clock::time_point> EventPump::wanted_tick() {
-  const Clock::time_point now = parts_.now();
-  if (parts_.events.has_waiting()) return now;
+  if (work_waiting()) return parts_.now();
   auto borrowed = parts_.state->try_borrow();
-  if (!borrowed) return now;
+  if (!borrowed) return parts_.now();
+  return (*borrowed)->query_due;
+}
+
+bool EventPump::work_waiting() {
+  if (parts_.events.has_waiting()) return true;
+  auto borrowed = parts_.state->try_borrow();
+  if (!borrowed) return true;
   const UiState& state = **borrowed;
-  if (state.close_pending) return now;
+  if (state.close_pending) return true;
   if (state.icons) {
     auto icons = state.icons->try_borrow();
-    if (!icons || !(*icons)->backlog.empty()) return now;
+    if (!icons || !(*icons)->backlog.empty()) return true;
   }
-  return state.query_due;
+  return false;
 }
 
 }  // namespace larkspan::ui::shell

@@ -41,6 +41,9 @@ class EventPump {
   // an event arrives).
   std::optional<Clock::time_point> wanted_tick();
 
+  // Whether a tick now would have more to do than send a due list query.
+  bool work_waiting();
+
  private:
   PumpParts parts_;
 };

@@ -40,8 +40,11 @@ void PumpTimer::stop() {
 void PumpTimer::tick() {
   if (stopped_) return;
   due_.reset();
-  last_tick_ = now_();
-  pump_.tick();
+  const Clock::time_point now = now_();
+  // The 60 ms between ticks are kept between ticks that apply events: a tick that only sends the
+  // list query applies none, so the query's answer is applied as soon as it arrives.
+  const bool query_only = !pump_.work_waiting();
+  if (pump_.tick() > 0 || !query_only) last_tick_ = now;
   plan();
 }
 

@@ -4,8 +4,10 @@
 // pump then ticks at once, or 60 ms after its last tick when that was sooner. While events are left
 // over (more than a tick takes), icon requests wait for room, or a close waits for the running task,
 // it ticks every 60 ms; a pending list query brings a tick at its deadline, even within 60 ms of the
-// last. Before the event loop sleeps, and whenever it looks for events, it asks the pump whether a
-// handler gave it work (a search edit's query deadline, a close).
+// last. A tick that only sends the query does not count as the last: the answer that follows is
+// applied when it arrives, if 60 ms have passed since the last tick that had more to do. Before the
+// event loop sleeps, and whenever it looks for events, it asks the pump whether a handler gave it work
+// (a search edit's query deadline, a close).
 
 #include <QMetaObject>
 #include <QSocketNotifier>

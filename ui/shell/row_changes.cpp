@@ -18,6 +18,11 @@ bool same_ids(const records::ListedItems& before, const records::ListedItems& af
 
 // Of the pairs (old row, new row), ordered by new row, the longest run whose old rows rise too.
 std::vector<std::pair<int, int>> staying_rows(const std::vector<std::pair<int, int>>& pairs) {
+  // A search that narrows the list, or its clearing, keeps the order of the items both lists hold:
+  // every pair stays.
+  const auto falls = std::adjacent_find(pairs.begin(), pairs.end(),
+                                        [](const auto& a, const auto& b) { return a.first >= b.first; });
+  if (falls == pairs.end()) return pairs;
   // tails[k]: the pair index ending the best run of length k + 1 found so far.
   std::vector<int> tails;
   std::vector<int> before(pairs.size(), -1);

@@ -120,6 +120,33 @@ TEST_F(PumpTimerTest, AQueryDeadlineSetByAHandlerBringsATickAtTheDeadline) {
   EXPECT_EQ(timer.due(), std::nullopt);
 }
 
+TEST_F(PumpTimerTest, TheAnswerToAQueryIsAppliedWhenItArrivesAfterTheTickThatSentIt) {
+  PumpTimer timer(*pump_, wakeup_, [this] { return now_; });
+  std::thread([this] { send_statuses(1, 1); }).join();
+  ASSERT_TRUE(shows("1"));
+  now_ += 1s;
+  if (auto state = state_.try_borrow()) (*state)->query_due = now_ + 180ms;
+  run_loop(20ms);
+  now_ += 180ms;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return query_sent(); }, 5000));
+  const Clock::time_point query_tick = now_;
+
+  // The answer comes 10 ms after the tick that only sent the query: it is applied at once.
+  now_ += 10ms;
+  std::thread([this] { send_statuses(2, 1); }).join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return timer.due().has_value() || win_.status_text() == "2"; }, 5000));
+  EXPECT_NE(timer.due(), query_tick + kPumpInterval) << "not held back until 60 ms after the query's tick";
+  ASSERT_TRUE(shows("2"));
+
+  // Events after a tick that applied events still come 60 ms after it.
+  const Clock::time_point event_tick = now_;
+  now_ += 10ms;
+  std::thread([this] { send_statuses(3, 1); }).join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return timer.due().has_value(); }, 5000));
+  EXPECT_EQ(timer.due(), event_tick + kPumpInterval);
+  EXPECT_TRUE(shows("3"));
+}
+
 // The whole program at rest: once start-up's work is done the interface thread wakes only for what
 // happens (here nothing), not on a clock.
 TEST(IdleWindow, TheInterfaceThreadSleepsWhileNothingHappens) {
