@@ -54,6 +54,13 @@ bool is_valid_utf8(std::string_view text) {
       i += 2;
       continue;
     }
+    // Three-byte sequences (CJK) come next; only E0 and ED limit their second byte.
+    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && text.size() - i >= 3 &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+      i += 3;
+      continue;
+    }
     const std::size_t n = utf8_sequence_length(text, i);
     if (n == 0) return false;
     i += n;
