@@ -102,12 +102,12 @@ std::size_t common_id_start(const std::vector<PartKeys>& keys) {
 // Lists shorter than this are put in order on the caller's thread alone: starting helpers costs more.
 constexpr std::size_t kParallelItems = 16384;
 
-// The keys of every part in one order. The order is cut into `pieces` ranges at keys sampled from all
+// Where every item of every part goes, in order. The order is cut into `pieces` ranges at keys sampled from all
 // parts; each range gathers its share of every part and merges those runs pairwise on its own, the
 // ranges side by side, so that no merge of the whole list runs on one thread.
 template <class Less, class SideBySide>
-std::vector<OrderKey> merge_parts(const std::vector<PartKeys>& parts, const Less& less, std::size_t pieces,
-                                  const SideBySide& side_by_side) {
+std::vector<records::ListedItems::Place> merge_parts(const std::vector<PartKeys>& parts, const Less& less,
+                                                     std::size_t pieces, const SideBySide& side_by_side) {
   std::size_t total = 0;
   for (const PartKeys& part : parts) total += part.keys.size();
   constexpr std::size_t kSampleEvery = 32;
@@ -136,17 +136,17 @@ std::vector<OrderKey> merge_parts(const std::vector<PartKeys>& parts, const Less
     for (std::size_t p = 0; p < parts.size(); ++p) size += cuts[piece + 1][p] - cuts[piece][p];
     piece_start[piece + 1] = piece_start[piece] + size;
   }
-  std::vector<OrderKey> out(total);
-  std::vector<OrderKey> scratch(total);
+  std::vector<records::ListedItems::Place> places(total);
   side_by_side(pieces, [&](std::size_t piece) {
-    OrderKey* data = out.data() + piece_start[piece];
-    OrderKey* other = scratch.data() + piece_start[piece];
+    // Each range's keys are held by the thread that merges them, and given back once they are placed.
+    std::vector<OrderKey> data(piece_start[piece + 1] - piece_start[piece]);
+    std::vector<OrderKey> other(data.size());
     std::vector<std::size_t> bounds{0};
     for (std::size_t p = 0; p < parts.size(); ++p) {
       const auto first = parts[p].keys.begin() + static_cast<std::ptrdiff_t>(cuts[piece][p]);
       const auto last = parts[p].keys.begin() + static_cast<std::ptrdiff_t>(cuts[piece + 1][p]);
       if (first == last) continue;
-      std::copy(first, last, data + bounds.back());
+      std::copy(first, last, data.begin() + static_cast<std::ptrdiff_t>(bounds.back()));
       bounds.push_back(bounds.back() + static_cast<std::size_t>(last - first));
     }
     while (bounds.size() > 2) {
@@ -155,15 +155,17 @@ std::vector<OrderKey> merge_parts(const std::vector<PartKeys>& parts, const Less
         next.push_back(bounds[i]);
         const std::size_t middle = bounds[i + 1];
         const std::size_t end = i + 2 < bounds.size() ? bounds[i + 2] : middle;
-        std::merge(data + bounds[i], data + middle, data + middle, data + end, other + bounds[i], less);
+        const auto at = [&](std::size_t index) { return data.begin() + static_cast<std::ptrdiff_t>(index); };
+        std::merge(at(bounds[i]), at(middle), at(middle), at(end),
+                   other.begin() + static_cast<std::ptrdiff_t>(bounds[i]), less);
       }
       next.push_back(bounds.back());
-      std::swap(data, other);
+      data.swap(other);
       bounds = std::move(next);
     }
-    if (data != out.data() + piece_start[piece]) std::copy(data, data + bounds.back(), out.data() + piece_start[piece]);
+    for (std::size_t i = 0; i < data.size(); ++i) places[piece_start[piece] + i] = {data[i].part, data[i].item};
   });
-  return out;
+  return places;
 }
 
 }  // namespace
@@ -234,11 +236,9 @@ records::ListedItems sorted_list(std::vector<Builder> parts, std::vector<PartKey
   if (sort == ItemSort::Ownership) {
     side_by_side(keys.size(), [&](std::size_t part) { std::sort(keys[part].keys.begin(), keys[part].keys.end(), less); });
   }
-  std::vector<OrderKey> in_order = merge_parts(keys, less, std::size_t{pool.threads()} + 1, side_by_side);
+  const std::vector<records::ListedItems::Place> places = merge_parts(keys, less, std::size_t{pool.threads()} + 1,
+                                                                      side_by_side);
   keys = {};
-  std::vector<records::ListedItems::Place> places(in_order.size());
-  for (std::size_t i = 0; i < in_order.size(); ++i) places[i] = {in_order[i].part, in_order[i].item};
-  in_order = {};
   return records::ListedItems::gathered(std::move(parts), places, std::size_t{pool.threads()} + 1, side_by_side);
 }
 
