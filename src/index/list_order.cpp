@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -208,11 +209,19 @@ PartKeys part_keys(const Builder& part, uint32_t number, ItemSort sort) {
   return result;
 }
 
-records::ListedItems sorted_list(std::vector<Builder> parts, std::vector<PartKeys> keys, ItemSort sort) {
+namespace {
+
+// A task of the pool that failed; ends the sorting with its error.
+struct TaskFailed {
+  Error error;
+};
+
+records::ListedItems sorted_list_or_throw(std::vector<Builder> parts, std::vector<PartKeys> keys, ItemSort sort) {
   std::size_t total = 0;
   for (const PartKeys& part : keys) total += part.keys.size();
   const unsigned helpers = total < kParallelItems ? 0 : platform::helper_threads();
-  // The tasks cannot fail, so every one posted runs; without threads the caller runs them in wait().
+  // Without threads the caller runs the tasks in wait(). A task fails only when it runs out of memory,
+  // and then the tasks after it do not run: the list is not made.
   platform::TaskPool pool(helpers);
   const auto side_by_side = [&](std::size_t tasks, const std::function<void(std::size_t)>& work) {
     for (std::size_t task = 0; task < tasks; ++task) {
@@ -221,7 +230,7 @@ records::ListedItems sorted_list(std::vector<Builder> parts, std::vector<PartKey
         return Status{};
       });
     }
-    (void)pool.wait();
+    if (Status done = pool.wait(); !done) throw TaskFailed{done.error()};
   };
 
   if (sort == ItemSort::Ownership) rank_owners(parts, keys);
@@ -240,6 +249,18 @@ records::ListedItems sorted_list(std::vector<Builder> parts, std::vector<PartKey
                                                                       side_by_side);
   keys = {};
   return records::ListedItems::gathered(std::move(parts), places, std::size_t{pool.threads()} + 1, side_by_side);
+}
+
+}  // namespace
+
+Result<records::ListedItems> sorted_list(std::vector<Builder> parts, std::vector<PartKeys> keys, ItemSort sort) {
+  try {
+    return sorted_list_or_throw(std::move(parts), std::move(keys), sort);
+  } catch (const TaskFailed& failed) {
+    return failed.error;
+  } catch (const std::bad_alloc&) {
+    return Error("out of memory while sorting the list");
+  }
 }
 
 }  // namespace larkspan::index

@@ -10,6 +10,7 @@
 
 #include "index/item_query.hpp"
 #include "index/sort_keys.hpp"
+#include "records/error.hpp"
 #include "records/listed_items.hpp"
 
 namespace larkspan::index {
@@ -44,7 +45,8 @@ struct PartKeys {
 PartKeys part_keys(const records::ListedItems::Builder& part, uint32_t number, ItemSort sort);
 
 // The items of every part as one list in `sort`'s order, ties broken by id; `keys[i]` are part i's.
-records::ListedItems sorted_list(std::vector<records::ListedItems::Builder> parts, std::vector<PartKeys> keys,
-                                 ItemSort sort);
+// Fails only when memory runs out.
+Result<records::ListedItems> sorted_list(std::vector<records::ListedItems::Builder> parts, std::vector<PartKeys> keys,
+                                         ItemSort sort);
 
 }  // namespace larkspan::index
