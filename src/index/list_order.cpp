@@ -51,25 +51,18 @@ bool by_name(ItemSort sort) {
 }
 
 // A list holds few owners, each on many items: every item's owner becomes its rank among the owners,
-// owners equal but for case sharing one, so that items compare owners as numbers.
-void rank_owners(const std::vector<Builder>& parts, std::vector<PartKeys>& keys) {
+// owners equal but for case sharing one, so that items compare owners as numbers. Each part holds its
+// owners once, and its keys their places among them.
+template <class SideBySide>
+void rank_owners(std::vector<PartKeys>& keys, const SideBySide& side_by_side) {
   std::unordered_map<std::string_view, uint32_t> slots;
   std::vector<std::string_view> owners;
-  std::vector<std::vector<uint32_t>> slot_of(parts.size());
-  for (std::size_t part = 0; part < parts.size(); ++part) {
-    slot_of[part].resize(parts[part].size());
-    std::string_view previous;
-    uint32_t previous_slot = 0;
-    for (std::size_t item = 0; item < parts[part].size(); ++item) {
-      const std::string_view owner = parts[part].ownership(item);
-      // Items of one folder lie together and share their owner.
-      if (item == 0 || owner != previous) {
-        const auto [at, added] = slots.try_emplace(owner, static_cast<uint32_t>(owners.size()));
-        if (added) owners.push_back(owner);
-        previous = owner;
-        previous_slot = at->second;
-      }
-      slot_of[part][item] = previous_slot;
+  std::vector<std::vector<uint32_t>> slot_of(keys.size());
+  for (std::size_t part = 0; part < keys.size(); ++part) {
+    for (const std::string_view owner : keys[part].owners) {
+      const auto [at, added] = slots.try_emplace(owner, static_cast<uint32_t>(owners.size()));
+      if (added) owners.push_back(owner);
+      slot_of[part].push_back(at->second);
     }
   }
   std::vector<uint32_t> in_order(owners.size());
@@ -82,9 +75,11 @@ void rank_owners(const std::vector<Builder>& parts, std::vector<PartKeys>& keys)
     if (i > 0 && compare_nocase(owners[in_order[i - 1]], owners[in_order[i]]) != 0) ++rank;
     rank_of_slot[in_order[i]] = rank;
   }
-  for (PartKeys& part : keys) {
-    for (OrderKey& key : part.keys) key.sort.number = rank_of_slot[slot_of[key.part][key.item]];
-  }
+  side_by_side(keys.size(), [&](std::size_t part) {
+    for (OrderKey& key : keys[part].keys) {
+      key.sort.number = rank_of_slot[slot_of[part][static_cast<std::size_t>(key.sort.number)]];
+    }
+  });
 }
 
 // How many bytes every id of the list starts with: those its least and greatest id share.
@@ -191,7 +186,7 @@ PartKeys part_keys(const Builder& part, uint32_t number, ItemSort sort) {
       case ItemSort::TimeDescending: descending_key(key.sort, part.shown_time(item)); break;
       case ItemSort::TimeAscending: ascending_key(key.sort, part.shown_time(item)); break;
       case ItemSort::RecentlyOpened: descending_key(key.sort, part.last_opened_ms(item)); break;
-      case ItemSort::Ownership:  // the owner's rank comes once every part is read
+      case ItemSort::Ownership:
       case ItemSort::Name:
       default: {
         const std::string_view name = part.name(item);
@@ -205,7 +200,29 @@ PartKeys part_keys(const Builder& part, uint32_t number, ItemSort sort) {
   if (sort != ItemSort::Ownership) {
     std::sort(keys.begin(), keys.end(),
               [&](const OrderKey& a, const OrderKey& b) { return key_before(a, b, by_name(sort)); });
+    return result;
   }
+  // Items of one folder lie together and share their owner.
+  std::unordered_map<std::string_view, std::size_t> slots;
+  for (uint32_t item = 0; item < keys.size(); ++item) {
+    const std::string_view owner = part.ownership(item);
+    if (item == 0 || owner != result.owners[static_cast<std::size_t>(keys[item - 1].sort.number)]) {
+      const auto [at, added] = slots.try_emplace(owner, result.owners.size());
+      if (added) result.owners.push_back(owner);
+      keys[item].sort.number = static_cast<int64_t>(at->second);
+    } else {
+      keys[item].sort.number = keys[item - 1].sort.number;
+    }
+  }
+  // By the owners' texts, as their ranks will order them, then as for names.
+  const auto owner = [&](const OrderKey& key) { return result.owners[static_cast<std::size_t>(key.sort.number)]; };
+  std::sort(keys.begin(), keys.end(), [&](const OrderKey& a, const OrderKey& b) {
+    if (int c = compare_nocase(owner(a), owner(b)); c != 0) return c < 0;
+    OrderKey x = a;
+    OrderKey y = b;
+    x.sort.number = y.sort.number = 0;
+    return key_before(x, y, true);
+  });
   return result;
 }
 
@@ -233,7 +250,7 @@ records::ListedItems sorted_list_or_throw(std::vector<Builder> parts, std::vecto
     if (Status done = pool.wait(); !done) throw TaskFailed{done.error()};
   };
 
-  if (sort == ItemSort::Ownership) rank_owners(parts, keys);
+  if (sort == ItemSort::Ownership) rank_owners(keys, side_by_side);
   // The keys' id bytes start after what every id of the list shares; each part's order stays as it is.
   if (const std::size_t skip = common_id_start(keys); skip > 0) {
     side_by_side(keys.size(), [&](std::size_t part) {
@@ -242,9 +259,6 @@ records::ListedItems sorted_list_or_throw(std::vector<Builder> parts, std::vecto
   }
   const bool names = by_name(sort);
   const auto less = [names](const OrderKey& a, const OrderKey& b) { return key_before(a, b, names); };
-  if (sort == ItemSort::Ownership) {
-    side_by_side(keys.size(), [&](std::size_t part) { std::sort(keys[part].keys.begin(), keys[part].keys.end(), less); });
-  }
   const std::vector<records::ListedItems::Place> places = merge_parts(keys, less, std::size_t{pool.threads()} + 1,
                                                                       side_by_side);
   keys = {};

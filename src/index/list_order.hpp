@@ -19,7 +19,7 @@ namespace larkspan::index {
 // list entry.
 // The texts point into the part's builder, whose texts stay in place until the list is put together.
 struct OrderKey {
-  SortKey sort;          // for owners, the number is the owner's rank (set once every part is read)
+  SortKey sort;          // for owners, the number is the owner's rank (see PartKeys)
   uint64_t id_part = 0;  // eight bytes of the id after those every id of the list starts with
   // For items whose keys are equal: the whole name (for orders by name), then the id.
   const char* name = nullptr;
@@ -35,7 +35,10 @@ struct OrderKey {
 
 // The keys of one part of a list.
 struct PartKeys {
-  std::vector<OrderKey> keys;  // sorted, but for owners: their ranks need every part
+  // In order. For owners the number is, until the owners of every part are ranked, the owner's place
+  // in `owners`; the keys are put in order by the owners' texts.
+  std::vector<OrderKey> keys;
+  std::vector<std::string_view> owners;  // for owners: each owner of the part once
   // The part's least and greatest id, for the bytes every id of the list starts with.
   std::string_view least_id;
   std::string_view greatest_id;
