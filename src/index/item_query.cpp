@@ -216,11 +216,9 @@ Result<std::vector<records::Item>> query_items(Index& index, const ItemQuery& qu
 }
 
 Result<records::ListedItems> query_listed_items(Index& index, const ItemQuery& query) {
-  ListDecoder decoder(platform::helper_threads(), ListDecoder::Form::Listed);
+  ListDecoder decoder(platform::helper_threads(), ListDecoder::Form::Listed, query.sort);
   if (Status read = read_rows(index, query, ListOrder::TableOrder, decoder); !read) return read.error();
-  Result<records::ListedItems> listed = decoder.finish_listed();
-  if (!listed) return listed.error();
-  return sort_listed(std::move(*listed), query.sort);
+  return decoder.finish_listed();
 }
 
 Result<std::optional<records::Item>> get_item(Index& index, std::string_view id) {

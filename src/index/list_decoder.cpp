@@ -20,7 +20,8 @@ constexpr std::size_t kSpareTexts = 8;
 
 }  // namespace
 
-ListDecoder::ListDecoder(unsigned helpers, Form form) : helper_count_(helpers), form_(form) {
+ListDecoder::ListDecoder(unsigned helpers, Form form, std::optional<ItemSort> order)
+    : helper_count_(helpers), form_(form), order_(order) {
   // Room for every spare text up front: giving one back never allocates.
   spare_texts_.reserve(kSpareTexts);
 }
@@ -78,13 +79,18 @@ void ListDecoder::hand_over_current() {
   }
   {
     std::lock_guard lock(mutex_);
-    batches_.push_back(std::move(current_));
+    queue_current_locked();
   }
   ready_.notify_one();
   // SQLite hands out the rows much faster than they can be decoded: once the helpers fall behind, the
   // reader decodes too, so only a few batches of undecoded text are ever held.
   Batch* own = nullptr;
   if (take_if_behind(own)) decode(*own);
+}
+
+void ListDecoder::queue_current_locked() {
+  current_->number = static_cast<uint32_t>(batches_.size());
+  batches_.push_back(std::move(current_));
 }
 
 bool ListDecoder::take_if_behind(Batch*& batch) {
@@ -121,6 +127,7 @@ void ListDecoder::decode(Batch& batch) noexcept {
                            text.substr(row.tags_offset, row.tags_size), row.last_opened_ms, batch.listed, spill);
       }
       batch.listed.shrink_to_fit();
+      if (order_) batch.keys = part_keys(batch.listed, batch.number, *order_);
     } else {
       batch.items.reserve(batch.rows.size());
       for (const Row& row : batch.rows) {
@@ -163,7 +170,7 @@ void ListDecoder::stop_helpers() {
 std::optional<Error> ListDecoder::decode_rest() {
   if (current_ && !current_->rows.empty()) {
     std::lock_guard lock(mutex_);
-    batches_.push_back(std::move(current_));
+    queue_current_locked();
   }
   {
     std::lock_guard lock(mutex_);
@@ -194,6 +201,18 @@ Result<std::vector<records::Item>> ListDecoder::finish() {
 
 Result<records::ListedItems> ListDecoder::finish_listed() {
   if (std::optional<Error> failure = decode_rest()) return *failure;
+  if (order_) {
+    std::vector<records::ListedItems::Builder> parts;
+    std::vector<PartKeys> keys;
+    parts.reserve(batches_.size());
+    keys.reserve(batches_.size());
+    for (auto& batch : batches_) {
+      parts.push_back(std::move(batch->listed));
+      keys.push_back(std::move(batch->keys));
+    }
+    batches_.clear();
+    return sorted_list(std::move(parts), std::move(keys), *order_);
+  }
   records::ListedItems::Builder listed;
   std::size_t total = 0;
   for (const auto& batch : batches_) total += batch->listed.size();

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "index/item_query.hpp"
+#include "index/list_order.hpp"
 #include "records/error.hpp"
 #include "records/item.hpp"
 #include "records/listed_items.hpp"
@@ -23,8 +25,10 @@ class ListDecoder {
 
   // `helpers` threads are started once the first batch of rows is full; with none, every row is
   // decoded on the caller's thread in finish(). The rows become Item records (finish()) or a
-  // compact list (finish_listed()), each decoded item packed as soon as it is read.
-  explicit ListDecoder(unsigned helpers, Form form = Form::Items);
+  // compact list (finish_listed()), each decoded item packed as soon as it is read. A compact list
+  // comes in the rows' order, or in `order` when one is given: the order's keys are then made as
+  // each batch is decoded, by the thread that decodes it.
+  explicit ListDecoder(unsigned helpers, Form form = Form::Items, std::optional<ItemSort> order = std::nullopt);
   ~ListDecoder();
   ListDecoder(const ListDecoder&) = delete;
   ListDecoder& operator=(const ListDecoder&) = delete;
@@ -51,10 +55,14 @@ class ListDecoder {
     std::vector<Row> rows;
     std::vector<records::Item> items;
     records::ListedItems::Builder listed;
+    uint32_t number = 0;  // the batch's place among the list's batches
+    PartKeys keys;        // with an order: the listed rows' keys
     std::optional<Error> failure;
   };
 
   void hand_over_current();
+  // Queues the current batch; the lock is held.
+  void queue_current_locked();
   void help_until_empty();
   bool take(Batch*& batch);
   // Takes the oldest batch waiting when more are waiting than the helpers keep up with.
@@ -69,6 +77,7 @@ class ListDecoder {
 
   unsigned helper_count_;
   Form form_;
+  std::optional<ItemSort> order_;
   std::unique_ptr<Batch> current_;
   std::vector<std::unique_ptr<Batch>> batches_;  // guarded by mutex_ while helpers run
   std::size_t next_to_decode_ = 0;               // guarded by mutex_

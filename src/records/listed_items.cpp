@@ -265,6 +265,44 @@ ListedItems ListedItems::Builder::finish() && {
   return list;
 }
 
+ListedItems ListedItems::gathered(std::vector<Builder>&& parts, const std::vector<Place>& order, std::size_t pieces,
+                                  const SideBySide& side_by_side) {
+  auto data = std::make_shared<Data>();
+  std::vector<uint32_t> first_block(parts.size());
+  std::vector<std::string> blocks;
+  for (std::size_t part = 0; part < parts.size(); ++part) {
+    first_block[part] = static_cast<uint32_t>(blocks.size());
+    for (std::string& block : parts[part].blocks_) blocks.push_back(std::move(block));
+  }
+  // The records are copied and the ids' hashes sorted in ranges side by side; the ranges' hashes are
+  // then merged.
+  pieces = std::max<std::size_t>(1, std::min(pieces, order.size()));
+  std::vector<std::size_t> starts(pieces + 1);
+  for (std::size_t piece = 0; piece <= pieces; ++piece) starts[piece] = order.size() * piece / pieces;
+  data->entries.resize(order.size());
+  data->rows_by_hash.resize(order.size());
+  side_by_side(pieces, [&](std::size_t piece) {
+    for (std::size_t row = starts[piece]; row < starts[piece + 1]; ++row) {
+      const Place place = order[row];
+      Builder::Entry& e = data->entries[row];
+      e = parts[place.part].entries_[place.item];
+      e.block += first_block[place.part];
+      data->rows_by_hash[row] = {e.id_hash, static_cast<uint32_t>(row)};
+    }
+    const auto at = [&](std::size_t row) { return data->rows_by_hash.begin() + static_cast<std::ptrdiff_t>(row); };
+    std::sort(at(starts[piece]), at(starts[piece + 1]));
+  });
+  for (std::size_t piece = 1; piece < pieces; ++piece) {
+    const auto at = [&](std::size_t row) { return data->rows_by_hash.begin() + static_cast<std::ptrdiff_t>(row); };
+    std::inplace_merge(at(0), at(starts[piece]), at(starts[piece + 1]));
+  }
+  parts.clear();
+  data->blocks = std::make_shared<const std::vector<std::string>>(std::move(blocks));
+  ListedItems list;
+  list.data_ = data;
+  return list;
+}
+
 ListedItems::ListedItems(const std::vector<Item>& items) {
   Builder builder;
   for (const Item& item : items) builder.add(item);
@@ -283,26 +321,44 @@ std::string_view ListedItems::id(std::size_t row) const { return text(entry(row)
 std::string_view ListedItems::name(std::size_t row) const { return text(entry(row), entry(row).name); }
 std::string_view ListedItems::ownership(std::size_t row) const { return text(entry(row), entry(row).ownership); }
 
-std::optional<uint64_t> ListedItems::item_size(std::size_t row) const {
-  const Builder::Entry& e = entry(row);
+std::optional<uint64_t> ListedItems::Builder::size_of(const Entry& e) {
   if (!(e.present & kSize)) return std::nullopt;
   return static_cast<uint64_t>(e.size);
 }
 
-std::optional<int64_t> ListedItems::last_opened_ms(std::size_t row) const {
-  const Builder::Entry& e = entry(row);
+std::optional<int64_t> ListedItems::Builder::last_opened_of(const Entry& e) {
   if (!(e.present & kLastOpened)) return std::nullopt;
   return e.last_opened_ms;
 }
-ItemKind ListedItems::kind(std::size_t row) const { return entry(row).kind; }
-bool ListedItems::available(std::size_t row) const { return entry(row).available; }
 
-std::optional<int64_t> ListedItems::shown_time(std::size_t row) const {
-  const Builder::Entry& e = entry(row);
+std::optional<int64_t> ListedItems::Builder::shown_time_of(const Entry& e) {
   if (e.present & kPlayed) return e.last_played_ms;
   if (e.present & kModified) return e.modified_ms;
   return std::nullopt;
 }
+
+std::string_view ListedItems::Builder::text(const Entry& e, Text at) const {
+  return std::string_view(blocks_[e.block]).substr(at.offset, at.size);
+}
+
+std::string_view ListedItems::Builder::id(std::size_t at) const { return text(entries_[at], entries_[at].id); }
+std::string_view ListedItems::Builder::name(std::size_t at) const { return text(entries_[at], entries_[at].name); }
+std::string_view ListedItems::Builder::ownership(std::size_t at) const {
+  return text(entries_[at], entries_[at].ownership);
+}
+std::optional<uint64_t> ListedItems::Builder::item_size(std::size_t at) const { return size_of(entries_[at]); }
+std::optional<int64_t> ListedItems::Builder::shown_time(std::size_t at) const { return shown_time_of(entries_[at]); }
+std::optional<int64_t> ListedItems::Builder::last_opened_ms(std::size_t at) const {
+  return last_opened_of(entries_[at]);
+}
+
+std::optional<uint64_t> ListedItems::item_size(std::size_t row) const { return Builder::size_of(entry(row)); }
+std::optional<int64_t> ListedItems::last_opened_ms(std::size_t row) const {
+  return Builder::last_opened_of(entry(row));
+}
+ItemKind ListedItems::kind(std::size_t row) const { return entry(row).kind; }
+bool ListedItems::available(std::size_t row) const { return entry(row).available; }
+std::optional<int64_t> ListedItems::shown_time(std::size_t row) const { return Builder::shown_time_of(entry(row)); }
 
 ItemView ListedItems::view(std::size_t row) const {
   const Builder::Entry& e = entry(row);

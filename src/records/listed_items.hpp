@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -43,6 +44,14 @@ class ListedItems {
     std::size_t text_bytes() const;
     ListedItems finish() &&;
 
+    // What the list's orders compare, of the item added as number `at`.
+    std::string_view id(std::size_t at) const;
+    std::string_view name(std::size_t at) const;
+    std::string_view ownership(std::size_t at) const;
+    std::optional<uint64_t> item_size(std::size_t at) const;
+    std::optional<int64_t> shown_time(std::size_t at) const;
+    std::optional<int64_t> last_opened_ms(std::size_t at) const;
+
    private:
     friend class ListedItems;
     // A text of the block its item's texts are in.
@@ -67,6 +76,10 @@ class ListedItems {
       bool available = true;
       bool favorite = false;
     };
+    static std::optional<uint64_t> size_of(const Entry& e);
+    static std::optional<int64_t> shown_time_of(const Entry& e);
+    static std::optional<int64_t> last_opened_of(const Entry& e);
+    std::string_view text(const Entry& e, Text at) const;
     Text put(std::string& block, std::string_view text);
     Text put_shared(std::string& block, std::string_view text, Text before, uint32_t before_block);
 
@@ -74,7 +87,20 @@ class ListedItems {
     std::vector<Entry> entries_;
   };
 
+  // One item of one of several builders: see gathered().
+  struct Place {
+    uint32_t part = 0;
+    uint32_t item = 0;
+  };
+
   ListedItems() = default;
+  // The items of `parts` in the order `order` gives, which names every item of every part once: their
+  // texts move over, and each item's record is copied once, straight to its place.
+  // `side_by_side(tasks, work)` runs work(0) to work(tasks - 1), side by side or not, and returns once
+  // all have run; the copying is cut into `pieces` tasks.
+  using SideBySide = std::function<void(std::size_t tasks, const std::function<void(std::size_t task)>& work)>;
+  static ListedItems gathered(std::vector<Builder>&& parts, const std::vector<Place>& order, std::size_t pieces,
+                              const SideBySide& side_by_side);
   // The items in order (for lists made in place, such as tests').
   ListedItems(const std::vector<Item>& items);  // NOLINT(google-explicit-constructor): a list is its items
   ListedItems(std::initializer_list<Item> items) : ListedItems(std::vector<Item>(items)) {}

@@ -1,5 +1,6 @@
 #include "records/utf8.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -35,13 +36,17 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
 bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    // Plain ASCII is skipped eight bytes at a time.
+    // Plain ASCII is skipped eight bytes at a time, and up to the first other byte of eight.
     if (text.size() - i >= 8) {
       uint64_t word = 0;
       std::memcpy(&word, text.data() + i, sizeof word);
-      if ((word & 0x8080808080808080ULL) == 0) {
+      const uint64_t high = word & 0x8080808080808080ULL;
+      if (high == 0) {
         i += 8;
         continue;
+      }
+      if constexpr (std::endian::native == std::endian::little) {
+        i += static_cast<std::size_t>(std::countr_zero(high)) / 8;
       }
     }
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -52,6 +57,13 @@ bool is_valid_utf8(std::string_view text) {
     // Two-byte sequences (Latin, Greek, Cyrillic) are the most common and have no special ranges.
     if (lead >= 0xC2 && lead <= 0xDF && text.size() - i >= 2 && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
       i += 2;
+      continue;
+    }
+    // Three-byte sequences (CJK) come next; only E0 and ED limit their second byte.
+    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && text.size() - i >= 3 &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+      i += 3;
       continue;
     }
     const std::size_t n = utf8_sequence_length(text, i);

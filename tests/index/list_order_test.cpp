@@ -42,8 +42,9 @@ std::vector<std::string> listed_ids(Index& index, const ItemQuery& query) {
 // A list long enough to be sorted in parts side by side: rows of equal keys fall into different parts
 // and must still come out as one order, the smaller id first, exactly as SQLite's ORDER BY puts them.
 // Most names and owners repeat, many differing only in case, so that most rows tie on their texts.
+// The worlds alone are still long enough to be merged side by side.
 TEST_F(ListOrder, ALongListComesOutInTheQuerysOrderForEverySort) {
-  constexpr int kRows = 17000;
+  constexpr int kRows = 21000;
   const char* names[] = {"Stone",
                          "stone",
                          "STONE castle",
