@@ -1,13 +1,14 @@
 // Fills a fresh index with 100,000 synthetic items through the item store, then times the list query for
 // each sort order, with and without a search text and with each filter, as the window lists them (rows
-// read in the table's order into the compact list, then sorted); beside each, the same statement
-// stepped bare through SQLite without reading the rows. The cases named items_* read whole item
+// read in the table's order into the compact list, in parts side by side when the list is long, then
+// put in order); beside each, the same statement stepped bare through SQLite without reading the rows,
+// and the list read by that one statement alone (one_statement_ms). The cases named items_* read whole item
 // records in the query's order (query_items, which the window's list no longer uses), beside the
 // sorted statement stepped bare; query_items reads the rows in the table's order and sorts them itself,
 // so those lines also give that statement stepped bare (bare_table_order_ms).
 // Prints: store_100k_ms=<x>, id_index_check_ms=<x> (the check a refresh makes before it writes, on a new
 // connection), then one line per case: case=<name> rows=<n> median_ms=<x> bare_sql_ms=<y>
-// [bare_table_order_ms=<z>].
+// [one_statement_ms=<z>] [bare_table_order_ms=<z>].
 // LARKSPAN_BENCH_CASES=<prefix> runs only the cases whose names start with it.
 
 #include <sqlite3.h>
@@ -26,6 +27,7 @@
 #include "index/item_ids_check.hpp"
 #include "index/item_query.hpp"
 #include "index/item_store.hpp"
+#include "index/split_list_read.hpp"
 #include "paths/paths.hpp"
 #include "platform/allocator_tuning.hpp"
 #include "records/item.hpp"
@@ -284,7 +286,7 @@ int main(int argc, char** argv) {
     };
     for (const Case& c : cases) {
       if (only != nullptr && !c.name.starts_with(only)) continue;
-      std::vector<double> full, bare, bare_table_order;
+      std::vector<double> full, bare, bare_table_order, one_statement;
       size_t rows = 0;
       for (int r = 0; r < kRepetitions; ++r) {
         if (!step_bare(c.query,
@@ -297,11 +299,20 @@ int main(int argc, char** argv) {
         if (c.full_items) {
           rows = must(larkspan::index::query_items(index, c.query), "query").size();
         } else {
-          rows = must(larkspan::index::query_listed_items(index, c.query), "query").size();
+          rows = must(larkspan::index::read_listed_items(index, c.query), "query").size();
         }
         full.push_back(ms_since(full_start));
+        if (!c.full_items) {
+          const auto one_start = Clock::now();
+          if (must(larkspan::index::query_listed_items(index, c.query), "query").size() != rows) {
+            std::fprintf(stderr, "%s: the list read in parts and by one statement differ\n", c.name.c_str());
+            return 1;
+          }
+          one_statement.push_back(ms_since(one_start));
+        }
       }
       std::printf("case=%s rows=%zu median_ms=%.1f bare_sql_ms=%.1f", c.name.c_str(), rows, median(full), median(bare));
+      if (!c.full_items) std::printf(" one_statement_ms=%.1f", median(one_statement));
       if (c.full_items) std::printf(" bare_table_order_ms=%.1f", median(bare_table_order));
       std::printf("\n");
     }

@@ -85,6 +85,7 @@ RowIdSpan range_of(const RowIdSpan& span, std::size_t k, std::size_t count) {
 
 struct RangeRead {
   records::ListedItems::Builder rows;
+  PartKeys keys;      // the range's rows in the list's order
   bool done = false;  // every row read
 };
 
@@ -110,20 +111,22 @@ void read_range(sql::Connection& connection, const ItemQuery& query, const RowId
       if (!json || !favorite || !tags_json || !last_opened) continue;
       (void)add_item_row(*json, *favorite != 0, *tags_json, *last_opened, read.rows, spill);
     }
-    // Here, beside the other ranges, rather than when the list is made of them all.
+    // Here, beside the other ranges, rather than when the list is made of them all; the keys point
+    // into the trimmed texts.
     read.rows.shrink_to_fit();
+    read.keys = part_keys(read.rows, static_cast<uint32_t>(k), query.sort);
     read.done = true;
   } catch (const std::exception&) {
     // Out of memory, most likely: the range stays undone.
   }
 }
 
-// The list read in parts, or nothing when it is not (too short, no helpers to read it, a state that
-// may have changed between the parts).
-Result<std::optional<records::ListedItems::Builder>> read_in_parts(Index& index, const ItemQuery& query,
-                                                                   const std::function<Status()>& beside,
-                                                                   const SplitOptions& options) {
-  using Parts = std::optional<records::ListedItems::Builder>;
+// The list read in parts and put in order, or nothing when it is not read in parts (too short, no
+// helpers to read it, a state that may have changed between the parts).
+Result<std::optional<records::ListedItems>> read_in_parts(Index& index, const ItemQuery& query,
+                                                          const std::function<Status()>& beside,
+                                                          const SplitOptions& options) {
+  using Parts = std::optional<records::ListedItems>;
   sql::Connection& connection = index.connection();
   ReadHelpers& helpers = index.read_helpers();
   if (helpers.count() < 2 || !reads_afresh(connection)) return Parts();
@@ -163,12 +166,17 @@ Result<std::optional<records::ListedItems::Builder>> read_in_parts(Index& index,
   if (!commits_after) return commits_after.error();
   if (*commits_after != *commits_before) return Parts();
 
-  records::ListedItems::Builder list;
-  std::size_t rows = 0;
-  for (const RangeRead& read : reads) rows += read.rows.size();
-  list.reserve(rows);
-  for (RangeRead& read : reads) list.append(std::move(read.rows));
-  return Parts(std::move(list));
+  std::vector<records::ListedItems::Builder> parts;
+  std::vector<PartKeys> keys;
+  parts.reserve(reads.size());
+  keys.reserve(reads.size());
+  for (RangeRead& read : reads) {
+    parts.push_back(std::move(read.rows));
+    keys.push_back(std::move(read.keys));
+  }
+  auto sorted = sorted_list(std::move(parts), std::move(keys), query.sort);
+  if (!sorted) return sorted.error();
+  return Parts(std::move(*sorted));
 }
 
 }  // namespace
@@ -183,7 +191,7 @@ Result<records::ListedItems> read_listed_items(Index& index, const ItemQuery& qu
                                                const std::function<Status()>& beside, const SplitOptions& options) {
   auto parts = read_in_parts(index, query, beside, options);
   if (!parts) return parts.error();
-  if (*parts) return sort_listed(std::move(**parts).finish(), query.sort);
+  if (*parts) return std::move(**parts);
   auto whole = query_listed_items(index, query);
   if (!whole) return whole.error();
   if (beside) {

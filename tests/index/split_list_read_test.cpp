@@ -97,6 +97,17 @@ TEST_F(SplitListRead, ReadsTheListOneStatementReads) {
     EXPECT_EQ(ids_of(*parts), ids_of(*whole)) << name;
     EXPECT_EQ(parts->to_items(), whole->to_items()) << name;
   }
+  // The parts' rows merged into every order, ties and all.
+  for (const ItemSort sort : {ItemSort::Name, ItemSort::SizeDescending, ItemSort::SizeAscending, ItemSort::TimeDescending,
+                              ItemSort::TimeAscending, ItemSort::Ownership, ItemSort::RecentlyOpened}) {
+    ItemQuery query;
+    query.sort = sort;
+    CountedSplit split;
+    auto parts = read_listed_items(index(), query, {}, split.options);
+    auto whole = query_listed_items(index(), query);
+    ASSERT_TRUE(parts.ok() && whole.ok());
+    EXPECT_EQ(ids_of(*parts), ids_of(*whole)) << "sort " << static_cast<int>(sort);
+  }
 }
 
 TEST_F(SplitListRead, AShortListOrOneOfASmallKindIsReadWhole) {
