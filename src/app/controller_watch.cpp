@@ -25,6 +25,23 @@ std::vector<std::filesystem::path> own_directories(const Controller& c) {
   return {std::move(resolved)};
 }
 
+// The folders of the watch set that lie in no registered root.
+std::vector<std::filesystem::path> unwatched_folders(const std::vector<std::filesystem::path>& set,
+                                                     const std::vector<std::filesystem::path>& roots) {
+  std::vector<std::string> root_keys;
+  root_keys.reserve(roots.size());
+  for (const std::filesystem::path& root : roots) root_keys.push_back(paths::compare_key(root));
+  std::vector<std::filesystem::path> unwatched;
+  for (const std::filesystem::path& path : set) {
+    const std::string key = paths::compare_key(path);
+    if (std::none_of(root_keys.begin(), root_keys.end(),
+                     [&](const std::string& root) { return root == key || paths::is_inside(key, root); })) {
+      unwatched.push_back(path);
+    }
+  }
+  return unwatched;
+}
+
 }  // namespace
 
 bool batch_needs_full_refresh(const std::vector<std::filesystem::path>& paths) {
@@ -97,8 +114,14 @@ void WatchService::service(Controller& c) {
     // What changed before this registration was seen by nobody.
     if (from_nothing) c.size_trust->broken();
   }
-  // A folder left unwatched, or nothing watched at all (watching switched off).
-  if (watch_retry_ || watcher_->needs_retry || watcher_->roots.empty()) c.size_trust->broken();
+  // Nothing watched at all (watching switched off), a registered folder removed or replaced, or the
+  // system's watch limit reached below some folder: changes may pass anywhere. A folder left unwatched
+  // lets only its own pass.
+  if (watcher_->roots.empty() || watcher_->needs_restart || watcher_->notifier->watch_limit_reached()) {
+    c.size_trust->broken();
+  } else {
+    c.size_trust->unwatched(unwatched_folders(*set, watcher_->roots));
+  }
 
   std::optional<watcher::WatchBatch> batch = watcher::poll(*watcher_);
   if (!batch) return;

@@ -37,10 +37,12 @@ DeferredInstanceSizes::DeferredInstanceSizes(index::Index& index, const std::vec
                                              const std::vector<index::KnownItem>& known,
                                              const std::unordered_set<std::string>& known_ids,
                                              const std::vector<std::string>& vanished, const ChangedPaths& changed_keys,
-                                             const std::vector<std::filesystem::path>& changed) {
+                                             const std::vector<std::filesystem::path>& changed,
+                                             const StoredSizeTrust::RunStart& trust) {
   std::vector<const Item*> instances;
   for (const Item& item : discovered) {
-    if (item.kind == ItemKind::Instance && known_ids.contains(item.id) && changed_keys.touches(item.path)) {
+    if (item.kind == ItemKind::Instance && known_ids.contains(item.id) && changed_keys.touches(item.path) &&
+        trust.trusts(item.path)) {
       instances.push_back(&item);
     }
   }

@@ -20,6 +20,7 @@
 #include "scanner/refresh_summary.hpp"
 #include "scanner/refresh_writer.hpp"
 #include "scanner/size_measure.hpp"
+#include "scanner/stored_size_trust.hpp"
 
 namespace larkspan::scanner {
 
@@ -33,11 +34,12 @@ class DeferredInstanceSizes {
   // Chooses among the discovered instances that the run will process (touching a changed path, and
   // known) those whose size can be derived, reading their stored figures from `index`. `discovered`
   // is every item discovery returned (with the set of their ids), `known_ids` the known items' ids,
-  // `vanished` the known items found gone.
+  // `vanished` the known items found gone; only an instance `trust` trusts is chosen.
   DeferredInstanceSizes(index::Index& index, const std::vector<records::Item>& discovered,
-                        const std::unordered_set<std::string>& discovered_ids, const std::vector<index::KnownItem>& known,
-                        const std::unordered_set<std::string>& known_ids, const std::vector<std::string>& vanished,
-                        const ChangedPaths& changed_keys, const std::vector<std::filesystem::path>& changed);
+                        const std::unordered_set<std::string>& discovered_ids,
+                        const std::vector<index::KnownItem>& known, const std::unordered_set<std::string>& known_ids,
+                        const std::vector<std::string>& vanished, const ChangedPaths& changed_keys,
+                        const std::vector<std::filesystem::path>& changed, const StoredSizeTrust::RunStart& trust);
   DeferredInstanceSizes() = default;
 
   bool deferred(const std::string& id) const { return plans_.contains(id); }

@@ -72,9 +72,10 @@ std::vector<std::string> walked_sources(const Discovery& discovery) {
 // Starts reading ahead the folders of the sources whose own instance the size phase will walk, as far
 // as that walk goes: every source in a full run, those around a changed path in an incremental one
 // (whose instance is then among the changed items) unless its size will likely be derived from the
-// stored ones. A source that cannot be opened is left to discovery, which reports it. Discovery takes
-// the listings of the folders directly in them.
-void read_sources_ahead(const RefreshJob& job, bool derive_sizes, ListingPool& pool, ReadAheadListings& listings) {
+// stored ones (`derive_from`, when the run derives sizes). A source that cannot be opened is left to
+// discovery, which reports it. Discovery takes the listings of the folders directly in them.
+void read_sources_ahead(const RefreshJob& job, const StoredSizeTrust::RunStart* derive_from, ListingPool& pool,
+                        ReadAheadListings& listings) {
   std::optional<ChangedPaths> changed;
   if (!job.full()) changed.emplace(*job.changed);
   std::optional<SubItemIndex> known;
@@ -89,7 +90,7 @@ void read_sources_ahead(const RefreshJob& job, bool derive_sizes, ListingPool& p
       root = associated ? *associated : *source.associated_root;
     }
     const bool own_root = same_components(*canonical, root);
-    if (changed && derive_sizes) {
+    if (changed && derive_from && derive_from->trusts(*canonical)) {
       if (!known) known.emplace(known_sub_items(job.known_items, *changed));
       if (plan_instance_size(*canonical, own_root, *job.changed, *known)) continue;
     }
@@ -149,7 +150,7 @@ Result<bool> refresh_index(RefreshJob& job) {
   Discovery discovery;
   {
     ReadAheadListings listings(listing_pool);
-    read_sources_ahead(job, derive_sizes, listing_pool, listings);
+    read_sources_ahead(job, derive_sizes ? &*trust : nullptr, listing_pool, listings);
     discovery = discover(job.settings.sources, cancel,
                          [&listings](const std::filesystem::path& folder, std::vector<std::string>& issues) {
                            return listings.listing(folder, issues);
@@ -174,7 +175,7 @@ Result<bool> refresh_index(RefreshJob& job) {
     const std::unordered_set<std::string> known_ids = known_item_ids(job.known_items);
     if (derive_sizes) {
       deferred = DeferredInstanceSizes(index, discovery.items, discovered_ids, job.known_items, known_ids, vanished,
-                                       changed, *job.changed);
+                                       changed, *job.changed, *trust);
       drop_read_ahead(discovery.items, deferred, listing_pool);
     }
     items = reduce_to_changed(std::move(discovery.items), known_ids, changed);

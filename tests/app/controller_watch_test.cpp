@@ -179,6 +179,55 @@ TEST(ControllerWatchTest, AChangeMadeWhileWatchingWasOffIsCountedByTheNextRefres
   EXPECT_EQ(root_size(*after_change, root), root_size(*after_full, root));
 }
 
+// A registered source that cannot be watched (its drive unplugged, or a file where its folder was)
+// leaves the stored sizes of the other folders in use: a change inside the root is refreshed without
+// walking the root again, so a growth that reached it unreported is counted only by the next full refresh.
+TEST(ControllerWatchTest, ASourceThatCannotBeWatchedLeavesTheOtherFoldersSizesInUse) {
+  struct Case {
+    const char* what;
+    const char* unwatched;
+    bool is_file;
+  };
+  for (const Case& c : {Case{"a source whose drive is unplugged", "usb/mc", false},
+                        Case{"a source that is a file", "plain.txt", true}}) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    const auto root = std::filesystem::canonical(make_root(dir, "mc", 1));
+    if (c.is_file) dir.write(c.unwatched, "not a folder");
+    // A file of the root with a second name outside every watched folder: what is written through
+    // that name reaches the file unreported.
+    dir.write("mc/config/linked.cfg", "x");
+    std::filesystem::create_hard_link(root / "config/linked.cfg", dir.path() / "outside.cfg");
+    ControllerHarness h(ControllerHarness::Options{
+        .sources = {records::Source{dir.path() / c.unwatched, records::SourceKind::Custom, std::nullopt}}});
+    add_and_refresh(h, root);
+    h.mark();
+    add_mods(dir, "mc", 1, 1);
+    expect_own_refresh(h);
+    auto full_refresh = [&] {
+      h.mark();
+      h.send(command::Refresh{});
+      ASSERT_NE(h.wait_for<event::Status>([](const auto& s) { return s.text.starts_with("扫描完成："); }), nullptr);
+      ASSERT_TRUE(h.wait_idle());
+    };
+    full_refresh();
+
+    std::ofstream(dir.path() / "outside.cfg", std::ios::app) << std::string(5000, 'u');
+    h.mark();
+    add_mods(dir, "mc", 2, 1);
+    expect_own_refresh(h);
+    const auto* after_change = reload(h, 1);
+    ASSERT_NE(after_change, nullptr);
+    const std::optional<uint64_t> changed_size = root_size(*after_change, root);
+    full_refresh();
+    const auto* after_full = reload(h, 2);
+    ASSERT_NE(after_full, nullptr);
+    const std::optional<uint64_t> full_size = root_size(*after_full, root);
+    ASSERT_TRUE(changed_size && full_size);
+    EXPECT_EQ(*full_size - *changed_size, 5000U) << "the root was walked again";
+  }
+}
+
 TEST(ControllerWatchTest, SourcesThatCannotBeWatchedAreIssuesTheOthersAreWatchedUntilRemoved) {
   testing::TempDir dir;
   const auto root = make_root(dir, "mc", 1);

@@ -165,20 +165,18 @@ std::optional<uint64_t> size_of(const std::filesystem::path& index_path, ItemKin
 struct DerivedSizeRun : ::testing::Test {
   testing::TempDir dir;
   std::shared_ptr<StoredSizeTrust> trust = std::make_shared<StoredSizeTrust>();
-};
 
-TEST_F(DerivedSizeRun, IncrementalRunStoresWhatAFullRefreshThenMeasures) {
-  int n = 0;
-  for (const Change& change : changes()) {
-    SCOPED_TRACE(change.what);
-    const std::string name = "mc" + std::to_string(n);
-    const std::filesystem::path index_path = dir.path() / ("index" + std::to_string(n) + ".db");
-    const std::filesystem::path check_path = dir.path() / ("check" + std::to_string(n) + ".db");
-    ++n;
+  // Refreshes a new tree `name` fully (after `before_full`), applies the change and the unseen
+  // growth, refreshes it incrementally and compares what it stored with what a full refresh measures.
+  void expect_change_refreshed(const Change& change, const std::string& name,
+                               const std::function<void(const std::filesystem::path& root)>& before_full = {}) {
+    const std::filesystem::path index_path = dir.path() / ("index-" + name + ".db");
+    const std::filesystem::path check_path = dir.path() / ("check-" + name + ".db");
     const std::filesystem::path root = make_tree(dir, name);
     const std::filesystem::path iso = root / "versions/iso";
     records::Settings settings;
     settings.sources.push_back(test::root_source(root));
+    if (before_full) before_full(root);
     ASSERT_TRUE(run_refresh(index_path, settings, std::nullopt, {}, nullptr, false, trust).outcome.ok());
     ASSERT_TRUE(trust->consistent());
     const std::vector<records::Item> known = stored_items(index_path);
@@ -208,6 +206,14 @@ TEST_F(DerivedSizeRun, IncrementalRunStoresWhatAFullRefreshThenMeasures) {
       ASSERT_TRUE(incremental) << item.id;
       EXPECT_EQ(incremental->size, item.size) << item.id;
     }
+  }
+};
+
+TEST_F(DerivedSizeRun, IncrementalRunStoresWhatAFullRefreshThenMeasures) {
+  int n = 0;
+  for (const Change& change : changes()) {
+    SCOPED_TRACE(change.what);
+    expect_change_refreshed(change, "mc" + std::to_string(n++));
   }
 }
 
@@ -246,6 +252,42 @@ TEST_F(DerivedSizeRun, StoredSizesAreUsedOnlyWhileEveryRunSinceAFullOneCompleted
   EXPECT_TRUE(walked_after_change(trust, false)) << "incremental runs do not restore it";
   ASSERT_TRUE(run_refresh(index_path, settings, std::nullopt, {}, nullptr, false, trust).outcome.ok());
   EXPECT_FALSE(walked_after_change(trust, false)) << "after the next full run";
+}
+
+// A folder that is not watched (an unplugged drive's source, a folder that cannot be watched) stops
+// the derivation only of the instances at it, inside it or holding it; the others keep it.
+TEST_F(DerivedSizeRun, AnUnwatchedFolderHasOnlyTheInstancesAroundItWalked) {
+  struct Case {
+    const char* what;
+    std::function<std::filesystem::path(const std::filesystem::path& root)> tainted;
+    bool root_walked;
+    bool iso_walked;
+  };
+  const std::vector<Case> cases{
+      {"an offline source elsewhere", [&](const auto&) { return dir.path() / "usb/mc"; }, false, false},
+      {"a folder whose name starts as the root's", [](const auto& root) { return root.string() + "x"; }, false, false},
+      {"the folder of an instance", [](const auto& root) { return root / "versions/iso"; }, true, true},
+      {"the same folder spelled with a dot", [](const auto& root) { return root / "versions/./iso"; }, true, true},
+      {"a folder inside an instance", [](const auto& root) { return root / "versions/iso/saves"; }, true, true},
+      {"a folder holding the instances", [&](const auto&) { return dir.path(); }, true, true},
+      {"a folder of the root beside the other instance", [](const auto& root) { return root / "config"; }, true, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A world of each instance grows.
+    const Change change{
+        c.what,
+        [](const testing::TempDir& d, const std::string& name, const std::filesystem::path& root) {
+          d.write(name + "/saves/World A/region/r.0.0.mca", std::string(9000, 'r'));
+          d.write(name + "/versions/iso/saves/Iso W/region/r.0.0.mca", std::string(7000, 'r'));
+          return Paths{root / "saves/World A/region/r.0.0.mca", root / "versions/iso/saves/Iso W/region/r.0.0.mca"};
+        },
+        c.root_walked, c.iso_walked};
+    trust = std::make_shared<StoredSizeTrust>();
+    expect_change_refreshed(change, "t" + std::to_string(n++),
+                            [&](const std::filesystem::path& root) { trust->unwatched({c.tainted(root)}); });
+  }
 }
 
 // An instance that turned into a link after discovery is refused as its walk would refuse it, also
@@ -362,6 +404,104 @@ TEST(DerivedTotalTest, NewSizesJoinTheRestAndDecideCompleteness) {
 
   EXPECT_FALSE(derived_total(rest, plan, {std::nullopt, std::nullopt, SizeTotal{30, true}}))
       << "a part still there whose measurement failed";
+}
+
+// A folder's taint through what happens after it was seen unwatched while a full run completed: it
+// lasts until a full run completes during which the folder was watched throughout, and nothing but
+// that clears it.
+TEST(StoredSizeTrustTest, AnUnwatchedFolderStaysTaintedUntilAFullRunWhileItWasWatchedCompletes) {
+  const std::filesystem::path folder = "/media/usb/mc";
+  const std::filesystem::path inside = folder / "versions/a";
+  const std::filesystem::path elsewhere = "/home/u/.minecraft";
+  auto full = [](StoredSizeTrust& trust) { trust.end_run(trust.begin_run(), true); };
+  auto incremental = [](StoredSizeTrust& trust) { trust.end_run(trust.begin_run(), false); };
+  struct Case {
+    const char* what;
+    std::function<void(StoredSizeTrust&)> then;
+    bool tainted;
+    bool consistent;
+  };
+  const std::vector<Case> cases{
+      {"still unwatched through the next full run", full, true, true},
+      {"watched again, then incremental runs",
+       [&](StoredSizeTrust& t) {
+         t.unwatched({});
+         incremental(t);
+         incremental(t);
+       },
+       true, true},
+      {"watched again during a full run that began while it was not",
+       [](StoredSizeTrust& t) {
+         const StoredSizeTrust::RunStart start = t.begin_run();
+         t.unwatched({});
+         t.end_run(start, true);
+       },
+       true, true},
+      {"unwatched for a moment during a full run",
+       [](StoredSizeTrust& t) {
+         t.unwatched({});
+         const StoredSizeTrust::RunStart start = t.begin_run();
+         t.unwatched({"/media/usb/mc"});
+         t.unwatched({});
+         t.end_run(start, true);
+       },
+       true, true},
+      {"watched again before a full run that completes",
+       [&](StoredSizeTrust& t) {
+         t.unwatched({});
+         full(t);
+       },
+       false, true},
+      {"another folder unwatched during that full run",
+       [](StoredSizeTrust& t) {
+         t.unwatched({});
+         const StoredSizeTrust::RunStart start = t.begin_run();
+         t.unwatched({"/media/other"});
+         t.end_run(start, true);
+       },
+       false, true},
+      {"watched again before a full run that a break interrupted",
+       [](StoredSizeTrust& t) {
+         t.unwatched({});
+         const StoredSizeTrust::RunStart start = t.begin_run();
+         t.broken();
+         t.end_run(start, true);
+       },
+       true, false},
+      {"watched again before a full run that did not complete",
+       [](StoredSizeTrust& t) {
+         t.unwatched({});
+         (void)t.begin_run();
+       },
+       true, false},
+      {"and the full run after that completes",
+       [&](StoredSizeTrust& t) {
+         t.unwatched({});
+         const StoredSizeTrust::RunStart start = t.begin_run();
+         t.broken();
+         t.end_run(start, true);
+         full(t);
+       },
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoredSizeTrust trust;
+    trust.unwatched({folder});
+    full(trust);
+    ASSERT_TRUE(trust.trusts(elsewhere));
+    ASSERT_FALSE(trust.trusts(inside));
+    c.then(trust);
+    EXPECT_EQ(trust.consistent(), c.consistent);
+    EXPECT_EQ(trust.trusts(elsewhere), c.consistent);
+    for (const std::filesystem::path& path : {folder, inside, folder.parent_path()}) {
+      EXPECT_EQ(trust.trusts(path), c.consistent && !c.tainted) << path;
+    }
+    // What a run that begins now may derive.
+    const StoredSizeTrust::RunStart next = trust.begin_run();
+    EXPECT_EQ(next.trusts(inside), c.consistent && !c.tainted);
+    EXPECT_EQ(next.trusts(elsewhere), c.consistent);
+  }
 }
 
 }  // namespace
